@@ -1,0 +1,19 @@
+#pragma once
+// Colour code: one byte, background x 16 + foreground, PC text colours 0 to 15.
+
+#include <cstdint>
+
+namespace kivot {
+
+struct ColourPair {
+  int foreground = 7;
+  int background = 0;
+  friend bool operator==(const ColourPair&, const ColourPair&) = default;
+};
+
+constexpr ColourPair splitColour(std::uint8_t code) { return {code % 16, code / 16}; }
+constexpr std::uint8_t colourCode(int foreground, int background) {
+  return static_cast<std::uint8_t>((background * 16 + foreground) & 0xFF);
+}
+
+}  // namespace kivot

@@ -1,0 +1,59 @@
+#pragma once
+// USERON.BBS, RemoteAccess's who's-online file: record n (214 bytes, no header) describes node n.
+//
+//   offset size field
+//        0   36 user name        counted text of 35; empty = nobody on the node
+//       36   36 (not used)
+//       72    1 node number      byte
+//       73    2 baud rate        unsigned 16-bit little-endian; 0 = local log-on
+//       75   26 location         counted text of 25
+//      101    1 node status code 1-8: configured status text; 255: the activity text below
+//      102    1 (not used)
+//      103   11 activity text    counted text of 10
+//      114  100 (not used)
+
+#include <array>
+#include <functional>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kivot {
+
+class ConfigRecord;
+
+struct NodeStatus {
+  static constexpr std::size_t kSize = 214;
+  static constexpr std::size_t kUserNameOffset = 0, kUserNameWidth = 35;
+  static constexpr std::size_t kNodeNumberOffset = 72;
+  static constexpr std::size_t kBaudOffset = 73;
+  static constexpr std::size_t kLocationOffset = 75, kLocationWidth = 25;
+  static constexpr std::size_t kStatusCodeOffset = 101;
+  static constexpr std::size_t kActivityOffset = 103, kActivityWidth = 10;
+
+  std::string userName;
+  int nodeNumber = 0;
+  unsigned baud = 0;
+  std::string location;
+  int statusCode = 0;
+  std::string activityText;
+
+  static NodeStatus decode(const std::array<std::uint8_t, kSize>& bytes);
+  bool occupied() const { return !userName.empty(); }
+};
+
+// The status text for a node without an activity file: status_text[code] for 1 to 8, the
+// record's activity text for 255, otherwise empty.
+std::string statusTextOf(const NodeStatus& node, const ConfigRecord& config);
+
+// The three operations on the file at dosPath (opened shared, created when missing, closed
+// before returning). Records past the end of the file read as free nodes.
+std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNode, int count);
+NodeStatus readOneNodeRecord(std::string_view dosPath, int node);
+// Writes the empty record (214 zero bytes) as records 1 to count, in ascending order; beforeEach,
+// when given, is told each node number just before its record is written.
+void writeEmptyNodeRecords(std::string_view dosPath, int count,
+                           const std::function<void(int node)>& beforeEach = {});
+
+}  // namespace kivot

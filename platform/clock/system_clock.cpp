@@ -1,0 +1,17 @@
+#include "platform/clock/clock.h"
+
+#include <ctime>
+
+namespace kivot {
+
+std::int64_t SystemClock::microsSinceMidnight() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  std::int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  if (seconds >= 86400) seconds = 86399;  // a leap second
+  return seconds * 1000000 + now.tv_nsec / 1000;
+}
+
+}  // namespace kivot

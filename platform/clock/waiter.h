@@ -1,0 +1,18 @@
+#pragma once
+// Every wait of the programs goes through a Waiter: it blocks (poll on the keyboard and the
+// caller's line on the host) until input arrives or the time is up. Before it blocks, the console
+// is drawn, so the screen is brought up to date once per wait, never per character.
+
+namespace kivot {
+
+class Waiter {
+ public:
+  virtual ~Waiter() = default;
+  // Returns when a local key or a character from the caller may be waiting, or after timeoutMs
+  // (0: just draw and look). It may return early; callers look again.
+  virtual void waitForInput(int timeoutMs) = 0;
+  // Sleeps for ms whatever arrives meanwhile (input stays queued).
+  virtual void sleepMs(int ms) = 0;
+};
+
+}  // namespace kivot

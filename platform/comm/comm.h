@@ -1,0 +1,47 @@
+#pragma once
+// The serial-port kit: the operations the driver relies on, whatever carries the caller (no port,
+// a serial or pseudo-terminal device, a handle passed in by the BBS, a telnet connection, standard
+// input and output). Port n (1 and up) is named by KIVOT_COM<n>, else /dev/ttyS<n-1>; port 0 is
+// "no port": writes do nothing, reads find nothing, the carrier is present.
+
+#include <cstdint>
+#include <string_view>
+
+namespace kivot {
+
+inline constexpr std::uint16_t kFossilSignature = 0x1954;
+
+class Comm {
+ public:
+  virtual ~Comm() = default;
+
+  // FOSSIL "initialise" probe (int 14h, AH=04h) for the port: AX as it came back; 1954h when a
+  // driver that already runs the line answers (a handle passed in by the BBS).
+  virtual std::uint16_t fossilProbe(int port) = 0;
+  // Opens the port. Data bits, parity and speed 0 leave the line as the BBS set it. portStatus
+  // receives the kit's answer. Never fails: a port that cannot be opened reads as carrier lost.
+  virtual void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
+                        bool fossil) = 0;
+  // Puts back the settings and modem lines found at open; the line stays up for the BBS.
+  virtual void closePort() = 0;
+  virtual void setCarrierWatch(int on) = 0;
+  virtual void flushInput() = 0;
+  // FOSSIL purge of the input buffer (int 14h, AH=0Ah).
+  virtual void fossilPurgeInput(int port) = 0;
+  virtual bool dataWaiting() = 0;
+  virtual std::uint8_t readChar() = 0;  // 0 when nothing is waiting
+  // Sends the bytes in order, waiting while the line is slow; on a lost line they are dropped.
+  virtual void writeText(std::string_view bytes) = 0;
+  // True when the line is lost (carrier off, hung up, closed); false when no port is open.
+  virtual bool carrierLost() = 0;
+  // Drops (false) or raises (true) DTR. On a line without modem lines (a socket) dropping DTR
+  // hangs the connection up.
+  virtual void setDtr(bool on) = 0;
+
+  // For the host's wait: a descriptor to poll for input (-1: none).
+  virtual int pollFd() const { return -1; }
+  // The descriptor of the caller's line when it is a terminal (to tell it from the console).
+  virtual int lineFd() const { return -1; }
+};
+
+}  // namespace kivot

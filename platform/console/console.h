@@ -1,0 +1,33 @@
+#pragma once
+// The SysOp's local screen and keyboard. On the host it is the terminal of standard input and
+// output when they are a terminal that does not carry the caller; otherwise the program runs
+// headless: the text screen is kept but drawn nowhere, no local key ever arrives, and messages
+// for the SysOp also go to standard error.
+
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard/keyboard.h"
+#include "platform/screen/text_screen.h"
+
+namespace kivot {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual TextScreen& screen() = 0;
+  virtual Keyboard& keyboard() = 0;
+  virtual bool headless() const = 0;
+  // Draws what changed on the text screen since the last draw (nothing when headless).
+  virtual void present() = 0;
+  // Sounds the console's bell.
+  virtual void bell() = 0;
+  // A message for the SysOp that also reaches standard error when headless (CP437 text).
+  virtual void sysopNote(std::string_view text) = 0;
+  // Hands the terminal to the command interpreter (COMSPEC, else SHELL, else /bin/sh) in cooked
+  // mode on the normal screen, waits until it ends, takes the terminal back and redraws. Returns
+  // the interpreter's exit status, or -1 when it could not be started.
+  virtual int runCommandInterpreter() = 0;
+};
+
+}  // namespace kivot

@@ -1,0 +1,27 @@
+#pragma once
+// DOS-style path strings on Linux. The programs build paths as DOS would ("C:\RA\USERON.BBS"), show
+// them that way, and resolve them here just before the host is asked:
+//  - "\" and "/" both separate components;
+//  - a leading drive "X:" maps to the directory in KIVOT_DRIVE_X; when that is unset the drive is
+//    dropped (the path then starts at the root);
+//  - a component that does not exist as written is matched case-insensitively in its directory;
+//  - a name that matches nothing (a file about to be created) keeps the spelling as written.
+
+#include <string>
+#include <string_view>
+
+namespace kivot::files {
+
+std::string hostPath(std::string_view dosPath);
+
+// The directory rule shared by the three programs: the variable's value with a separator appended
+// unless it already ends with "\" or "/"; "/" when the value holds "/" and no "\", otherwise "\";
+// an unset or empty value gives "\".
+std::string directoryFromValue(const char* value);
+std::string directoryFromEnv(const char* variable);
+
+// True for an existing file that is not a directory; "*" and "?" in the last component match as
+// in DOS, case-insensitively. Every failure (empty name, missing directory, no access) is false.
+bool fileExists(std::string_view dosPath);
+
+}  // namespace kivot::files

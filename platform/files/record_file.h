@@ -1,0 +1,36 @@
+#pragma once
+// Random-access files of fixed-length records, as DOS opened them shared (deny-none): records count
+// from 1, the part of a record past the end of the file reads as zero bytes, record 0 or below is
+// error 63. Opening creates a missing file. No locks are taken; the file is closed by the
+// destructor, and callers keep it open only for one step.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivot::files {
+
+class RecordFile {
+ public:
+  RecordFile(std::string_view dosPath, std::size_t recordLength);
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  std::vector<std::uint8_t> read(long record);
+  void write(long record, std::span<const std::uint8_t> bytes);  // bytes.size() == recordLength
+  void close();
+
+  std::size_t recordLength() const { return length_; }
+  const std::string& path() const { return hostPath_; }
+
+ private:
+  int fd_ = -1;
+  std::size_t length_;
+  std::string hostPath_;
+};
+
+}  // namespace kivot::files

@@ -1,0 +1,26 @@
+#pragma once
+// What a program gets from the machine: the clock, the waits, the SysOp's console (screen and
+// keyboard) and the serial-port kit for the caller's line. Each program builds one and hands it
+// down; tests hand down fakes (tests/fakes).
+
+#include "platform/clock/clock.h"
+#include "platform/clock/waiter.h"
+#include "platform/comm/comm.h"
+#include "platform/console/console.h"
+
+namespace kivot {
+
+struct Platform {
+  Clock& clock;
+  Waiter& waiter;
+  Console& console;
+  Comm& comm;
+};
+
+// Thrown to end the program from deep inside: it unwinds to main, which returns the exit code, so
+// destructors put back the terminal and the line on the way.
+struct ProgramEnd {
+  int exitCode = 0;
+};
+
+}  // namespace kivot

@@ -1,0 +1,117 @@
+#include "tests/fakes/fakes.h"
+
+#include <stdexcept>
+
+namespace kivot::fake {
+
+void FakeClock::setTicks(std::uint32_t t) {
+  // The smallest microsecond count whose tick reading is t.
+  std::int64_t us = (static_cast<std::int64_t>(t) * 65536 * 1000000 + 1193181) / 1193182;
+  while (static_cast<std::uint32_t>(us * 1193182 / 65536 / 1000000) < t) ++us;
+  now_ = us;
+}
+
+std::optional<BiosKey> FakeKeyboard::peekKey() {
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front();
+}
+
+std::optional<BiosKey> FakeKeyboard::readKey() {
+  if (keys_.empty()) return std::nullopt;
+  BiosKey k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void FakeKeyboard::type(std::string_view text) {
+  for (char c : text) press({static_cast<std::uint8_t>(c), 0, false});
+}
+
+std::uint16_t FakeComm::fossilProbe(int) { return fossilAnswers ? kFossilSignature : 0; }
+
+void FakeComm::openPort(int port, int& portStatus, int, int, long, int, bool fossil) {
+  ++openCount;
+  openedPort = port;
+  openedFossil = fossil;
+  open = port != 0;
+  portStatus = 0;
+}
+
+void FakeComm::closePort() {
+  ++closeCount;
+  open = false;
+}
+
+void FakeComm::flushInput() {
+  ++flushCount;
+  input.clear();
+}
+
+void FakeComm::fossilPurgeInput(int) {
+  ++purgeCount;
+  input.clear();
+}
+
+bool FakeComm::dataWaiting() { return open && !input.empty(); }
+
+std::uint8_t FakeComm::readChar() {
+  if (!dataWaiting()) return 0;
+  auto c = static_cast<std::uint8_t>(input.front());
+  input.erase(0, 1);
+  return c;
+}
+
+void FakeComm::writeText(std::string_view bytes) {
+  if (open && !lost) sent.append(bytes);
+}
+
+int FakeConsole::runCommandInterpreter() {
+  ++shells;
+  if (onShell) onShell();
+  return 0;
+}
+
+void FakeWaiter::at(std::int64_t atMicros, std::function<void()> action) {
+  events_.emplace(atMicros, std::move(action));
+}
+
+void FakeWaiter::after(std::int64_t ms, std::function<void()> action) {
+  at(clock_.elapsedMicros() + ms * 1000, std::move(action));
+}
+
+bool FakeWaiter::inputReady() {
+  return console_.keyboard().peekKey().has_value() || comm_.dataWaiting();
+}
+
+void FakeWaiter::advanceTo(std::int64_t target, bool stopOnInput) {
+  for (;;) {
+    if (clock_.elapsedMicros() > limitMicros) throw std::runtime_error("fake time limit passed: a wait never ends");
+    auto next = events_.begin();
+    if (next == events_.end() || next->first > target) break;
+    if (next->first > clock_.elapsedMicros()) clock_.setMicros(next->first);
+    auto action = std::move(next->second);
+    events_.erase(next);
+    action();
+    if (stopOnInput && inputReady()) return;
+  }
+  if (target > clock_.elapsedMicros()) clock_.setMicros(target);
+}
+
+void FakeWaiter::waitForInput(int timeoutMs) {
+  ++waits;
+  console_.present();
+  if (inputReady()) return;
+  auto start = clock_.elapsedMicros();
+  advanceTo(start + static_cast<std::int64_t>(timeoutMs < 0 ? 0 : timeoutMs) * 1000, true);
+  waitedMicros += clock_.elapsedMicros() - start;
+}
+
+void FakeWaiter::sleepMs(int ms) {
+  ++sleeps;
+  console_.present();
+  auto start = clock_.elapsedMicros();
+  advanceTo(start + static_cast<std::int64_t>(ms < 0 ? 0 : ms) * 1000, false);
+  waitedMicros += clock_.elapsedMicros() - start;
+}
+
+}  // namespace kivot::fake

@@ -1,0 +1,143 @@
+#pragma once
+// Fakes of the platform for unit tests: a clock the test sets or that the waiter advances, a
+// scripted keyboard, a serial-port kit that records what was sent and feeds what the caller
+// typed, and a console with a real text screen. FakePlatform bundles them.
+//
+// Time only moves when something waits: FakeWaiter advances the clock by the wait's time-out, or
+// up to the next scheduled event, runs that event (a key pressed, a byte from the caller, the
+// carrier dropping) and returns.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kivot::fake {
+
+class FakeClock final : public Clock {
+ public:
+  std::int64_t microsSinceMidnight() override { return now_ % (86400LL * 1000000); }
+  void setMicros(std::int64_t us) { now_ = us; }
+  void setSeconds(double s) { now_ = static_cast<std::int64_t>(s * 1e6); }
+  // Sets the clock so that ticks() reads exactly `t`.
+  void setTicks(std::uint32_t t);
+  void advanceMs(std::int64_t ms) { now_ += ms * 1000; }
+  // Total microseconds since the fake's start, never wrapping (for the test's own bookkeeping).
+  std::int64_t elapsedMicros() const { return now_; }
+
+ private:
+  std::int64_t now_ = 12LL * 3600 * 1000000;  // noon
+};
+
+class FakeKeyboard final : public Keyboard {
+ public:
+  std::optional<BiosKey> peekKey() override;
+  std::optional<BiosKey> readKey() override;
+  void press(BiosKey key) { keys_.push_back(key); }
+  void type(std::string_view text);           // ordinary characters
+  void pressScan(std::uint8_t scan) { press({0, scan, false}); }
+  void pressAlt(std::uint8_t scan) { press({0, scan, true}); }
+  std::size_t pending() const { return keys_.size(); }
+
+ private:
+  std::deque<BiosKey> keys_;
+};
+
+class FakeComm final : public Comm {
+ public:
+  std::uint16_t fossilProbe(int port) override;
+  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
+                bool fossil) override;
+  void closePort() override;
+  void setCarrierWatch(int on) override { carrierWatch = on; }
+  void flushInput() override;
+  void fossilPurgeInput(int port) override;
+  bool dataWaiting() override;
+  std::uint8_t readChar() override;
+  void writeText(std::string_view bytes) override;
+  bool carrierLost() override { return open && lost; }
+  void setDtr(bool on) override { dtrLog.push_back(on); }
+
+  // Script and record.
+  void callerTypes(std::string_view bytes) { input.append(bytes); }
+  std::string takeSent() { std::string s; s.swap(sent); return s; }
+
+  bool fossilAnswers = false;  // the probe answers 1954h
+  bool open = false;
+  bool lost = false;
+  int openedPort = -1;
+  bool openedFossil = false;
+  int openCount = 0, closeCount = 0, flushCount = 0, purgeCount = 0;
+  int carrierWatch = 0;
+  std::vector<bool> dtrLog;
+  std::string sent;   // every byte written while a port was open, in order
+  std::string input;  // bytes the caller has typed and the door has not read
+};
+
+class FakeConsole final : public Console {
+ public:
+  TextScreen& screen() override { return screen_; }
+  Keyboard& keyboard() override { return keyboard_; }
+  bool headless() const override { return headless_; }
+  void present() override { ++presents; }
+  void bell() override { ++bells; }
+  void sysopNote(std::string_view text) override { notes.emplace_back(text); }
+  int runCommandInterpreter() override;
+
+  FakeKeyboard& keys() { return keyboard_; }
+  void setHeadless(bool h) { headless_ = h; }
+
+  int presents = 0, bells = 0, shells = 0;
+  std::vector<std::string> notes;
+  std::function<void()> onShell;  // runs "inside" the shell
+
+ private:
+  TextScreen screen_;
+  FakeKeyboard keyboard_;
+  bool headless_ = false;
+};
+
+class FakeWaiter final : public Waiter {
+ public:
+  FakeWaiter(FakeClock& clock, FakeConsole& console, FakeComm& comm)
+      : clock_(clock), console_(console), comm_(comm) {}
+
+  void waitForInput(int timeoutMs) override;
+  void sleepMs(int ms) override;
+
+  // Runs `action` when the fake time reaches `atMicros` (elapsedMicros of the clock) during a wait.
+  void at(std::int64_t atMicros, std::function<void()> action);
+  // Runs `action` after `ms` more milliseconds of waiting.
+  void after(std::int64_t ms, std::function<void()> action);
+
+  int waits = 0, sleeps = 0;
+  std::int64_t waitedMicros = 0;
+  // A safety valve for tests: a wait after this much fake time throws (a loop that never ends).
+  std::int64_t limitMicros = 48LL * 3600 * 1000000;
+
+ private:
+  bool inputReady();
+  void advanceTo(std::int64_t target, bool stopOnInput);
+
+  FakeClock& clock_;
+  FakeConsole& console_;
+  FakeComm& comm_;
+  std::multimap<std::int64_t, std::function<void()>> events_;
+};
+
+struct FakePlatform {
+  FakeClock clock;
+  FakeConsole console;
+  FakeComm comm;
+  FakeWaiter waiter{clock, console, comm};
+  Platform platform{clock, waiter, console, comm};
+
+  FakeKeyboard& keys() { return console.keys(); }
+};
+
+}  // namespace kivot::fake
