@@ -166,48 +166,45 @@ int dropFileType(std::string_view upperPath) {
   return type;
 }
 
-std::string_view dropFileFormatName(int type) {
-  return type >= 1 && type <= 7 ? kFormats[static_cast<std::size_t>(type - 1)].name : std::string_view("drop file");
-}
-
-DropFileValues readDropFileLines(int type, const std::vector<std::string>& lines, std::string_view fileName) {
-  return kFormats.at(static_cast<std::size_t>(type - 1)).read(lines, fileName);
-}
-
 DropFileResult readDropFile(std::string_view upperPath) {
   DropFileResult result;
   if (!files::fileExists(upperPath)) return result;
-  result.type = dropFileType(upperPath);
-  if (result.type == 0) return result;
-  const DropFileFormat& format = kFormats[static_cast<std::size_t>(result.type - 1)];
-  std::string path(upperPath);
-  result.status = DropFileResult::Status::Unreadable;
-  Lines lines;
+  int type = dropFileType(upperPath);
+  if (type == 0) return result;
   try {
     files::TextReader reader(upperPath);
-    if (format.byteCount > 0) {
-      lines.push_back(reader.readBytes(format.byteCount));
-    } else {
-      while (lines.size() < format.lineCount) {
-        if (reader.atEnd()) break;
-        lines.push_back(reader.readLine());
-      }
-    }
+    return readDropFileFrom(reader, type, upperPath);
   } catch (const files::DosError& e) {
-    if (e.code() != files::err::kPastEnd) {
-      result.problem = path + " could not be read (error " + std::to_string(e.code()) + ")";
-      return result;
-    }
-    if (format.byteCount > 0) {
+    result.type = type;
+    result.status = DropFileResult::Status::Unreadable;
+    result.problem = std::string(upperPath) + " could not be read (" + e.what() + ")";
+    return result;
+  }
+}
+
+DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string_view upperPath) {
+  const DropFileFormat& format = kFormats.at(static_cast<std::size_t>(type - 1));
+  DropFileResult result;
+  result.type = type;
+  result.status = DropFileResult::Status::Unreadable;
+  std::string path(upperPath);
+  Lines lines;
+  if (format.byteCount > 0) {
+    try {
+      lines.push_back(reader.readBytes(format.byteCount));
+    } catch (const files::DosError& e) {
+      if (e.code() != files::err::kPastEnd) throw;
       result.problem = path + " is shorter than the " + std::to_string(format.byteCount) + " bytes of " +
                        std::string(format.name);
       return result;
     }
-  }
-  if (format.byteCount == 0 && lines.size() < format.lineCount) {
-    result.problem = path + " ends after " + std::to_string(lines.size()) + " of the " +
-                     std::to_string(format.lineCount) + " lines of " + std::string(format.name);
-    return result;
+  } else {
+    while (lines.size() < format.lineCount && !reader.atEnd()) lines.push_back(reader.readLine());
+    if (lines.size() < format.lineCount) {
+      result.problem = path + " ends after " + std::to_string(lines.size()) + " of the " +
+                       std::to_string(format.lineCount) + " lines of " + std::string(format.name);
+      return result;
+    }
   }
   result.values = format.read(lines, lastComponent(upperPath));
   result.status = DropFileResult::Status::Read;

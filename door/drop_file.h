@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kivot::files {
+class TextReader;
+}
+
 namespace kivot::door {
 
 struct DropFileValues {
@@ -28,22 +32,20 @@ std::string dropFilePathFromArgs(int argc, const char* const* argv);
 // 5 SFDOORS.DAT, 6 CHAIN.TXT, 7 PCBOARD.SYS), 0 for none. Every test is made in that order and a
 // later match replaces an earlier one.
 int dropFileType(std::string_view upperPath);
-// The format's usual name, for messages ("DOOR.SYS").
-std::string_view dropFileFormatName(int type);
 
 struct DropFileResult {
   enum class Status { Read, NotFound, Unreadable };
   Status status = Status::NotFound;
   int type = 0;
   DropFileValues values;
-  std::string problem;  // Unreadable: what is wrong, naming the file ("... ends after 12 of 20 lines")
+  std::string problem;  // Unreadable: what is wrong, naming the file
 };
 
 DropFileResult readDropFile(std::string_view upperPath);
 
-// The readers themselves, on the lines (or, for type 7, the first 127 bytes as lines[0]) that the
-// type reads. `fileName` is the path's last component, from which DORINFO<n>.DEF takes the node.
-DropFileValues readDropFileLines(int type, const std::vector<std::string>& lines, std::string_view fileName);
+// Reads a drop file of the given type from `reader`; `upperPath` names it in messages, and its
+// last component gives DORINFO<n>.DEF its node. Throws DosError for a failing read.
+DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string_view upperPath);
 
 // The own node number as a number, when the drop file gave one that names a node (1 to 255,
 // digits only, blanks around it allowed); the names of the node's files are built from it.
