@@ -1,21 +1,19 @@
 // The SysOp's shell: the caller is told and waits (what he types stays queued in the kit) while
 // the console runs the command interpreter; then the status bar comes back and the caller is told.
 
-#include <algorithm>
-
 #include "driver/driver_state.h"
 
 namespace kivot {
 
 void Driver::dosShell() {
   State& s = *state_;
-  TextScreen& screen = platform_.console.screen();
   s.shellActive = true;
   sendLine(std::string(ctl::kCrLf) + str(text::kShellNotice));
+  // The SysOp's text at the top of a clear screen, the interpreter starting below it.
   clearLocalScreen();
+  s.local.setCursor(1, 1);
   showLocal(std::string(ctl::kCrLf) + str(text::kShellLocalText));
-  screen.cursor().row = std::clamp(num(entry::kShellCursorRow), 1, kScreenRows);
-  screen.cursor().col = 1;
+  s.local.setCursor(num(entry::kShellCursorRow), 1);
 
   const bool started = platform_.console.runCommandInterpreter() >= 0;
 
@@ -23,8 +21,7 @@ void Driver::dosShell() {
   timeCheck();
   // A missing interpreter is no reason to drop the caller: the SysOp is told and the call goes on.
   if (!started) statusMessage("Could not start the command interpreter");
-  screen.cursor().row = 1;
-  screen.cursor().col = 1;
+  s.local.setCursor(1, 1);
   sendLine(std::string(ctl::kCrLf) + str(text::kShellReturned) + std::string(ctl::kCrLf));
   s.shellActive = false;
 }
