@@ -6,7 +6,8 @@
 namespace kivot::test {
 namespace {
 
-const std::string kWarning = "\r\n\x1b[1;31;40mWARNING -- Time remaining: 2 minutes.\r\n";
+// CR LF, then entry 29 (which has CR LFs of its own), then CR LF.
+const std::string kWarning = "\r\n\r\n\x1b[1;31;40mWARNING -- Time remaining: 2 minutes.\r\n\r\n";
 const std::string kExceededLine = "\r\n\x1b[1;31;40mSorry, daily time limit exceeded -- call back tomorrow.\r\n";
 const std::string kInactivityWarning = "\x1b[1;31;40mYou are about to be disconnected for inactivity!\r\n";
 const std::string kInactivityTimeout = "\x1b[1;31;40m* User Inactivity Timeout, Disconnecting *\r\n";
