@@ -86,16 +86,11 @@ TEST_F(DriverTest, TimeRunsOutAtZero) {
   EXPECT_EQ(fake.console.notes, (std::vector<std::string>{" Hanging Up...", "  Returning to BBS..."}));
 }
 
-TEST_F(DriverTest, NoTimeLeftEndsTheCallDuringStartUp) {
+TEST(DriverTime, NoTimeLeftEndsTheCallDuringStartUp) {
   for (const char* minutes : {"0", "none"}) {
-    fake::FakePlatform platform;
-    Driver d(platform.platform);
-    DriverTables t = doorTables();
-    t.str(33) = "1";
-    t.str(35) = minutes;
-    int mode = 0, status = 0;
-    EXPECT_THROW(d.driverStartup(t, mode, 0, status), ProgramEnd) << minutes;
-    EXPECT_NE(platform.comm.sent.find("Sorry, daily time limit exceeded"), std::string::npos) << minutes;
+    FakeCall call;
+    EXPECT_FALSE(call.start({.minutes = minutes})) << minutes;
+    EXPECT_NE(call.fake.comm.sent.find("Sorry, daily time limit exceeded"), std::string::npos) << minutes;
   }
 }
 
