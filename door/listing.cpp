@@ -126,12 +126,11 @@ void Listing::drawPrompt() {
   prompt(") To Continue: ");
 }
 
-// Up to five seconds from the reading of the records, blocking between looks. The SysOp's keys
-// and the carrier are watched meanwhile, as in every other wait of the door.
+// Up to five seconds from the reading of the records, blocking between looks (Get key watches
+// the carrier and the SysOp's Alt keys meanwhile).
 std::string Listing::waitForKey() {
   Platform& p = state_.platform;
   for (;;) {
-    state_.driver.pollSysopKeys();
     std::string key = state_.driver.getKey();
     if (!key.empty()) return key;
     double now = p.clock.secondsSinceMidnight();
