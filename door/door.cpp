@@ -21,9 +21,12 @@ namespace {
 
 constexpr std::string_view kConfigFile = "KIVOT.CFG";
 constexpr std::string_view kHeaderFile = "HEADER.ANS";
+// Without a drop file nothing says how long the local session may last; with no time at all the
+// driver would end it as exceeded the moment it starts.
+constexpr std::string_view kMinutesWithoutDropFile = "60";
 
 // The drop-file values, or the end of the program with the SysOp's message when there are none to
-// run on. An empty path runs in local mode with every value empty.
+// run on. An empty path runs in local mode with every value empty but the time.
 DropFileValues startupValues(Platform& platform, const DoorStart& start) {
   LocalScreen screen(platform.console.screen());
   screen.initialise(false, false, 1);
@@ -32,7 +35,9 @@ DropFileValues startupValues(Platform& platform, const DoorStart& start) {
     sysop.clear();
     sysop.printLine("You Must Specify The Full Path And Filename To DOOR.SYS");
     sysop.waitForLocalKey(kSysopPauseMs);
-    return {};
+    DropFileValues local;
+    local.minutesLeftText = kMinutesWithoutDropFile;
+    return local;
   }
   switch (start.dropFile.status) {
     case DropFileResult::Status::Read:
