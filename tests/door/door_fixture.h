@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,19 +14,11 @@
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "platform/files/record_file.h"
+#include "tests/door/door_sys_text.h"
 #include "tests/fakes/fakes.h"
 #include "tests/platform/files_test_support.h"
 
 namespace kivot::door::test {
-
-// A DOOR.SYS of 20 lines.
-inline std::string doorSys(const std::string& port, const std::string& node, const std::string& name = "JOHN DOE",
-                           const std::string& graphics = "GR", const std::string& minutes = "60") {
-  std::map<int, std::string> lines = {{1, "COM" + port + ":"}, {2, "38400"}, {4, node}, {10, name}, {19, minutes}, {20, graphics}};
-  std::string out;
-  for (int n = 1; n <= 20; ++n) out += (lines.count(n) ? lines[n] : "x") + "\r\n";
-  return out;
-}
 
 inline NodeStatus user(std::string name, unsigned baud = 2400, std::string location = "Helsinki", int status = 1,
                        std::string activity = "") {

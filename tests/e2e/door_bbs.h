@@ -3,23 +3,15 @@
 // HEADER.ANS and a semaphore directory, and the door started on it as a caller on a socket with
 // its console on a pseudo-terminal.
 
-#include <map>
 #include <string>
 
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "platform/files/record_file.h"
+#include "tests/door/door_sys_text.h"
 #include "tests/e2e/harness/program.h"
 
 namespace kivot::e2e {
-
-inline std::string doorSysFor(int node, const std::string& name, const std::string& port = "1") {
-  std::map<int, std::string> lines = {{1, "COM" + port + ":"}, {2, "38400"}, {4, std::to_string(node)},
-                                      {10, name},              {19, "60"},   {20, "GR"}};
-  std::string out;
-  for (int n = 1; n <= 20; ++n) out += (lines.count(n) ? lines[n] : "x") + "\r\n";
-  return out;
-}
 
 class DoorBbs {
  public:
@@ -48,7 +40,7 @@ class DoorBbs {
   // The door for node `node`; the drop file DOOR<node>/DOOR.SYS is written for it.
   RunOptions door(int node, const std::string& name = "JOHN DOE") {
     std::string drop = "NODE" + std::to_string(node) + "/DOOR.SYS";
-    dir.write(drop, doorSysFor(node, name));
+    dir.write(drop, door::test::doorSys("1", std::to_string(node), name));
     RunOptions o;
     o.argv = {KIVOT_BIN_KIVOT, dir.file(drop)};
     o.env = {{"RA", dir.path()}, {"FLAXU", dir.path()}, {"KIVOT", dir.path()}};
