@@ -18,9 +18,7 @@ bool monochromeAdapter(int adapterClass) { return adapterClass == 1 || adapterCl
 }  // namespace
 
 Driver::Driver(Platform& platform)
-    : platform_(platform), state_(std::make_unique<State>(platform.console.screen())) {
-  state_->local.initialise(true, false, 23);
-}
+    : platform_(platform), state_(std::make_unique<State>(platform.console.screen())) {}
 
 Driver::~Driver() = default;
 

@@ -70,9 +70,10 @@ struct Driver::State {
 
   bool shellActive = false;
   bool warningGiven = false;
-  std::int32_t allowance = 0;
+  // Driver seconds; 64 bits, so that no drop-file value or number of time keys can overflow.
+  std::int64_t allowance = 0;
   // Start of the call on the driver clock, moved by the SysOp's time keys.
-  std::int32_t startTime = 0;
+  std::int64_t startTime = 0;
   // The clock reading at start-up, never moved: a reading below it means midnight has passed.
   std::int32_t startClock = 0;
 };

@@ -29,15 +29,17 @@ std::int32_t Driver::driverClock() {
 }
 
 int Driver::msToNextDriverSecond() {
-  const std::int64_t now = platform_.clock.microsSinceMidnight();
+  // The clock first: should a tick pass before the time is read, the wait comes out short, not
+  // a second too long.
   const std::int64_t nextTick = (static_cast<std::int64_t>(driverClock()) + 1) * kTicksPerDriverSecond;
+  const std::int64_t now = platform_.clock.microsSinceMidnight();
   const std::int64_t at = std::min(microsAtTick(nextTick), kMicrosPerDay);
   return static_cast<int>(std::max<std::int64_t>(1, (at - now + 999) / 1000));
 }
 
 void Driver::startTimeLimit() {
   State& s = *state_;
-  s.allowance = textToNumber(str(text::kMinutesLeft)) * 60;
+  s.allowance = static_cast<std::int64_t>(textToNumber(str(text::kMinutesLeft))) * 60;
   s.startClock = driverClock();
   // One second before now, so that the first Time check already counts one.
   s.startTime = s.startClock - 1;
@@ -47,8 +49,8 @@ void Driver::timeCheck() {
   State& s = *state_;
   // Midnight is judged against the real start: the SysOp's time keys move startTime alone, and
   // a start moved past the clock must not read as a call that spans a day.
-  const std::int32_t now = sinceReference(driverClock(), s.startClock);
-  const std::int32_t remaining = s.allowance - (now - s.startTime);
+  const std::int64_t now = sinceReference(driverClock(), s.startClock);
+  const std::int64_t remaining = s.allowance - (now - s.startTime);
 
   if (num(entry::kStatusBarOn) != 0) {
     const bool showMinutes = num(entry::kShowMinutes) == 1;

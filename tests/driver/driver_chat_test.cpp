@@ -140,16 +140,9 @@ TEST_F(ChatTest, AltXEndsTheDoorFromChat) {
   EXPECT_EQ(endsWith([&] { driver.chat(); }), 0);
 }
 
-TEST(ChatTime, TheTimeLimitEndsAChat) {
-  fake::FakePlatform fake;
-  Driver driver(fake.platform);
-  DriverTables tables = DriverTables::doorDefaults();
-  tables.str(33) = "1";
-  tables.str(34) = "1";
-  tables.str(35) = "1";
-  int mode = 0, status = 0;
-  driver.driverStartup(tables, mode, 0, status);
-  EXPECT_THROW(driver.chat(), ProgramEnd);
+TEST_F(DriverTest, TheTimeLimitEndsAChat) {
+  ASSERT_TRUE(start({.minutes = "1"}));
+  EXPECT_EQ(endsWith([&] { driver.chat(); }), 0);
   EXPECT_NE(fake.comm.sent.find("Sorry, daily time limit exceeded"), std::string::npos);
 }
 

@@ -30,10 +30,8 @@ struct CallSetup {
   bool fossil = false;
 };
 
-class DriverTest : public ::testing::Test {
- protected:
-  DriverTest() { tables = doorTables(); }
-
+// A call on a fake platform: the door's tables, the caller's values, the driver started on them.
+struct FakeCall {
   static DriverTables doorTables() {
     DriverTables t = DriverTables::doorDefaults();
     t.str(24) = std::string(" RemoteAccess Zantovik v1.00, -=FLAXU=-");
@@ -50,13 +48,7 @@ class DriverTest : public ::testing::Test {
     tables.str(34) = setup.emulation;
     tables.str(35) = setup.minutes;
     fake.comm.fossilAnswers = setup.fossil;
-    try {
-      driver.driverStartup(tables, connectionMode, 0, portStatus);
-    } catch (const ProgramEnd& end) {
-      ended = end;
-      return false;
-    }
-    return true;
+    return !endsWith([&] { driver.driverStartup(tables, connectionMode, 0, portStatus); });
   }
 
   // Runs `action`; the exit code when the driver ended the call, empty when it returned.
@@ -72,19 +64,19 @@ class DriverTest : public ::testing::Test {
 
   std::int32_t driverClock() { return static_cast<std::int32_t>(fake.clock.ticks() / kTicksPerDriverSecond); }
   // Moves the clock to the start of the driver second `n` seconds from the current one.
-  void advanceDriverSeconds(std::int64_t n) {
-    fake.clock.setMicros(microsAtDriverSecond(driverClock() + n));
-  }
+  void advanceDriverSeconds(std::int64_t n) { fake.clock.setMicros(microsAtDriverSecond(driverClock() + n)); }
 
   std::string row(int r) { return fake.console.screen().rowText(r); }
 
   fake::FakePlatform fake;
   Driver driver{fake.platform};
-  DriverTables tables;
+  DriverTables tables = doorTables();
   int connectionMode = 0;
   int portStatus = 0;
   std::optional<ProgramEnd> ended;
 };
+
+class DriverTest : public ::testing::Test, public FakeCall {};
 
 inline std::string esc(std::string_view rest) { return "\x1b" + std::string(rest); }
 

@@ -50,18 +50,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, Connection,
                                            ConnectionCase{0, false, 1, "38400"},
                                            ConnectionCase{1, true, 1, "38400"}));  // no probe asked
 
-TEST_F(DriverTest, EmulationCodeFromItsText) {
+TEST(DriverStartup, EmulationCodeFromItsText) {
   const std::pair<const char*, int> cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"5", 5}, {"ANSI", 0}, {"-3", 0}, {"", 0}};
   for (const auto& [textCode, code] : cases) {
-    fake::FakePlatform platform;
-    Driver d(platform.platform);
-    DriverTables t = doorTables();
-    t.str(33) = "1";
-    t.str(34) = textCode;
-    t.str(35) = "30";
-    int mode = 0, status = 0;
-    d.driverStartup(t, mode, 0, status);
-    EXPECT_EQ(d.emulation(), code) << textCode;
+    FakeCall call;
+    ASSERT_TRUE(call.start({.emulation = textCode}));
+    EXPECT_EQ(call.driver.emulation(), code) << textCode;
   }
 }
 

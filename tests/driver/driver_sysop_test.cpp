@@ -150,16 +150,11 @@ TEST(DriverSecurity, CallerBytesNeverStartSysopCommands) {
   };
   for (const std::string& bytes : attempts) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
-    fake::FakePlatform fake;
-    Driver driver(fake.platform);
-    DriverTables tables = DriverTables::doorDefaults();
-    tables.str(30) = "Caller";
-    tables.str(33) = "1";
-    tables.str(34) = "1";
-    tables.str(35) = "60";
-    int mode = 0, status = 0;
-    driver.driverStartup(tables, mode, 0, status);
-    const std::string minutes = fake.console.screen().rowText(25).substr(71);
+    FakeCall call;
+    ASSERT_TRUE(call.start());
+    fake::FakePlatform& fake = call.fake;
+    Driver& driver = call.driver;
+    const std::string minutes = call.row(25).substr(71);
     fake.comm.callerTypes(bytes);
 
     std::string received;
@@ -177,7 +172,7 @@ TEST(DriverSecurity, CallerBytesNeverStartSysopCommands) {
     EXPECT_EQ(driver.tables().num(16), 0);
     EXPECT_TRUE(fake.comm.dtrLog.empty());
     EXPECT_EQ(fake.comm.closeCount, 0);
-    EXPECT_EQ(fake.console.screen().rowText(25).substr(71), minutes);
+    EXPECT_EQ(call.row(25).substr(71), minutes);
     EXPECT_EQ(fake.comm.sent.find("SysOp breaking in"), std::string::npos);
   }
 }

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MinutesCase{"10", 0, " 10 min. "},   // 599 seconds remain at the first check
                       MinutesCase{"2", 59, " 2 min.  "},   // 60 seconds left
                       MinutesCase{"2", 60, " 1 min.  "},   // 59 seconds left
-                      MinutesCase{"100", 0, " 100 min."}));  // ten characters, cut at column 80
+                      MinutesCase{"100", 0, " 100 min."},    // ten characters, cut at column 80
+                      MinutesCase{"99999999", 0, " 99999999"}));  // too many seconds for 32 bits
 
 TEST_F(DriverTest, WarningComesOnceBelowTheThresholdAndAltEqualsRearmsIt) {
   ASSERT_TRUE(start({.minutes = "3"}));  // 179 seconds left
@@ -86,16 +87,11 @@ TEST_F(DriverTest, TimeRunsOutAtZero) {
   EXPECT_EQ(fake.console.notes, (std::vector<std::string>{" Hanging Up...", "  Returning to BBS..."}));
 }
 
-TEST_F(DriverTest, NoTimeLeftEndsTheCallDuringStartUp) {
+TEST(DriverTime, NoTimeLeftEndsTheCallDuringStartUp) {
   for (const char* minutes : {"0", "none"}) {
-    fake::FakePlatform platform;
-    Driver d(platform.platform);
-    DriverTables t = doorTables();
-    t.str(33) = "1";
-    t.str(35) = minutes;
-    int mode = 0, status = 0;
-    EXPECT_THROW(d.driverStartup(t, mode, 0, status), ProgramEnd) << minutes;
-    EXPECT_NE(platform.comm.sent.find("Sorry, daily time limit exceeded"), std::string::npos) << minutes;
+    FakeCall call;
+    EXPECT_FALSE(call.start({.minutes = minutes})) << minutes;
+    EXPECT_NE(call.fake.comm.sent.find("Sorry, daily time limit exceeded"), std::string::npos) << minutes;
   }
 }
 
