@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   std::printf("  wake-ups     %ld waits (%.2f a second), %ld voluntary context switches\n",
               waiter.waits - waitsBefore, static_cast<double>(waiter.waits - waitsBefore) / wall,
               after.ru_nvcsw - before.ru_nvcsw);
+  std::fflush(stdout);
   try {
     driver.driverShutdown();
   } catch (const kivot::ProgramEnd& end) {

@@ -1,8 +1,8 @@
 #pragma once
-// Running the drivertest tool under the harness, and reading the console as the SysOp last saw it.
+// Running the drivertest tool under the harness, and what the console showed along the way.
 
-#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/harness/program.h"
@@ -18,14 +18,21 @@ inline RunOptions driverRun(CallerLine caller, std::vector<std::string> args) {
   return o;
 }
 
-// The console's screen just before the program put the terminal back at its end (leaving the
-// alternate screen, which hides what was drawn there).
-inline std::unique_ptr<VtScreen> consoleBeforeRestore(const Program& p) {
-  const std::string& raw = p.consoleBytes();
-  const auto restore = raw.rfind("\x1b[?1049l");
-  auto screen = std::make_unique<VtScreen>(25, 80);
-  screen->feed(std::string_view(raw).substr(0, restore == std::string::npos ? raw.size() : restore));
-  return screen;
+// Whether the console's row ever showed the text, frame by frame (each drawing ends by showing
+// the cursor). A message drawn just before the end is gone from the console's last screen: the
+// program put the terminal back and left the alternate screen.
+inline bool consoleShowed(const Program& p, int row, std::string_view utf8) {
+  constexpr std::string_view kFrameEnd = "\x1b[?25h";
+  const std::string_view raw = p.consoleBytes();
+  VtScreen screen(25, 80);
+  for (std::size_t from = 0; from < raw.size();) {
+    const auto end = raw.find(kFrameEnd, from);
+    const std::size_t to = end == std::string_view::npos ? raw.size() : end + kFrameEnd.size();
+    screen.feed(raw.substr(from, to - from));
+    if (screen.rowText(row).find(utf8) != std::string::npos) return true;
+    from = to;
+  }
+  return false;
 }
 
 }  // namespace kivot::e2e

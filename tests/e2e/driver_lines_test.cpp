@@ -11,22 +11,23 @@ namespace kivot::e2e {
 namespace {
 
 TEST(DriverLines, LocalModeDrawsTheStatusBarAndReadsLocalKeys) {
-  Program p(driverRun(CallerLine::None, {"--name", "JANE DOE", "line=Hello local", "keys=1"}));
+  Program p(driverRun(CallerLine::None, {"--name", "JANE DOE", "line=Hello local", "keys=2"}));
   ASSERT_TRUE(p.waitConsole("Hello local"));
   ASSERT_TRUE(p.waitConsole("Local Mode"));
   const std::string status = p.console().rowText(25);
   EXPECT_EQ(status.substr(1, 8), "Jane Doe");
   EXPECT_EQ(status.substr(41, 10), "Local Mode");
-  EXPECT_NE(p.console().rowText(24).find("(ANSI) (DOS)"), std::string::npos);
+  EXPECT_NE(p.console().rowText(24).find("(ANSI)  (DOS)"), std::string::npos);
   p.sendConsole("a");
   ASSERT_TRUE(p.waitConsole("key 61"));
+  p.sendConsole("b");
   EXPECT_EQ(p.waitExit(), 0);
   EXPECT_FALSE(p.consoleInRawMode());
 }
 
 TEST(DriverLines, PseudoTerminalLineAndBothScreensAlike) {
   Program p(driverRun(CallerLine::Pty, {"--connection", "9600", "colour=14,1", "line=Hello caller",
-                                        "colour=7,0", "move=5,10", "send=at 5,10", "field=3"}));
+                                        "colour=7,0", "move=5,10", "send=at 5,10", "field=3", "keys=1"}));
   ASSERT_TRUE(p.waitCaller("Hello caller"));
   ASSERT_TRUE(p.waitConsole("Field:"));
   EXPECT_EQ(p.console().rowText(25).substr(41, 4), "9600");
@@ -39,6 +40,7 @@ TEST(DriverLines, PseudoTerminalLineAndBothScreensAlike) {
   EXPECT_EQ(p.caller().cell(1, 1).attribute, 0x1E);
   EXPECT_EQ(p.console().cell(1, 1).attribute, 0x1E);
   EXPECT_EQ(p.caller().rowText(5).substr(9, 7), "at 5,10");
+  p.sendCaller("x");
   EXPECT_EQ(p.waitExit(), 0);
 }
 
@@ -63,20 +65,20 @@ TEST(DriverLines, TelnetCarries255BothWaysAndNegotiationIsNoKey) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
-class CallerHangsUp : public ::testing::TestWithParam<CallerLine> {};
+class DriverHangUp : public ::testing::TestWithParam<CallerLine> {};
 
-TEST_P(CallerHangsUp, MidOutputEndsTheDoorWithinAboutASecond) {
+TEST_P(DriverHangUp, MidOutputEndsTheDoorWithinAboutASecond) {
   Program p(driverRun(GetParam(), {"flood=1000000"}));
-  ASSERT_TRUE(p.waitCaller("Line 20 "));
+  ASSERT_TRUE(p.waitCallerBytes("Line 20 "));
   const auto hungUp = std::chrono::steady_clock::now();
   p.hangUpCaller();
   EXPECT_EQ(p.waitExit(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - hungUp, std::chrono::seconds(5));
-  EXPECT_NE(consoleBeforeRestore(p)->rowText(25).find("No Carrier, Communication Lost."), std::string::npos);
+  EXPECT_TRUE(consoleShowed(p, 25, "No Carrier, Communication Lost."));
   EXPECT_FALSE(p.consoleInRawMode());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CallerHangsUp,
+INSTANTIATE_TEST_SUITE_P(CallerLines, DriverHangUp,
                          ::testing::Values(CallerLine::Socket, CallerLine::Telnet, CallerLine::Pty),
                          [](const auto& info) {
                            switch (info.param) {

@@ -23,7 +23,7 @@ TEST(DriverSysop, AltXReturnsToTheBbs) {
   ASSERT_TRUE(p.waitConsole("(Fossil)"));
   p.sendConsole(keys::alt('x'));
   EXPECT_EQ(p.waitExit(), 0);
-  EXPECT_NE(consoleBeforeRestore(p)->rowText(25).find("  Returning to BBS..."), std::string::npos);
+  EXPECT_TRUE(consoleShowed(p, 25, "  Returning to BBS..."));
   EXPECT_FALSE(p.consoleInRawMode());
 }
 
@@ -31,8 +31,8 @@ TEST(DriverSysop, AltHInLocalModeTouchesNoLine) {
   Program p(driverRun(CallerLine::None, {"wait"}));
   ASSERT_TRUE(p.waitConsole("Local Mode"));
   p.sendConsole(keys::alt('h'));
-  ASSERT_TRUE(p.waitUntil([&] { return p.consoleBytes().find("Hanging Up...") != std::string::npos; }));
   EXPECT_EQ(p.waitExit(), 0);
+  EXPECT_TRUE(consoleShowed(p, 25, " Hanging Up..."));
 }
 
 TEST(DriverSysop, AltHOnASocketClosesTheLineBeforeTheEnd) {
@@ -65,6 +65,7 @@ TEST(DriverSysop, ChatBothWaysWithColoursWrapAndEsc) {
   // 79 characters ending in a word, and one letter more: the word moves to the next line.
   p.sendConsole("\r" + std::string(74, 'x') + " word" + "z");
   ASSERT_TRUE(p.waitCaller("wordz"));
+  ASSERT_TRUE(p.waitConsole("wordz"));
   const int wrapped = p.caller().cursorRow();
   EXPECT_EQ(p.caller().rowText(wrapped), "wordz");
   EXPECT_EQ(p.caller().rowText(wrapped - 1), std::string(74, 'x'));
@@ -98,17 +99,18 @@ TEST(DriverSysop, TimeKeysMoveTheMinutesOnTheStatusRow) {
 }
 
 TEST(DriverSysop, TimeKeysDoNothingWhenSwitchedOff) {
-  for (const char* entry : {"9=0", "14=0"}) {
+  const std::pair<const char*, const char*> cases[] = {{"9=0", " Paused"}, {"14=0", " 10 min."}};
+  for (const auto& [entry, shown] : cases) {
     SCOPED_TRACE(entry);
-    Program p(driverRun(CallerLine::Socket, {"--minutes", "10", "--int", entry, "keys=1"}));
-    ASSERT_TRUE(p.waitConsole("(Fossil)"));
+    Program p(driverRun(CallerLine::Socket, {"--minutes", "10", "--int", entry, "keys=2"}));
+    ASSERT_TRUE(p.waitConsole(shown));
     const std::string before = p.console().rowText(25);
     p.sendConsole(keys::alt('='));
     p.sendConsole(keys::alt('='));
     p.sendConsole("k");  // a key after the chords: once it is read, the chords were handled
-    ASSERT_TRUE(p.waitCaller("key 6B"));
     ASSERT_TRUE(p.waitConsole("key 6B"));
-    EXPECT_EQ(p.console().rowText(25).substr(71, 8), before.substr(71, 8));
+    EXPECT_EQ(p.console().rowText(25), before);
+    p.sendConsole("k");
     EXPECT_EQ(p.waitExit(), 0);
   }
 }
@@ -117,7 +119,7 @@ TEST(DriverSysop, ShellRunsOnTheConsoleWhileTheCallerWaits) {
   TempDir dir;
   dir.write("shell", "#!/bin/sh\necho 'in the shell'\nread answer\necho \"$answer\" > \"$(dirname \"$0\")/answer\"\n");
   ASSERT_EQ(chmod(dir.file("shell").c_str(), 0755), 0);
-  RunOptions o = driverRun(CallerLine::Socket, {"keys=1"});
+  RunOptions o = driverRun(CallerLine::Socket, {"keys=2"});
   o.env["COMSPEC"] = dir.file("shell");
   Program p(o);
   ASSERT_TRUE(p.waitConsole("(Fossil)"));
@@ -129,6 +131,7 @@ TEST(DriverSysop, ShellRunsOnTheConsoleWhileTheCallerWaits) {
   ASSERT_TRUE(p.waitCaller("The SysOp has Returned from DOS, Thanks for Waiting!"));
   ASSERT_TRUE(p.waitConsole("Test Caller"));  // the status bar is back
   ASSERT_TRUE(p.waitCaller("key 71"));
+  p.sendCaller("x");
   EXPECT_EQ(p.waitExit(), 0);
   EXPECT_EQ(dir.read("answer"), "typed at the prompt\n");
 }
