@@ -37,9 +37,10 @@ class DoorBbs {
     files::RecordFile(dir.file("USERON.BBS"), NodeStatus::kSize).write(n, s.encode());
   }
 
-  // The door for node `node`; the drop file DOOR<node>/DOOR.SYS is written for it.
+  // The door for node `node`; the drop file NODE<node>/DOOR.SYS is written for it.
   RunOptions door(int node, const std::string& name = "JOHN DOE") {
     std::string drop = "NODE" + std::to_string(node) + "/DOOR.SYS";
+    dir.mkdir("NODE" + std::to_string(node));
     dir.write(drop, door::test::doorSys("1", std::to_string(node), name));
     RunOptions o;
     o.argv = {KIVOT_BIN_KIVOT, dir.file(drop)};

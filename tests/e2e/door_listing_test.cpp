@@ -114,14 +114,20 @@ TEST_F(DoorListing, ErrorReportsWaitForTheSysOpsKey) {
     const char* checkpoint;
   } cases[] = {
       {[&](RunOptions&) { dir.write("HEADER.ANS", ""); }, " 62 ", " 30 "},
-      {[&](RunOptions& o) { o.env["FLAXU"] = dir.file("nowhere"); }, " 76 ", " 10 "},
+      {[&](RunOptions& o) {
+         dir.write("HEADER.ANS", "x\r\n");
+         o.env["FLAXU"] = dir.file("nowhere");
+       },
+       " 76 ", " 10 "},
   };
   storeConfig();
   for (const Case& c : cases) {
     RunOptions o = door(3);
     c.breakIt(o);
     Program p(o);
+    // Rows come without their trailing blanks: the checkpoint's own ends there.
     std::string report = std::string(c.code) + std::string(10, ' ') + c.checkpoint;
+    report.pop_back();
     ASSERT_TRUE(p.waitConsole(report)) << report;
     EXPECT_TRUE(p.running());
     p.sendConsole("k");
