@@ -62,10 +62,9 @@ TEST_F(DoorMessages, ControlKeysTypedIntoALineNeverArrive) {
   ASSERT_TRUE(three.waitCaller("Destination Node:"));
   three.sendCaller("5\r");
   ASSERT_TRUE(three.waitCaller("Enter A Blank Line When Done."));
-  three.sendCaller("a\x0b]258\x01" "b\x1b[2Jc\x16\x01\x1f" "d\r\rY\r");
-  ASSERT_TRUE(three.waitCaller("Message Sent."));
+  three.sendCaller("a\x0b]258\x01" "b\x1b[2Jc\x16\x01\x1f" "d\r\rY\r");  // and Enter at the end
+  ASSERT_TRUE(three.waitCallerBytes("Message Sent."));
   EXPECT_EQ(dir.read("SEM/NODE5.RA"), "\x0b]497 John Doe \x0b]496 3:\r\na]258b[2Jcd\r\n\r\n\x0b]258\x01\r\n");
-  three.sendCaller("\r");
   ASSERT_TRUE(three.waitUntil([&] { return three.caller().rowText(21) == kPrompt; }));
   three.sendCaller("\r");
   EXPECT_EQ(three.waitExit(), 0);
