@@ -1,0 +1,376 @@
+#include "tests/e2e/harness/program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kivot::e2e {
+
+namespace {
+
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+bool keepFromParent(const std::string& entry) {
+  static const char* const kDropped[] = {"RA=", "FLAXU=", "KIVOT=", "COMSPEC=", "NO_COLOR=", "TERM=", "LINES=", "COLUMNS="};
+  if (entry.rfind("KIVOT_", 0) == 0) return false;
+  for (const char* d : kDropped)
+    if (entry.rfind(d, 0) == 0) return false;
+  return true;
+}
+
+constexpr unsigned char kIac = 255, kSb = 250, kSe = 240;
+
+}  // namespace
+
+Program::Program(RunOptions options) : opt_(std::move(options)) {
+  if (opt_.caller == CallerLine::Stdio) opt_.console = false;
+  console_ = std::make_unique<VtScreen>(opt_.rows, opt_.cols);
+  caller_ = std::make_unique<VtScreen>(25, 80);
+  start();
+}
+
+Program::~Program() {
+  if (running() && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    reap(true);
+  }
+  for (int fd : {pidFd_, consoleFd_, consoleSlave_, stderrFd_, callerFd_, callerSlave_})
+    if (fd >= 0) close(fd);
+}
+
+void Program::start() {
+  int childIn = -1, childOut = -1;
+  if (opt_.console) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(opt_.rows);
+    ws.ws_col = static_cast<unsigned short>(opt_.cols);
+    if (openpty(&consoleFd_, &consoleSlave_, nullptr, nullptr, &ws) < 0) fail("openpty");
+    childIn = childOut = consoleSlave_;
+  } else {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) < 0) fail("pipe");
+    consoleFd_ = p[0];
+    childOut = p[1];
+    childIn = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  int e[2];
+  if (pipe2(e, O_CLOEXEC) < 0) fail("pipe");
+  stderrFd_ = e[0];
+
+  int childLine = -1;
+  std::string comValue;
+  switch (opt_.caller) {
+    case CallerLine::None:
+      break;
+    case CallerLine::Socket:
+    case CallerLine::Telnet:
+    case CallerLine::Stdio: {
+      int sv[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0) fail("socketpair");
+      callerFd_ = sv[0];
+      childLine = sv[1];
+      comValue = opt_.caller == CallerLine::Socket ? "fd:3" : opt_.caller == CallerLine::Telnet ? "telnet:3" : "stdio";
+      if (opt_.caller == CallerLine::Stdio) {
+        if (childIn >= 0 && childIn != consoleSlave_) close(childIn);
+        childIn = childLine;
+        close(childOut);
+        childOut = childLine;
+      }
+      break;
+    }
+    case CallerLine::Pty: {
+      if (openpty(&callerFd_, &callerSlave_, nullptr, nullptr, nullptr) < 0) fail("openpty");
+      termios t{};
+      tcgetattr(callerSlave_, &t);
+      cfmakeraw(&t);
+      tcsetattr(callerSlave_, TCSANOW, &t);
+      callerPtyPath_ = ttyname(callerSlave_);
+      fcntl(callerFd_, F_SETFD, FD_CLOEXEC);
+      fcntl(callerSlave_, F_SETFD, FD_CLOEXEC);
+      comValue = callerPtyPath_;
+      break;
+    }
+  }
+
+  std::vector<std::string> env;
+  for (char** p = environ; *p; ++p)
+    if (keepFromParent(*p)) env.emplace_back(*p);
+  env.emplace_back("TERM=xterm");
+  std::map<std::string, std::string> extra = opt_.env;
+  if (!comValue.empty()) extra.try_emplace("KIVOT_COM" + std::to_string(opt_.comPort), comValue);
+  for (const auto& [k, v] : extra) {
+    std::string prefix = k + "=";
+    std::erase_if(env, [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+    env.push_back(prefix + v);
+  }
+  std::vector<char*> envp, argv;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  for (auto& s : opt_.argv) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) fail("fork");
+  if (pid_ == 0) {
+    setsid();
+    if (opt_.console) ioctl(consoleSlave_, TIOCSCTTY, 0);
+    dup2(childIn, 0);
+    dup2(childOut, 1);
+    dup2(e[1], 2);
+    if (childLine >= 0 && opt_.caller != CallerLine::Stdio) dup2(childLine, 3);
+    for (int fd = 3 + (childLine >= 0 && opt_.caller != CallerLine::Stdio ? 1 : 0); fd < 1024; ++fd) close(fd);
+    if (!opt_.cwd.empty() && chdir(opt_.cwd.c_str()) < 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    execve(argv[0], argv.data(), envp.data());
+    const char msg[] = "exec failed\n";
+    (void)!write(2, msg, sizeof msg - 1);
+    _exit(127);
+  }
+  close(e[1]);
+  if (!opt_.console) {
+    if (childOut >= 0 && childOut != childLine) close(childOut);
+    if (childIn >= 0 && childIn != childLine) close(childIn);
+  }
+  if (childLine >= 0) close(childLine);
+  pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  setNonBlocking(consoleFd_);
+  setNonBlocking(stderrFd_);
+  if (callerFd_ >= 0) setNonBlocking(callerFd_);
+}
+
+void Program::readConsole() {
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(consoleFd_, buf, sizeof buf);
+    if (n <= 0) return;
+    consoleRaw_.append(buf, static_cast<std::size_t>(n));
+    console_->feed(std::string_view(buf, static_cast<std::size_t>(n)));
+  }
+}
+
+void Program::readStderr() {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(stderrFd_, buf, sizeof buf);
+    if (n <= 0) return;
+    stderr_.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+void Program::decodeTelnet(std::string_view bytes) {
+  std::string data;
+  telnetPending_.append(bytes);
+  std::size_t i = 0;
+  const std::string& s = telnetPending_;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b != kIac) {
+      data.push_back(s[i++]);
+      continue;
+    }
+    if (i + 1 >= s.size()) break;
+    auto cmd = static_cast<unsigned char>(s[i + 1]);
+    if (cmd == kIac) {
+      data.push_back(static_cast<char>(kIac));
+      i += 2;
+    } else if (cmd >= 251 && cmd <= 254) {
+      if (i + 2 >= s.size()) break;
+      telnetCommands_.append(s, i, 3);
+      i += 3;
+    } else if (cmd == kSb) {
+      std::size_t end = s.find(std::string{static_cast<char>(kIac), static_cast<char>(kSe)}, i + 2);
+      if (end == std::string::npos) break;
+      telnetCommands_.append(s, i, end + 2 - i);
+      i = end + 2;
+    } else {
+      telnetCommands_.append(s, i, 2);
+      i += 2;
+    }
+  }
+  telnetPending_.erase(0, i);
+  callerRaw_ += data;
+  caller_->feedCp437(data);
+}
+
+void Program::readCaller() {
+  if (callerFd_ < 0) return;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(callerFd_, buf, sizeof buf);
+    if (n > 0) {
+      std::string_view chunk(buf, static_cast<std::size_t>(n));
+      if (opt_.caller == CallerLine::Telnet) {
+        decodeTelnet(chunk);
+      } else {
+        callerRaw_.append(chunk);
+        caller_->feedCp437(chunk);
+      }
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      if (opt_.caller != CallerLine::Pty) callerClosed_ = true;
+    }
+    return;
+  }
+}
+
+void Program::reap(bool block) {
+  if (exitCode_) return;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  if (r != pid_) return;
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void Program::pump(int ms) {
+  pollfd fds[4];
+  int n = 0;
+  fds[n++] = {consoleFd_, POLLIN, 0};
+  fds[n++] = {stderrFd_, POLLIN, 0};
+  if (callerFd_ >= 0 && !callerClosed_) fds[n++] = {callerFd_, POLLIN, 0};
+  if (pidFd_ >= 0 && running()) fds[n++] = {pidFd_, POLLIN, 0};
+  poll(fds, static_cast<nfds_t>(n), exitCode_ ? 0 : ms);
+  readConsole();
+  readStderr();
+  if (!callerClosed_) readCaller();
+  reap(false);
+  if (exitCode_) {
+    readConsole();
+    readStderr();
+    if (!callerClosed_) readCaller();
+  }
+}
+
+bool Program::waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (pred()) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pump(static_cast<int>(std::min<long>(left.count(), pidFd_ >= 0 ? 1000 : 20)));
+  }
+}
+
+std::optional<int> Program::waitExit(std::chrono::milliseconds timeout) {
+  waitUntil([&] { return !running(); }, timeout);
+  pump(0);
+  return exitCode_;
+}
+
+bool Program::waitConsole(std::string_view utf8, std::chrono::milliseconds timeout) {
+  return waitUntil([&] { return console_->contains(utf8); }, timeout);
+}
+
+bool Program::waitCaller(std::string_view utf8, std::chrono::milliseconds timeout) {
+  return waitUntil([&] { return caller_->contains(utf8); }, timeout);
+}
+
+bool Program::waitCallerBytes(std::string_view bytes, std::chrono::milliseconds timeout) {
+  return waitUntil([&] { return callerRaw_.find(bytes) != std::string::npos; }, timeout);
+}
+
+bool Program::waitCallerLineClosed(std::chrono::milliseconds timeout) {
+  return waitUntil([&] { return callerClosed_; }, timeout);
+}
+
+namespace {
+void writeAll(int fd, std::string_view bytes, Program& self) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      self.pump(10);  // let the program drain its side
+    } else {
+      return;  // the line is gone
+    }
+  }
+}
+}  // namespace
+
+void Program::sendConsole(std::string_view bytes) {
+  if (!opt_.console) return;
+  writeAll(consoleFd_, bytes, *this);
+}
+
+void Program::sendCallerRaw(std::string_view bytes) {
+  if (callerFd_ < 0 || callerClosed_) return;
+  writeAll(callerFd_, bytes, *this);
+}
+
+void Program::sendCaller(std::string_view bytes) {
+  if (opt_.caller != CallerLine::Telnet) return sendCallerRaw(bytes);
+  std::string doubled;
+  for (char c : bytes) {
+    doubled.push_back(c);
+    if (static_cast<unsigned char>(c) == kIac) doubled.push_back(c);
+  }
+  sendCallerRaw(doubled);
+}
+
+void Program::hangUpCaller() {
+  if (callerFd_ >= 0) close(callerFd_);
+  if (callerSlave_ >= 0) close(callerSlave_);
+  callerFd_ = callerSlave_ = -1;
+  callerClosed_ = true;
+}
+
+bool Program::consoleInRawMode() const {
+  if (consoleSlave_ < 0) return false;
+  termios t{};
+  if (tcgetattr(consoleSlave_, &t) < 0) return false;
+  return (t.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kivot-e2e-XXXXXX";
+  if (!mkdtemp(tmpl.data())) fail("mkdtemp");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+void TempDir::write(std::string_view name, std::string_view bytes) const {
+  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::read(std::string_view name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool TempDir::exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
+
+void TempDir::mkdir(std::string_view name) const { std::filesystem::create_directories(file(name)); }
+
+}  // namespace kivot::e2e

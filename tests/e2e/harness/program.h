@@ -1,0 +1,141 @@
+#pragma once
+// Runs a real program of ours the way a BBS and a SysOp would: its console on a pseudo-terminal
+// (or headless, on pipes), the caller on a socket pair, a telnet connection or a second
+// pseudo-terminal. Both screens are kept through libvterm. Every wait pumps both sides and ends
+// when its condition holds or its time-out passes; nothing sleeps for a fixed time.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/harness/vt_screen.h"
+
+namespace kivot::e2e {
+
+enum class CallerLine {
+  None,       // local mode: no line
+  Socket,     // a socket pair, passed as KIVOT_COM<n>=fd:3
+  Telnet,     // a socket pair, passed as KIVOT_COM<n>=telnet:3; the harness speaks telnet
+  Pty,        // a second pseudo-terminal, KIVOT_COM<n>=/dev/pts/N
+  Stdio,      // the caller on standard input and output, KIVOT_COM<n>=stdio (console headless)
+};
+
+struct RunOptions {
+  std::vector<std::string> argv;              // argv[0] is the program's path
+  std::map<std::string, std::string> env;     // set on top of a clean environment
+  std::string cwd;                            // empty: the test's own
+  bool console = true;                        // false: headless (stdin /dev/null, stdout a pipe)
+  CallerLine caller = CallerLine::None;
+  int comPort = 1;                            // which KIVOT_COM<n> names the caller's line
+  int rows = 25, cols = 80;                   // console size
+};
+
+// Default time-out of the waits: generous, so a loaded machine is slower, not flaky.
+inline constexpr std::chrono::milliseconds kWait{15000};
+
+class Program {
+ public:
+  explicit Program(RunOptions options);
+  ~Program();  // kills a program still running
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // The SysOp's side.
+  void sendConsole(std::string_view bytes);
+  const VtScreen& console() const { return *console_; }
+  const std::string& consoleBytes() const { return consoleRaw_; }   // everything drawn, raw
+  const std::string& stdoutBytes() const { return consoleRaw_; }   // headless: standard output
+  const std::string& stderrBytes() const { return stderr_; }
+  bool waitConsole(std::string_view utf8, std::chrono::milliseconds timeout = kWait);
+
+  // The caller's side (CP437 bytes as they crossed the line; telnet commands taken out).
+  void sendCaller(std::string_view bytes);      // telnet: 255 doubled
+  void sendCallerRaw(std::string_view bytes);   // exactly these bytes
+  const VtScreen& caller() const { return *caller_; }
+  const std::string& callerBytes() const { return callerRaw_; }
+  const std::string& callerTelnetCommands() const { return telnetCommands_; }
+  bool waitCaller(std::string_view utf8, std::chrono::milliseconds timeout = kWait);   // on the screen
+  bool waitCallerBytes(std::string_view bytes, std::chrono::milliseconds timeout = kWait);  // in the raw stream
+  // Closes the caller's end of the line (the caller hangs up).
+  void hangUpCaller();
+  // True once the program has closed or hung up the caller's line.
+  bool callerLineClosed() const { return callerClosed_; }
+  bool waitCallerLineClosed(std::chrono::milliseconds timeout = kWait);
+
+  // Pumps both sides until pred() holds; false on time-out.
+  bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kWait);
+  // Pumps both sides until the program ends; its exit code (128 + signal when killed), or empty
+  // on time-out.
+  std::optional<int> waitExit(std::chrono::milliseconds timeout = kWait);
+  bool running() const { return !exitCode_.has_value(); }
+  pid_t pid() const { return pid_; }
+  // The console's terminal modes after the end (to check that they were put back).
+  bool consoleInRawMode() const;
+  // The caller's line when it is a pseudo-terminal: the slave's path.
+  const std::string& callerPtyPath() const { return callerPtyPath_; }
+
+  // Pumps once: reads what is there, waiting at most `ms` for something to arrive.
+  void pump(int ms);
+
+ private:
+  void start();
+  void readConsole();
+  void readStderr();
+  void readCaller();
+  void decodeTelnet(std::string_view bytes);
+  void reap(bool block);
+
+  RunOptions opt_;
+  pid_t pid_ = -1;
+  int pidFd_ = -1;
+  int consoleFd_ = -1;      // pty master, or stdout pipe when headless
+  int consoleSlave_ = -1;   // kept to read its modes after the end
+  int stderrFd_ = -1;
+  int callerFd_ = -1;       // our end of the caller's line
+  int callerSlave_ = -1;    // the pty slave we keep open until hang-up
+  std::string callerPtyPath_;
+  bool callerClosed_ = false;
+  std::optional<int> exitCode_;
+  std::unique_ptr<VtScreen> console_;
+  std::unique_ptr<VtScreen> caller_;
+  std::string consoleRaw_, stderr_, callerRaw_, telnetCommands_;
+  std::string telnetPending_;
+};
+
+// A temporary directory, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(std::string_view name) const;
+  void write(std::string_view name, std::string_view bytes) const;
+  std::string read(std::string_view name) const;
+  bool exists(std::string_view name) const;
+  void mkdir(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// Keys as a console terminal sends them.
+namespace keys {
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEsc = "\x1b";
+inline constexpr std::string_view kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x1b[C", kLeft = "\x1b[D";
+inline constexpr std::string_view kHome = "\x1b[H", kEnd = "\x1b[F", kInsert = "\x1b[2~", kDelete = "\x1b[3~";
+inline constexpr std::string_view kBackspace = "\x7f";
+inline std::string alt(char key) { return std::string("\x1b") + key; }
+}  // namespace keys
+
+}  // namespace kivot::e2e

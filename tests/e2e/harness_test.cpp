@@ -1,0 +1,71 @@
+// The harness itself, on a plain shell: what the tests of the real programs rely on.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/harness/program.h"
+
+namespace kivot::e2e {
+namespace {
+
+RunOptions shell(const std::string& script, CallerLine caller = CallerLine::None) {
+  RunOptions o;
+  o.argv = {"/bin/sh", "-c", script};
+  o.caller = caller;
+  return o;
+}
+
+TEST(Harness, ConsoleScreenShowsColouredTextAndCursor) {
+  Program p(shell("printf '\\033[2J\\033[3;5H\\033[1;33;44mHi\\033[0m'; read x"));
+  ASSERT_TRUE(p.waitConsole("Hi"));
+  EXPECT_EQ(p.console().rowText(3), "    Hi");
+  EXPECT_EQ(p.console().cell(3, 5).attribute, 0x1E);  // yellow on blue
+  EXPECT_EQ(p.console().cursorRow(), 3);
+  EXPECT_EQ(p.console().cursorCol(), 7);
+  p.sendConsole("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+TEST(Harness, SocketCallerBothWaysAndExitCode) {
+  Program p(shell("printf 'ping\\r\\n' >&3; read x <&3; printf '%s' \"$x\" | tr a-z A-Z >&3; exit 3",
+                  CallerLine::Socket));
+  ASSERT_TRUE(p.waitCaller("ping"));
+  p.sendCaller("pong\n");
+  ASSERT_TRUE(p.waitCallerBytes("PONG"));
+  EXPECT_EQ(p.waitExit(), 3);
+  EXPECT_TRUE(p.waitCallerLineClosed());
+}
+
+TEST(Harness, TelnetCallerDoublesAndStripsCommands) {
+  // The program sends IAC DO ECHO, a doubled 255 and text; it echoes back what it reads.
+  Program p(shell("printf '\\377\\375\\001A\\377\\377B' >&3; head -c 3 <&3 >&3", CallerLine::Telnet));
+  ASSERT_TRUE(p.waitCallerBytes("A\xff" "B"));
+  EXPECT_EQ(p.callerTelnetCommands(), "\xff\xfd\x01");
+  p.sendCaller("x\xffy");  // goes out as x IAC IAC y: four bytes
+  EXPECT_TRUE(p.waitCallerBytes("x\xff"));
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+TEST(Harness, PtyCallerGetsPathAndHangUp) {
+  RunOptions o = shell("printf 'on line' > \"$KIVOT_COM2\"; cat \"$KIVOT_COM2\" >/dev/null; echo gone", CallerLine::Pty);
+  o.comPort = 2;
+  Program p(o);
+  ASSERT_TRUE(p.waitCaller("on line"));
+  p.hangUpCaller();
+  ASSERT_TRUE(p.waitConsole("gone"));
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+TEST(Harness, HeadlessCapturesStdoutAndStderr) {
+  RunOptions o = shell("echo out; echo err >&2; test -t 0 || echo notty");
+  o.console = false;
+  Program p(o);
+  EXPECT_EQ(p.waitExit(), 0);
+  EXPECT_EQ(p.stdoutBytes(), "out\nnotty\n");
+  EXPECT_EQ(p.stderrBytes(), "err\n");
+}
+
+TEST(Harness, Cp437StreamKeepsControlsAndConvertsGlyphs) {
+  EXPECT_EQ(cp437StreamToUtf8("\x1b[0m\xc9\xcd\r\n"), "\x1b[0m╔═\r\n");
+}
+
+}  // namespace
+}  // namespace kivot::e2e
