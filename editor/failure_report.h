@@ -29,7 +29,7 @@ struct Failure {
 };
 
 // The code, then the place in the next 14-column print zone, each with the blank in front that
-// stands for a sign: " 76           3".
+// stands for a sign: " 76            3".
 std::string failureLine(const Failure& failure);
 // The line in light red from the start of the cursor's row, without clearing the screen; the
 // cursor moves to the next row.

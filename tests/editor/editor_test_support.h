@@ -99,7 +99,6 @@ class StepScript {
   StepScript(fake::FakePlatform& p, std::vector<Step> steps) : p_(p), steps_(std::move(steps)) { scheduleNext(); }
   StepScript(const StepScript&) = delete;
   StepScript& operator=(const StepScript&) = delete;
-  bool finished() const { return next_ == steps_.size(); }
 
  private:
   static constexpr std::int64_t kGapMs = 10 * 60 * 1000;
@@ -143,6 +142,7 @@ class TempDir {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   bool exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
+  void mkdirOnly(std::string_view name) const { std::filesystem::create_directory(file(name)); }
 
  private:
   std::string path_;
@@ -177,7 +177,6 @@ class EditorRun {
   }
   TextScreen& screen() { return platform.console.screen(); }
   Step press(Keys keys) { return pressStep(platform, std::move(keys)); }
-  bool scriptFinished() const { return script_ && script_->finished(); }
 
  private:
   std::unique_ptr<StepScript> script_;

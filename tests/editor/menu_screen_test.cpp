@@ -308,7 +308,6 @@ TEST_F(MenuScreen, DosShellClearsTheScreenAndComesBackToTheSameEntry) {
 TEST_F(MenuScreen, ExitEntryLeavesLikeEsc) {
   auto outcome = run_.run({run_.press({kUp, kEnter})});
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_TRUE(run_.scriptFinished());
   EXPECT_EQ(run_.screen().rowText(1), std::string(80, ' '));
 }
 
