@@ -79,7 +79,7 @@ std::string editField(Platform& platform, const FieldRequest& request) {
         entered = k.ch == key::kEnter;
         break;
       }
-      if (k.ch == key::kBackspace || k.ch == key::kDel) {
+      if (k.ch == key::kBackspace || k.ch == key::kRubout) {
         if (p != kFirst) {
           field.removeCell(p - 1);
           --p;

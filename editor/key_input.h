@@ -11,7 +11,7 @@ namespace kivot::editor {
 namespace key {
 inline constexpr std::uint8_t kBackspace = 8, kEnter = 13, kEsc = 27;
 // Most terminals send DEL for the Backspace key.
-inline constexpr std::uint8_t kDel = 127;
+inline constexpr std::uint8_t kRubout = 127;
 }  // namespace key
 
 // Blocks until the SysOp presses a key (the screen is drawn before every wait). A console that
