@@ -16,4 +16,11 @@ constexpr std::uint8_t colourCode(int foreground, int background) {
   return static_cast<std::uint8_t>((background * 16 + foreground) & 0xFF);
 }
 
+// The ANSI colour number (30 + n foreground, 40 + n background) of a PC colour's low three bits:
+// the PC counts blue, green, red from the lowest bit, ANSI red, green, blue.
+constexpr int ansiColourIndex(int pcColour) {
+  constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsi[pcColour & 7];
+}
+
 }  // namespace kivot

@@ -73,9 +73,10 @@ class ConfigRecord {
 };
 
 // Record 1 of the file at dosPath, opened shared; a file shorter than 913 bytes reads with zeros
-// behind its end. Throws files::DosError.
+// behind its end. Throws files::DosError: 53 when the file is missing (it is not created), 76
+// when its directory is.
 ConfigRecord loadConfig(std::string_view dosPath);
-// Writes record 1 (exactly 913 bytes), creating the file.
+// Writes record 1 (exactly 913 bytes), creating the file; bytes behind the record stay.
 void storeConfig(std::string_view dosPath, const ConfigRecord& record);
 
 }  // namespace kivot

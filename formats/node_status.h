@@ -40,6 +40,9 @@ struct NodeStatus {
   std::string activityText;
 
   static NodeStatus decode(const std::array<std::uint8_t, kSize>& bytes);
+  // The record with these fields (texts cut to their widths) and zeros in every byte no field
+  // names, as test fixtures and sample files need it.
+  std::array<std::uint8_t, kSize> encode() const;
   bool occupied() const { return !userName.empty(); }
 };
 
@@ -48,7 +51,11 @@ struct NodeStatus {
 std::string statusTextOf(const NodeStatus& node, const ConfigRecord& config);
 
 // The three operations on the file at dosPath (opened shared, created when missing, closed
-// before returning). Records past the end of the file read as free nodes.
+// before returning). Records past the end of the file read as free nodes; a node number below 1
+// is error 63.
+//
+// readNodeRecords fills slots 0 to count - 1 with nodes firstNode onwards (count at most 5, more
+// are not read) and leaves the other slots free.
 std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNode, int count);
 NodeStatus readOneNodeRecord(std::string_view dosPath, int node);
 // Writes the empty record (214 zero bytes) as records 1 to count, in ascending order; beforeEach,

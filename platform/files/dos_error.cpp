@@ -1,9 +1,51 @@
 #include "platform/files/dos_error.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace kivot::files {
+
+namespace {
+
+struct CodeText {
+  int code;
+  const char* text;
+};
+
+constexpr CodeText kCodeTexts[] = {
+    {err::kInvalidArgument, "Illegal function call"},
+    {err::kOverflow, "Overflow"},
+    {err::kOutOfMemory, "Out of memory"},
+    {err::kBadFileNumber, "Bad file name or number"},
+    {err::kFileNotFound, "File not found"},
+    {err::kBadFileMode, "Bad file mode"},
+    {err::kDeviceIo, "Device I/O error"},
+    {err::kDiskFull, "Disk full"},
+    {err::kPastEnd, "Input past end of file"},
+    {err::kBadRecordNumber, "Bad record number"},
+    {err::kBadFileName, "Bad file name"},
+    {err::kTooManyFiles, "Too many files"},
+    {err::kPermissionDenied, "Permission denied"},
+    {err::kPathFileAccess, "Path/File access error"},
+    {err::kPathNotFound, "Path not found"},
+};
+
+// The directory part of a host path, as open() would look it up.
+std::string parentOf(const std::string& hostPath) {
+  std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+bool isDirectory(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
 
 int errorCodeFromErrno(int errnum, bool directoryExists) {
   switch (errnum) {
@@ -27,6 +69,26 @@ int errorCodeFromErrno(int errnum, bool directoryExists) {
     default:
       return err::kPathFileAccess;
   }
+}
+
+std::string errorText(int code) {
+  for (const CodeText& entry : kCodeTexts)
+    if (entry.code == code) return entry.text;
+  return "Error " + std::to_string(code);
+}
+
+int errorCodeForPath(int errnum, const std::string& hostPath) {
+  bool directoryExists = (errnum == ENOENT || errnum == ENOTDIR) && isDirectory(parentOf(hostPath));
+  return errorCodeFromErrno(errnum, directoryExists);
+}
+
+void throwFileError(int errnum, const std::string& hostPath, const char* action) {
+  int code = errorCodeForPath(errnum, hostPath);
+  throw DosError(code, errorText(code) + ": " + action + " " + hostPath + ": " + std::strerror(errnum));
+}
+
+void throwDosError(int code, const std::string& hostPath, const char* action) {
+  throw DosError(code, errorText(code) + ": " + action + " " + hostPath);
 }
 
 }  // namespace kivot::files

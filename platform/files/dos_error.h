@@ -38,9 +38,17 @@ class DosError : public std::runtime_error {
 // Maps an errno to an error code. ENOENT and ENOTDIR become 53 when the directory that should hold
 // the file exists and 76 when it does not (directoryExists tells which).
 int errorCodeFromErrno(int errnum, bool directoryExists);
+// The same for a failed operation on hostPath, looking up whether its directory exists.
+int errorCodeForPath(int errnum, const std::string& hostPath);
+
+// The message for a code as the SysOp reads it ("File not found", "Path not found", ...).
+std::string errorText(int code);
 
 // Throws the DosError for errno after an operation on hostPath failed; `action` goes into the text
-// ("open", "read", ...).
+// ("open", "read", ...). The text reads like "Path not found: open /bbs/ra/USERON.BBS: No such
+// file or directory".
 [[noreturn]] void throwFileError(int errnum, const std::string& hostPath, const char* action);
+// Throws a DosError that no errno stands for (62 past the end, 63 bad record number, ...).
+[[noreturn]] void throwDosError(int code, const std::string& hostPath, const char* action);
 
 }  // namespace kivot::files

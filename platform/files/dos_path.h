@@ -24,4 +24,10 @@ std::string directoryFromEnv(const char* variable);
 // in DOS, case-insensitively. Every failure (empty name, missing directory, no access) is false.
 bool fileExists(std::string_view dosPath);
 
+// The DOS match of one name against a pattern with "*" and "?", ignoring case: name and pattern
+// split at their last dot into base and extension, each part matched on its own; "*" matches any
+// run, "?" one character or nothing at the end of its part. "*.*" matches every name, "*" only
+// names without an extension, as DOS had it.
+bool matchesDosWildcard(std::string_view pattern, std::string_view name);
+
 }  // namespace kivot::files

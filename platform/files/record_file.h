@@ -3,6 +3,9 @@
 // from 1, the part of a record past the end of the file reads as zero bytes, record 0 or below is
 // error 63. Opening creates a missing file. No locks are taken; the file is closed by the
 // destructor, and callers keep it open only for one step.
+//
+// A file this user may read but not write (a read-only file, a file of another user) is opened
+// for reading: its records read as usual and a write is error 70.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +18,12 @@ namespace kivot::files {
 
 class RecordFile {
  public:
-  RecordFile(std::string_view dosPath, std::size_t recordLength);
+  enum class Open {
+    Create,    // a missing file is created, empty
+    Existing,  // a missing file is error 53 (76 without its directory); nothing is created
+  };
+
+  RecordFile(std::string_view dosPath, std::size_t recordLength, Open open = Open::Create);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -29,6 +37,7 @@ class RecordFile {
 
  private:
   int fd_ = -1;
+  bool readOnly_ = false;
   std::size_t length_;
   std::string hostPath_;
 };

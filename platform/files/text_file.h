@@ -14,25 +14,37 @@ namespace kivot::files {
 
 class TextReader {
  public:
-  // Throws DosError (53, 76, 70, ...) when the file cannot be opened.
+  // Reads the whole file and closes it. Throws DosError (53, 76, 70, ...) when the file cannot be
+  // opened or read.
   explicit TextReader(std::string_view dosPath);
   // Empty when the file does not exist (error 53); other failures still throw.
   static std::optional<TextReader> openIfPresent(std::string_view dosPath);
+  // A reader over bytes already in memory; `name` stands in for the path in messages.
+  static TextReader fromBytes(std::string bytes, std::string name = {});
 
+  // True when no text is left (at the end of the file or at its first Ctrl-Z).
   bool atEnd() const;
   std::string readLine();   // throws 62 at the end
   // One value of a comma-separated line file: blanks and line ends in front are skipped; a value
-  // that starts with a double quote runs to the next double quote, any other to the next comma or
-  // line end. Throws 62 when no value is left.
+  // that starts with a double quote runs to the next double quote (what follows it up to the next
+  // comma or line end is dropped), any other to the next comma or line end. Throws 62 when no
+  // value is left.
   std::string readField();
-  // The first `count` bytes of the file; throws 62 when it is shorter.
+  // The next `count` bytes as they are in the file (a Ctrl-Z among them included), from the
+  // start when nothing was read yet; throws 62 when fewer are left.
   std::string readBytes(std::size_t count);
 
   const std::string& path() const { return hostPath_; }
 
  private:
   TextReader() = default;
-  std::string data_;   // the whole file up to the first Ctrl-Z
+  static std::optional<TextReader> load(std::string_view dosPath, bool absentIsEmpty);
+  bool atLineEnd() const;
+  void skipLineEnd();
+  [[noreturn]] void throwPastEnd() const;
+
+  std::string data_;          // the whole file
+  std::size_t textEnd_ = 0;   // the first Ctrl-Z, or the size
   std::size_t pos_ = 0;
   std::string hostPath_;
 };
@@ -42,7 +54,8 @@ std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath);
 
 // Creates or truncates the file and writes `line` followed by CR LF.
 void writeLineFile(std::string_view dosPath, std::string_view line);
-// Appends the bytes with one write (O_APPEND), creating the file; a short write is error 61.
+// Appends the bytes with one write (O_APPEND), creating the file; a write the disk cannot take is
+// error 61.
 void appendToFile(std::string_view dosPath, std::string_view bytes);
 void deleteFile(std::string_view dosPath);
 

@@ -1,0 +1,76 @@
+#include "formats/node_status.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "formats/config_record.h"
+#include "formats/counted_text.h"
+#include "platform/files/record_file.h"
+
+namespace kivot {
+
+namespace {
+
+constexpr int kActivityTextCode = 255;
+constexpr std::size_t kPageSlots = 5;
+
+NodeStatus decodeRecord(const std::vector<std::uint8_t>& bytes) {
+  std::array<std::uint8_t, NodeStatus::kSize> record{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
+  return NodeStatus::decode(record);
+}
+
+}  // namespace
+
+NodeStatus NodeStatus::decode(const std::array<std::uint8_t, kSize>& bytes) {
+  NodeStatus node;
+  node.userName = decodeCounted(bytes, kUserNameOffset, kUserNameWidth);
+  node.nodeNumber = bytes[kNodeNumberOffset];
+  node.baud = static_cast<unsigned>(bytes[kBaudOffset] | (bytes[kBaudOffset + 1] << 8));
+  node.location = decodeCounted(bytes, kLocationOffset, kLocationWidth);
+  node.statusCode = bytes[kStatusCodeOffset];
+  node.activityText = decodeCounted(bytes, kActivityOffset, kActivityWidth);
+  return node;
+}
+
+std::array<std::uint8_t, NodeStatus::kSize> NodeStatus::encode() const {
+  std::array<std::uint8_t, kSize> bytes{};
+  encodeCounted(bytes, kUserNameOffset, kUserNameWidth, userName);
+  bytes[kNodeNumberOffset] = static_cast<std::uint8_t>(nodeNumber);
+  bytes[kBaudOffset] = static_cast<std::uint8_t>(baud & 0xFF);
+  bytes[kBaudOffset + 1] = static_cast<std::uint8_t>((baud >> 8) & 0xFF);
+  encodeCounted(bytes, kLocationOffset, kLocationWidth, location);
+  bytes[kStatusCodeOffset] = static_cast<std::uint8_t>(statusCode);
+  encodeCounted(bytes, kActivityOffset, kActivityWidth, activityText);
+  return bytes;
+}
+
+std::string statusTextOf(const NodeStatus& node, const ConfigRecord& config) {
+  if (node.statusCode >= 1 && node.statusCode <= kStatusTextCount) return config.statusText(node.statusCode);
+  if (node.statusCode == kActivityTextCode) return node.activityText;
+  return {};
+}
+
+std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNode, int count) {
+  std::array<NodeStatus, kPageSlots> slots{};
+  files::RecordFile file(dosPath, NodeStatus::kSize);
+  int slotCount = std::min(count, static_cast<int>(kPageSlots));
+  for (int slot = 0; slot < slotCount; ++slot)
+    slots[static_cast<std::size_t>(slot)] = decodeRecord(file.read(static_cast<long>(firstNode) + slot));
+  file.close();
+  return slots;
+}
+
+NodeStatus readOneNodeRecord(std::string_view dosPath, int node) { return readNodeRecords(dosPath, node, 1)[0]; }
+
+void writeEmptyNodeRecords(std::string_view dosPath, int count, const std::function<void(int node)>& beforeEach) {
+  static constexpr std::array<std::uint8_t, NodeStatus::kSize> kEmptyRecord{};
+  files::RecordFile file(dosPath, NodeStatus::kSize);
+  for (long node = 1; node <= count; ++node) {  // long: count may be the largest int
+    if (beforeEach) beforeEach(static_cast<int>(node));
+    file.write(node, kEmptyRecord);
+  }
+  file.close();
+}
+
+}  // namespace kivot

@@ -1,0 +1,178 @@
+#include "platform/files/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace kivot::files {
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool isAsciiLetter(char c) { return asciiUpper(c) >= 'A' && asciiUpper(c) <= 'Z'; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+  return true;
+}
+
+bool entryExists(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0;
+}
+
+// Closes a directory stream on every way out.
+class DirectoryStream {
+ public:
+  explicit DirectoryStream(const std::string& hostPath)
+      : dir_(::opendir(hostPath.empty() ? "." : hostPath.c_str())) {}
+  ~DirectoryStream() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  DirectoryStream(const DirectoryStream&) = delete;
+  DirectoryStream& operator=(const DirectoryStream&) = delete;
+
+  // The next name, or empty at the end (and when the directory could not be opened).
+  std::optional<std::string> next() {
+    if (dir_ == nullptr) return std::nullopt;
+    for (const dirent* entry = ::readdir(dir_); entry != nullptr; entry = ::readdir(dir_)) {
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") return std::string(name);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  DIR* dir_;
+};
+
+// The entry of `directory` that equals `name` ignoring case; of several, the first in byte order,
+// so that the choice does not depend on the order of the directory.
+std::optional<std::string> findIgnoringCase(const std::string& directory, std::string_view name) {
+  std::optional<std::string> found;
+  DirectoryStream dir(directory);
+  while (std::optional<std::string> entry = dir.next())
+    if (equalsIgnoringCase(*entry, name) && (!found || *entry < *found)) found = std::move(entry);
+  return found;
+}
+
+// Where the drive letter of a DOS path leads: the mapped directory, or "" when the path has no
+// drive or its drive is not mapped. Removes the drive from `path`.
+std::string takeDrive(std::string_view& path) {
+  if (path.size() < 2 || path[1] != ':' || !isAsciiLetter(path[0])) return {};
+  std::string variable = "KIVOT_DRIVE_";
+  variable += asciiUpper(path[0]);
+  path.remove_prefix(2);
+  const char* root = std::getenv(variable.c_str());
+  if (root == nullptr || *root == '\0') return {};
+  std::string result = root;
+  if (result.back() != '/') result += '/';
+  return result;
+}
+
+bool partMatches(std::string_view pattern, std::string_view name) {
+  while (!pattern.empty()) {
+    char p = pattern.front();
+    pattern.remove_prefix(1);
+    if (p == '*') {
+      for (std::size_t skip = 0; skip <= name.size(); ++skip)
+        if (partMatches(pattern, name.substr(skip))) return true;
+      return false;
+    }
+    if (name.empty()) {
+      if (p == '?') continue;  // "?" may stand for nothing at the end of a part
+      return false;
+    }
+    if (p != '?' && asciiUpper(p) != asciiUpper(name.front())) return false;
+    name.remove_prefix(1);
+  }
+  return name.empty();
+}
+
+struct NameParts {
+  std::string_view base, extension;
+};
+
+NameParts splitAtLastDot(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+bool isFile(const std::string& hostPath) {
+  struct stat st {};
+  return ::stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string hostPath(std::string_view dosPath) {
+  std::string_view rest = dosPath;
+  std::string result = takeDrive(rest);
+  if (result.empty() && !rest.empty() && isSeparator(rest.front())) result = "/";
+  bool matching = true;  // false once a component is missing: nothing below it can exist
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !isSeparator(rest[end])) ++end;
+    std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(end);
+    while (!rest.empty() && isSeparator(rest.front())) rest.remove_prefix(1);
+    if (component.empty()) continue;
+    if (!result.empty() && result.back() != '/') result += '/';
+    std::string written = result + std::string(component);
+    if (matching && !entryExists(written)) {
+      if (std::optional<std::string> found = findIgnoringCase(result, component)) {
+        written = result + *found;
+      } else {
+        matching = false;
+      }
+    }
+    result = std::move(written);
+  }
+  if (!dosPath.empty() && isSeparator(dosPath.back()) && !result.empty() && result.back() != '/')
+    result += '/';
+  return result;
+}
+
+std::string directoryFromValue(const char* value) {
+  if (value == nullptr || *value == '\0') return "\\";
+  std::string directory = value;
+  if (isSeparator(directory.back())) return directory;
+  bool linuxStyle = directory.find('/') != std::string::npos && directory.find('\\') == std::string::npos;
+  directory += linuxStyle ? '/' : '\\';
+  return directory;
+}
+
+std::string directoryFromEnv(const char* variable) { return directoryFromValue(std::getenv(variable)); }
+
+bool matchesDosWildcard(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") return true;
+  NameParts p = splitAtLastDot(pattern);
+  NameParts n = splitAtLastDot(name);
+  return partMatches(p.base, n.base) && partMatches(p.extension, n.extension);
+}
+
+bool fileExists(std::string_view dosPath) {
+  std::size_t split = dosPath.find_last_of("\\/");
+  if (split == std::string_view::npos && dosPath.size() >= 2 && dosPath[1] == ':') split = 1;
+  std::string_view name = split == std::string_view::npos ? dosPath : dosPath.substr(split + 1);
+  if (name.empty()) return false;
+  if (name.find_first_of("*?") == std::string_view::npos) return isFile(hostPath(dosPath));
+
+  std::string directory =
+      split == std::string_view::npos ? std::string() : hostPath(dosPath.substr(0, split + 1));
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  DirectoryStream dir(directory);
+  while (std::optional<std::string> entry = dir.next())
+    if (matchesDosWildcard(name, *entry) && isFile(directory + *entry)) return true;
+  return false;
+}
+
+}  // namespace kivot::files

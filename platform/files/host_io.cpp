@@ -1,0 +1,79 @@
+#include "platform/files/host_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/dos_error.h"
+
+namespace kivot::files {
+
+int openRetrying(const std::string& hostPath, int flags) {
+  int fd;
+  do {
+    fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, const std::string& hostPath) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, into + done, count - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileError(errno, hostPath, "read");
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void writeAll(int fd, const void* from, std::size_t count, off_t offset, const std::string& hostPath) {
+  const char* bytes = static_cast<const char*>(from);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = offset == kAtPosition
+                    ? ::write(fd, bytes + done, count - done)
+                    : ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileError(errno, hostPath, "write");
+    }
+    if (n == 0) throwFileError(ENOSPC, hostPath, "write");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string readToEnd(int fd, const std::string& hostPath) {
+  std::string data;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileError(errno, hostPath, "read");
+    }
+    if (n == 0) return data;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void closeChecked(int fd, const std::string& hostPath) {
+  // Linux releases the descriptor even when close fails, so it is never retried.
+  if (::close(fd) != 0 && errno != EINTR) throwFileError(errno, hostPath, "close");
+}
+
+ScopedFd::~ScopedFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ScopedFd::close(const std::string& hostPath) {
+  int fd = fd_;
+  fd_ = -1;
+  closeChecked(fd, hostPath);
+}
+
+}  // namespace kivot::files

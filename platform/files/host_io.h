@@ -1,0 +1,40 @@
+#pragma once
+// POSIX calls on host paths for the file layer: retried when a signal interrupts them, failures
+// thrown as DosErrors that name the file.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kivot::files {
+
+// open(2) with O_CLOEXEC and mode 0666 for a created file; -1 with errno set on failure.
+int openRetrying(const std::string& hostPath, int flags);
+
+// Reads up to `count` bytes at `offset`; fewer only at the end of the file.
+std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, const std::string& hostPath);
+// Writes all `count` bytes at `offset`, or at the file position when `offset` is kAtPosition (the
+// end, for a file opened with O_APPEND).
+inline constexpr off_t kAtPosition = -1;
+void writeAll(int fd, const void* from, std::size_t count, off_t offset, const std::string& hostPath);
+std::string readToEnd(int fd, const std::string& hostPath);
+// Closes and reports a failing close (a delayed write error of a network file system).
+void closeChecked(int fd, const std::string& hostPath);
+
+// Closes the descriptor on every way out unless it was closed on purpose.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd) : fd_(fd) {}
+  ~ScopedFd();
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+  void close(const std::string& hostPath);
+
+ private:
+  int fd_;
+};
+
+}  // namespace kivot::files

@@ -1,0 +1,77 @@
+#include "platform/files/record_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/files/dos_error.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/host_io.h"
+
+namespace kivot::files {
+
+namespace {
+
+bool mayNotWrite(int errnum) { return errnum == EACCES || errnum == EPERM || errnum == EROFS; }
+
+// Where record `record` (1 or more) starts; empty when that lies beyond any file the host can hold.
+std::optional<off_t> offsetOf(long record, std::size_t length) {
+  auto index = static_cast<unsigned long long>(record - 1);
+  if (index > static_cast<unsigned long long>(std::numeric_limits<off_t>::max()) / length - 1) return std::nullopt;
+  return static_cast<off_t>(index * length);
+}
+
+}  // namespace
+
+RecordFile::RecordFile(std::string_view dosPath, std::size_t recordLength, Open open)
+    : length_(recordLength), hostPath_(hostPath(dosPath)) {
+  if (recordLength == 0) throw std::invalid_argument("record length 0");
+  if (hostPath_.empty()) throwDosError(err::kBadFileName, hostPath_, "open");
+  fd_ = openRetrying(hostPath_, O_RDWR | (open == Open::Create ? O_CREAT : 0));
+  if (fd_ >= 0) return;
+  int refused = errno;
+  if (mayNotWrite(refused)) {
+    fd_ = openRetrying(hostPath_, O_RDONLY);
+    readOnly_ = fd_ >= 0;
+    if (readOnly_) return;
+  }
+  // The first failure tells the real story: a missing file in a directory we may not write to
+  // is "permission denied", not "file not found".
+  throwFileError(refused, hostPath_, "open");
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<std::uint8_t> RecordFile::read(long record) {
+  if (record < 1) throwDosError(err::kBadRecordNumber, hostPath_, "read");
+  if (fd_ < 0) throwDosError(err::kBadFileNumber, hostPath_, "read");
+  std::vector<std::uint8_t> bytes(length_, 0);
+  if (std::optional<off_t> offset = offsetOf(record, length_))
+    readAt(fd_, bytes.data(), length_, *offset, hostPath_);
+  return bytes;
+}
+
+void RecordFile::write(long record, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != length_) throw std::invalid_argument("record of the wrong length");
+  if (record < 1) throwDosError(err::kBadRecordNumber, hostPath_, "write");
+  if (fd_ < 0) throwDosError(err::kBadFileNumber, hostPath_, "write");
+  if (readOnly_) throwDosError(err::kPermissionDenied, hostPath_, "write");
+  std::optional<off_t> offset = offsetOf(record, length_);
+  if (!offset) throwDosError(err::kBadRecordNumber, hostPath_, "write");
+  writeAll(fd_, bytes.data(), length_, *offset, hostPath_);
+}
+
+void RecordFile::close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  closeChecked(fd, hostPath_);
+}
+
+}  // namespace kivot::files

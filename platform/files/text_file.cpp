@@ -1,0 +1,136 @@
+#include "platform/files/text_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/files/dos_error.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/host_io.h"
+
+namespace kivot::files {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+std::string resolved(std::string_view dosPath, const char* action) {
+  std::string host = hostPath(dosPath);
+  if (host.empty()) throwDosError(err::kBadFileName, host, action);
+  return host;
+}
+
+void writeFile(std::string_view dosPath, int flags, std::string_view bytes) {
+  std::string host = resolved(dosPath, "open");
+  ScopedFd fd(openRetrying(host, O_WRONLY | O_CREAT | flags));
+  if (fd.get() < 0) throwFileError(errno, host, "open");
+  writeAll(fd.get(), bytes.data(), bytes.size(), kAtPosition, host);
+  fd.close(host);
+}
+
+}  // namespace
+
+std::optional<TextReader> TextReader::load(std::string_view dosPath, bool absentIsEmpty) {
+  TextReader reader;
+  reader.hostPath_ = resolved(dosPath, "open");
+  ScopedFd fd(openRetrying(reader.hostPath_, O_RDONLY));
+  if (fd.get() < 0) {
+    int errnum = errno;
+    if (absentIsEmpty && errorCodeForPath(errnum, reader.hostPath_) == err::kFileNotFound) return std::nullopt;
+    throwFileError(errnum, reader.hostPath_, "open");
+  }
+  reader.data_ = readToEnd(fd.get(), reader.hostPath_);
+  fd.close(reader.hostPath_);
+  reader.textEnd_ = std::min(reader.data_.find(kCtrlZ), reader.data_.size());
+  return reader;
+}
+
+TextReader::TextReader(std::string_view dosPath) : TextReader(std::move(*load(dosPath, false))) {}
+
+std::optional<TextReader> TextReader::openIfPresent(std::string_view dosPath) { return load(dosPath, true); }
+
+TextReader TextReader::fromBytes(std::string bytes, std::string name) {
+  TextReader reader;
+  reader.data_ = std::move(bytes);
+  reader.textEnd_ = std::min(reader.data_.find(kCtrlZ), reader.data_.size());
+  reader.hostPath_ = std::move(name);
+  return reader;
+}
+
+bool TextReader::atEnd() const { return pos_ >= textEnd_; }
+
+bool TextReader::atLineEnd() const { return !atEnd() && isLineEnd(data_[pos_]); }
+
+void TextReader::skipLineEnd() {
+  if (atEnd()) return;
+  bool cr = data_[pos_] == '\r';
+  ++pos_;
+  if (cr && !atEnd() && data_[pos_] == '\n') ++pos_;
+}
+
+void TextReader::throwPastEnd() const { throwDosError(err::kPastEnd, hostPath_, "read"); }
+
+std::string TextReader::readLine() {
+  if (atEnd()) throwPastEnd();
+  std::size_t start = pos_;
+  while (!atEnd() && !atLineEnd()) ++pos_;
+  std::string line = data_.substr(start, pos_ - start);
+  skipLineEnd();
+  return line;
+}
+
+std::string TextReader::readField() {
+  while (!atEnd() && (isBlank(data_[pos_]) || isLineEnd(data_[pos_]))) ++pos_;
+  if (atEnd()) throwPastEnd();
+  std::string value;
+  if (data_[pos_] == '"') {
+    std::size_t start = ++pos_;
+    while (!atEnd() && data_[pos_] != '"') ++pos_;
+    value = data_.substr(start, pos_ - start);
+    if (!atEnd()) ++pos_;
+    while (!atEnd() && data_[pos_] != ',' && !atLineEnd()) ++pos_;
+  } else {
+    std::size_t start = pos_;
+    while (!atEnd() && data_[pos_] != ',' && !atLineEnd()) ++pos_;
+    value = data_.substr(start, pos_ - start);
+  }
+  if (!atEnd() && data_[pos_] == ',') {
+    ++pos_;
+  } else {
+    skipLineEnd();
+  }
+  return value;
+}
+
+std::string TextReader::readBytes(std::size_t count) {
+  if (data_.size() - pos_ < count) throwPastEnd();
+  std::string bytes = data_.substr(pos_, count);
+  pos_ += count;
+  return bytes;
+}
+
+std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath) {
+  std::optional<TextReader> reader = TextReader::openIfPresent(dosPath);
+  if (!reader) return std::nullopt;
+  return reader->readLine();
+}
+
+void writeLineFile(std::string_view dosPath, std::string_view line) {
+  std::string bytes(line);
+  bytes += "\r\n";
+  writeFile(dosPath, O_TRUNC, bytes);
+}
+
+void appendToFile(std::string_view dosPath, std::string_view bytes) { writeFile(dosPath, O_APPEND, bytes); }
+
+void deleteFile(std::string_view dosPath) {
+  std::string host = resolved(dosPath, "delete");
+  if (::unlink(host.c_str()) != 0) throwFileError(errno, host, "delete");
+}
+
+}  // namespace kivot::files

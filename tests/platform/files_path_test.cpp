@@ -1,0 +1,152 @@
+// DOS-style paths: separators, drive mapping, case-insensitive components, the directory rule
+// and File exists with wildcards.
+#include <gtest/gtest.h>
+
+#include "platform/files/dos_path.h"
+#include "tests/platform/files_test_support.h"
+
+namespace kivot::files {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempDir;
+
+TEST(FilesDirectoryFromValue, AppendsTheSeparatorTheValueUses) {
+  struct Case {
+    const char* value;
+    const char* directory;
+  } cases[] = {
+      {nullptr, "\\"},
+      {"", "\\"},
+      {"C:\\RA", "C:\\RA\\"},
+      {"C:\\RA\\", "C:\\RA\\"},
+      {"RA", "RA\\"},
+      {"/srv/bbs/ra", "/srv/bbs/ra/"},
+      {"/srv/bbs/ra/", "/srv/bbs/ra/"},
+      {"C:\\RA/", "C:\\RA/"},
+      {"C:/BBS\\RA", "C:/BBS\\RA\\"},  // a backslash anywhere keeps it DOS-style
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(directoryFromValue(c.value), c.directory) << (c.value ? c.value : "(unset)");
+}
+
+TEST(FilesDirectoryFromValue, ReadsTheEnvironment) {
+  {
+    ScopedEnv unset("KIVOT_TEST_DIR", nullptr);
+    EXPECT_EQ(directoryFromEnv("KIVOT_TEST_DIR"), "\\");
+  }
+  ScopedEnv set("KIVOT_TEST_DIR", "D:\\FLAXU");
+  EXPECT_EQ(directoryFromEnv("KIVOT_TEST_DIR"), "D:\\FLAXU\\");
+}
+
+class FilesHostPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("Bbs/RA/USERON.BBS", "");
+    dir_.mkdir("Bbs/RA/Node3");
+  }
+  TempDir dir_;
+  ScopedEnv drive_{"KIVOT_DRIVE_C", dir_.path().c_str()};
+  ScopedEnv unmapped_{"KIVOT_DRIVE_Q", nullptr};
+};
+
+TEST_F(FilesHostPath, ResolvesDriveSeparatorsAndCase) {
+  const std::string root = dir_.path();
+  struct Case {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\BBS\\RA\\USERON.BBS", root + "/Bbs/RA/USERON.BBS"},
+      {"c:/bbs/ra/useron.bbs", root + "/Bbs/RA/USERON.BBS"},
+      {"C:\\bbs/Ra\\node3\\DOOR.SYS", root + "/Bbs/RA/Node3/DOOR.SYS"},  // a new name as written
+      {"C:\\BBS\\NoSuch\\Deeper\\X.TXT", root + "/Bbs/NoSuch/Deeper/X.TXT"},
+      {"C:\\\\BBS\\\\RA\\", root + "/Bbs/RA/"},
+      {"C:BBS\\RA", root + "/Bbs/RA"},
+      {root + "/bbs/ra/useron.bbs", root + "/Bbs/RA/USERON.BBS"},  // Linux-style works the same
+      {"Q:\\NOWHERE\\FILE", "/NOWHERE/FILE"},                       // an unmapped drive is dropped
+      {"\\", "/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hostPath(c.dos), c.host) << c.dos;
+}
+
+TEST_F(FilesHostPath, PrefersTheExactNameThenTheFirstInByteOrder) {
+  dir_.write("Mix/ab", "");
+  dir_.write("Mix/AB", "");
+  dir_.write("Mix/aB", "");
+  EXPECT_EQ(hostPath("C:\\mix\\aB"), dir_.path() + "/Mix/aB");
+  EXPECT_EQ(hostPath("C:\\mix\\Ab"), dir_.path() + "/Mix/AB");
+}
+
+TEST_F(FilesHostPath, DirectoryFromEnvironmentJoinsToAFileName) {
+  const std::string root = dir_.path();
+  const std::string expected = root + "/Bbs/RA/USERON.BBS";
+  for (std::string ra : {"C:\\BBS\\RA", "C:\\BBS\\RA\\", "c:\\bbs\\ra"}) {
+    ScopedEnv env("RA", ra.c_str());
+    EXPECT_EQ(hostPath(directoryFromEnv("RA") + "USERON.BBS"), expected) << ra;
+  }
+  for (std::string ra : {root + "/Bbs/RA", root + "/Bbs/RA/", root + "/bbs/ra"}) {
+    ScopedEnv env("RA", ra.c_str());
+    EXPECT_EQ(hostPath(directoryFromEnv("RA") + "USERON.BBS"), expected) << ra;
+  }
+}
+
+TEST(FilesWildcard, MatchesAsDos) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README", true},          {"*.*", "USERON.BBS", true},
+      {"*", "README", true},            {"*", "USERON.BBS", false},
+      {"*.BBS", "useron.bbs", true},    {"*.B", "USERON.BBS", false},
+      {"USERON.*", "USERON.BBS", true}, {"USERON.*", "USERON", true},
+      {"NODE?.RA", "NODE1.RA", true},   {"NODE?.RA", "NODE.RA", true},
+      {"NODE?.RA", "NODE12.RA", false}, {"NODE??.RA", "NODE7.RA", true},
+      {"?A", "A", false},               {"U*N.BBS", "USERON.BBS", true},
+      {"DOOR.SYS", "door.sys", true},   {"DOOR.SYS", "DOOR.SY", false},
+      {"*.GZ", "X.TAR.GZ", true},       {"*.TAR", "X.TAR.GZ", false},  // the last dot splits
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(matchesDosWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+}
+
+TEST_F(FilesHostPath, FileExistsForFilesOnly) {
+  dir_.write("Bbs/RA/NODE1.RA", "hello");
+  dir_.write("Bbs/RA/README", "");
+  dir_.mkdir("Bbs/RA/SUB.DIR");
+  struct Case {
+    const char* path;
+    bool exists;
+  } cases[] = {
+      {"C:\\BBS\\RA\\USERON.BBS", true},
+      {"c:\\bbs\\ra\\useron.bbs", true},
+      {"C:\\BBS\\RA", false},  // a directory
+      {"C:\\BBS\\RA\\", false},
+      {"C:\\BBS\\RA\\SUB.DIR", false},
+      {"C:\\BBS\\RA\\MISSING.TXT", false},
+      {"C:\\NOPE\\USERON.BBS", false},
+      {"C:\\BBS\\RA\\USERON.BBS\\X", false},
+      {"", false},
+      {"C:\\BBS\\RA\\*.BBS", true},
+      {"C:\\BBS\\RA\\node?.ra", true},
+      {"C:\\BBS\\RA\\*.*", true},
+      {"C:\\BBS\\RA\\*", true},  // README has no extension
+      {"C:\\BBS\\RA\\*.DIR", false},
+      {"C:\\BBS\\RA\\*.XYZ", false},
+      {"C:\\NOPE\\*.*", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileExists(c.path), c.exists) << c.path;
+}
+
+TEST_F(FilesHostPath, FileExistsWithWildcardInTheCurrentDirectory) {
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path() + "/Bbs/RA");
+  EXPECT_TRUE(fileExists("*.bbs"));
+  EXPECT_TRUE(fileExists("useron.bbs"));
+  EXPECT_FALSE(fileExists("*.txt"));
+  std::filesystem::current_path(old);
+}
+
+}  // namespace
+}  // namespace kivot::files
