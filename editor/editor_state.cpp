@@ -10,10 +10,9 @@ namespace kivot::editor {
 
 std::vector<std::uint8_t> readConfigRa(const std::string& raDirectory) {
   std::string path = raDirectory + "CONFIG.RA";
-  // Looked for first: the random-access open would create a missing CONFIG.RA in RemoteAccess's
-  // directory. A missing directory still fails here, as it should.
+  // A missing CONFIG.RA means empty names; a missing directory still fails here.
   if (!files::TextReader::openIfPresent(path)) return std::vector<std::uint8_t>(config_ra::kSize);
-  files::RecordFile file(path, config_ra::kSize);
+  files::RecordFile file(path, config_ra::kSize, files::RecordFile::Open::Existing);
   return file.read(1);
 }
 

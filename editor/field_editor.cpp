@@ -9,6 +9,7 @@
 #include "editor/editor_screen.h"
 #include "editor/key_input.h"
 #include "editor/number_text.h"
+#include "formats/number_text.h"
 #include "formats/cp437.h"
 
 namespace kivot::editor {

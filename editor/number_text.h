@@ -7,12 +7,8 @@
 
 namespace kivot::editor {
 
-// The leading number of a text, read as the PC's BASIC VAL reads a plain decimal: blanks in
-// front skipped, an optional sign, digits with an optional fraction; 0 when there is none.
-double leadingNumber(std::string_view text);
-
-// True when the text is one number of 0 or more and nothing else (blanks around it allowed):
-// what a field feeding a record byte can take.
+// True when the text is one plain decimal of 0 or more and nothing else (digits with an optional
+// fraction, blanks around it allowed): what a field feeding a record byte can take.
 bool isUnsignedNumber(std::string_view text);
 
 // The record byte for a number text: its leading number made whole by taking the nearest one,
