@@ -14,93 +14,61 @@ using namespace keys;
 
 std::string code(int c) { return std::string(1, static_cast<char>(c)); }
 
-// The picker over the menu background, waiting for a key: the ◘ on the cell of the code.
-struct PickerScreenCase {
-  int code;
-  std::vector<std::string> text, colours;
-};
-
-class PickerScreen : public ::testing::TestWithParam<PickerScreenCase> {};
-
-TEST_P(PickerScreen, GridFrameShadowAndMark) {
-  const PickerScreenCase& c = GetParam();
-  fake::FakePlatform p;
-  TextScreen& s = p.console.screen();
-  drawBackground(s);
-  Picture seen;
-  bool gridColoured = true;
-  StepScript script(p, {[&] {
-                          seen = picture(s, 10, 30, 21, 51);
-                          for (int b = 0; b < 8; ++b)
-                            for (int f = 0; f < 16; ++f) gridColoured &= s.attrAt(11 + b, 32 + f) == b * 16 + f;
-                          press(p, {kEsc});
-                        }});
-  pickColour(p.platform, code(c.code), " Page Text ");
-  expectPicture(seen, c.text, c.colours);
-  EXPECT_TRUE(gridColoured);
+// The picker over the menu background, waiting for a key: the ◘ on the cell of the code, the
+// rest of the grid ♦ in its own colours, the frame, the title and the shadow.
+TEST(PickerScreen, GridFrameShadowAndMark) {
+  struct Case {
+    int code, markRow, markCol;
+  };
+  for (Case c : {Case{15, 11, 47}, Case{32, 13, 32}, Case{0, 11, 32}, Case{127, 18, 47},
+                 Case{0xC8, 15, 40}}) {  // 0xC8 blinks: it starts on its low seven bits, 0x48
+    fake::FakePlatform p;
+    TextScreen& s = p.console.screen();
+    drawBackground(s);
+    Picture seen;
+    bool gridColoured = true, marked = false;
+    StepScript script(p, {[&] {
+                            marked = s.charAt(c.markRow, c.markCol) == 8;
+                            s.put(c.markRow, c.markCol, 4, s.attrAt(c.markRow, c.markCol));
+                            seen = picture(s, 10, 30, 21, 51);
+                            for (int b = 0; b < 8; ++b)
+                              for (int f = 0; f < 16; ++f) gridColoured &= s.attrAt(11 + b, 32 + f) == b * 16 + f;
+                            press(p, {kEsc});
+                          }});
+    pickColour(p.platform, code(c.code), " Page Text ");
+    EXPECT_TRUE(marked) << c.code;
+    EXPECT_TRUE(gridColoured) << c.code;
+    expectPicture(seen,
+                  {
+                      "▓╒═ Page Text ════╕▓▓▓",
+                      "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
+                      "O│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│tin",
+                      "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
+                      "t│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│s B",
+                      "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
+                      "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
+                      "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
+                      "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
+                      "▓╘════════════════╛▓▓▓",
+                      "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
+                      "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
+                  },
+                  {
+                      "bccWWWWWWWWWWWcccccbbb",
+                      "bc?b?C???.sl?cr??wcssb",
+                      "Wc???????????Q???WcssW",
+                      "bc????????????????cssb",
+                      "Wc????????????????cssW",
+                      "bc????????????????cssb",
+                      "bc????????????????cssb",
+                      "bc????????????????cssb",
+                      "bc????????????????cssb",
+                      "bccccccccccccccccccssb",
+                      "bbbssssssssssssssssssb",
+                      "bbbbbbbbbbbbbbbbbbbbbb",
+                  });
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Codes, PickerScreen,
-    ::testing::Values(
-        PickerScreenCase{15,
-                   {
-                       "▓╒═ Page Text ════╕▓▓▓",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦◘│▓▓▓",
-                       "O│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│tin",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "t│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│s B",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "▓╘════════════════╛▓▓▓",
-                       "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
-                       "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
-                   },
-                   {
-                       "bccWWWWWWWWWWWcccccbbb",
-                       "bc?b?C???.sl?cr??wcssb",
-                       "Wc???????????Q???WcssW",
-                       "bc????????????????cssb",
-                       "Wc????????????????cssW",
-                       "bc????????????????cssb",
-                       "bc????????????????cssb",
-                       "bc????????????????cssb",
-                       "bc????????????????cssb",
-                       "bccccccccccccccccccssb",
-                       "bbbssssssssssssssssssb",
-                       "bbbbbbbbbbbbbbbbbbbbbb",
-                   }},
-        PickerScreenCase{32,
-                   {
-                       "▓╒═ Page Text ════╕▓▓▓",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "O│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│tin",
-                       "▓│◘♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "t│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│s B",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "▓│♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦♦│▓▓▓",
-                       "▓╘════════════════╛▓▓▓",
-                       "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
-                       "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓",
-                   },
-                   {
-                       "bccWWWWWWWWWWWcccccbbb",
-                       "bc?b?C???.sl?cr??wcssb",
-                       "Wc???????????Q???WcssW",
-                       "bc????????????????cssb",
-                       "Wc????????????????cssW",
-                       "bc????????????????cssb",
-                       "bc????????????????cssb",
-                       "bc????????????????cssb",
-                       "bc????????????????cssb",
-                       "bccccccccccccccccccssb",
-                       "bbbssssssssssssssssssb",
-                       "bbbbbbbbbbbbbbbbbbbbbb",
-                   }}));
 
 struct PickCase {
   const char* name;
@@ -134,25 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"BlinkCodeStartsOnItsLowSevenBits", 0xC8, {kEnter}, 0x48},
                       PickCase{"BlinkCodeKeptOnEsc", 0xC8, {kLeft, kEsc}, 0xC8}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(PickColourStart, MarksTheCellOfTheCode) {
-  struct Case {
-    int code, row, col;
-  };
-  for (Case c : {Case{15, 11, 47}, Case{32, 13, 32}, Case{0, 11, 32}, Case{127, 18, 47}, Case{0xC8, 15, 40}}) {
-    fake::FakePlatform p;
-    int row = 0, col = 0;
-    StepScript script(p, {[&] {
-                            for (int r = 11; r <= 18; ++r)
-                              for (int k = 32; k <= 47; ++k)
-                                if (p.console.screen().charAt(r, k) == 8) row = r, col = k;
-                            press(p, {kEsc});
-                          }});
-    pickColour(p.platform, code(c.code), " Line ");
-    EXPECT_EQ(row, c.row) << c.code;
-    EXPECT_EQ(col, c.col) << c.code;
-  }
-}
 
 TEST(YesNoScreen, ButtonsBlinkOnTheSelection) {
   fake::FakePlatform p;

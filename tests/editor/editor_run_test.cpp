@@ -31,13 +31,18 @@ class EditorRunTest : public ::testing::Test {
   }
   std::string cfgPath() const { return dir_.file("KIVOT.CFG"); }
   ConfigRecord saved() const { return loadConfig(cfgPath()); }
-  // Keys that open the entry and replace its whole text.
-  static Keys retype(int menu, int entry, std::string_view text) {
+  // From the first entry of System: open the entry, run `dialog` keys in it, and come back.
+  static Keys inEntry(int menu, int entry, const Keys& dialog) {
     Keys k(static_cast<std::size_t>(menu - 1), kRight);
     k.insert(k.end(), static_cast<std::size_t>(entry - 1), kDown);
     k.push_back(kEnter);
-    k.insert(k.end(), 70, kBackspace);
-    return k + typed(text) + Keys{kEnter};
+    k = k + dialog;
+    k.insert(k.end(), static_cast<std::size_t>(5 - menu), kRight);
+    return k;
+  }
+  // Replaces the whole text of a field entry.
+  static Keys retype(int menu, int entry, std::string_view text) {
+    return inEntry(menu, entry, Keys(70, kBackspace) + typed(text) + Keys{kEnter});
   }
 
   TempDir dir_;
@@ -166,6 +171,30 @@ TEST_F(EditorRunTest, ShortFileIsReadWithZerosAndSavedWhole) {
   EXPECT_TRUE(std::all_of(back.bytes().begin() + 709, back.bytes().end(), [](std::uint8_t x) { return x == 0; }));
 }
 
+// Every entry edits its own field: each gets a value of its own, saved and read back.
+TEST_F(EditorRunTest, EveryEntryWritesItsOwnField) {
+  storeConfig(cfgPath(), ConfigRecord::defaults());
+  Keys keys = retype(1, 1, "Sysop") + retype(1, 2, "Board") + retype(2, 1, "/sem/") + retype(3, 1, "11") +
+              retype(3, 2, "12");
+  for (int k = 1; k <= kStatusTextCount; ++k) keys = keys + retype(3, 2 + k, "status " + std::to_string(k));
+  for (int c = 1; c <= kConfigColourCount; ++c) keys = keys + inEntry(4, c, Keys(static_cast<std::size_t>(c), kRight) + Keys{kEnter});
+  auto outcome = run_.run({run_.press(keys + Keys{kEsc, kEnter})});
+  ASSERT_EQ(outcome.exitCode, 0);
+  ConfigRecord r = saved();
+  EXPECT_EQ(r.sysopName(), "Sysop");
+  EXPECT_EQ(r.bbsName(), "Board");
+  EXPECT_EQ(r.semaphorePath(), "/sem/");
+  EXPECT_EQ(r.nodeCount(), 11);
+  EXPECT_EQ(r.topLine(), 12);
+  for (int k = 1; k <= kStatusTextCount; ++k) EXPECT_EQ(r.statusText(k), "status " + std::to_string(k));
+  ConfigRecord defaults = ConfigRecord::defaults();
+  for (int c = 0; c < kConfigColourCount; ++c) {
+    auto which = static_cast<ConfigColour>(c);
+    int f = (defaults.colour(which) % 16 + c + 1) % 16;
+    EXPECT_EQ(r.colour(which), defaults.colour(which) / 16 * 16 + f) << c;
+  }
+}
+
 TEST_F(EditorRunTest, NodesTyped2Point6AreSavedAs3) {
   storeConfig(cfgPath(), ConfigRecord::defaults());
   auto outcome = run_.run({run_.press(retype(3, 1, "2.6") + Keys{kEsc, kEnter})});
@@ -282,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditorRunTest, FailedSaveReportsWithoutTheSavingBox) {
-  dir_.mkdirOnly("cfg");
+  dir_.mkdir("cfg");
   run_.env["FLAXU"] = dir_.file("cfg");
   bool boxShown = false;
   auto outcome = run_.run({[&] {

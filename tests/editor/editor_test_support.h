@@ -1,17 +1,12 @@
 #pragma once
 // Shared by the editor's tests: screen pictures, scripted key presses at the moments the editor
-// waits, a temporary directory, and runs of the whole editor on a FakePlatform.
+// waits, and runs of the whole editor on a FakePlatform.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +14,7 @@
 #include "editor/editor.h"
 #include "formats/cp437.h"
 #include "tests/fakes/fakes.h"
+#include "tests/platform/files_test_support.h"
 
 namespace kivot::editor::test {
 
@@ -118,35 +114,7 @@ inline Step pressStep(fake::FakePlatform& p, Keys keys) {
   return [&p, keys] { press(p, keys); };
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kivotcfg-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-  void write(std::string_view name, std::string_view bytes) const {
-    std::ofstream(file(name), std::ios::binary) << bytes;
-  }
-  std::string read(std::string_view name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  bool exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
-  void mkdirOnly(std::string_view name) const { std::filesystem::create_directory(file(name)); }
-
- private:
-  std::string path_;
-};
+using kivot::testing::TempDir;
 
 // A CONFIG.RA of 6331 bytes with the three names at their offsets (length byte, text, blanks),
 // every other byte 0xEE so that a copy from the wrong place shows.
