@@ -18,6 +18,9 @@ namespace kivot::editor {
 
 namespace {
 
+// One step forward or back through 1..count, wrapping at both ends.
+int stepWrapped(int value, int count, bool forward) { return (value - 1 + (forward ? 1 : count - 1)) % count + 1; }
+
 class ConfigEditor {
  public:
   ConfigEditor(Platform& platform, const EnvironmentLookup& environment)
@@ -108,12 +111,12 @@ void ConfigEditor::menuLoop() {
       drawEntry(screen_, m, entry_, true);
       BiosKey k = waitForKey(platform_);
       if (isScan(k, scan::kLeft) || isScan(k, scan::kRight)) {
-        menu_ = (menu_ - 1 + (k.scan == scan::kRight ? 1 : kMenuCount - 1)) % kMenuCount + 1;
+        menu_ = stepWrapped(menu_, kMenuCount, k.scan == scan::kRight);
         entry_ = 1;
         redraw = true;
       } else if (isScan(k, scan::kUp) || isScan(k, scan::kDown)) {
         drawEntry(screen_, m, entry_, false);
-        entry_ = (entry_ - 1 + (k.scan == scan::kDown ? 1 : count - 1)) % count + 1;
+        entry_ = stepWrapped(entry_, count, k.scan == scan::kDown);
       } else if (k.ch == key::kEnter) {
         if (!runEntry(m.entries[static_cast<std::size_t>(entry_ - 1)])) return;
         redraw = true;
