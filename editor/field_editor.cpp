@@ -9,8 +9,8 @@
 #include "editor/editor_screen.h"
 #include "editor/key_input.h"
 #include "editor/number_text.h"
-#include "formats/number_text.h"
 #include "formats/cp437.h"
+#include "formats/number_text.h"
 
 namespace kivot::editor {
 
