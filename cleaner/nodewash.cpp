@@ -1,0 +1,91 @@
+#include "cleaner/nodewash.h"
+
+#include <cmath>
+#include <limits>
+
+#include "cleaner/banner.h"
+#include "cleaner/stdout_screen.h"
+#include "formats/node_status.h"
+#include "formats/number_text.h"
+#include "platform/files/dos_error.h"
+#include "platform/files/dos_path.h"
+
+namespace kivot::cleaner {
+
+namespace {
+
+constexpr int kWhite = 15, kLightCyan = 11, kCyan = 3, kLightBlue = 9;
+
+bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+void showBanner(StdoutScreen& screen) {
+  for (const BannerLine& line : bannerLines()) {
+    screen.setColour(line.colour);
+    screen.write(line.block);
+    screen.line(line.text);
+  }
+  screen.line("");
+  screen.setColour(kWhite);
+}
+
+void showUsage(StdoutScreen& screen) {
+  screen.setColour(kLightCyan);
+  screen.line("You Must Specify The Number Of Nodes On The Command Line.");
+  screen.setColour(kCyan);
+  screen.line("");
+  screen.line("  Example:  NODEWASH.EXE 3");
+  screen.setColour(kLightBlue);
+  screen.line("    Cleans USERON.BBS File For A 3-Node System.");
+}
+
+void wipeNodes(StdoutScreen& screen, std::string_view commandLine, const char* raValue) {
+  int count = nodeCountOf(commandLine);
+  std::string directory = files::directoryFromValue(raValue);
+  screen.write("Opening ");
+  screen.writeHost(directory);
+  screen.line("USERON.BBS File.");
+  writeEmptyNodeRecords(directory + "USERON.BBS", count,
+                        [&](int node) { screen.line("Wiping Node " + std::to_string(node) + "."); });
+  screen.line("Finished Successfully.");
+}
+
+}  // namespace
+
+std::string commandLineOf(std::span<const char* const> arguments) {
+  std::string line;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += arguments[i];
+  }
+  return line;
+}
+
+int nodeCountOf(std::string_view commandLine) {
+  double n = leadingNumber(commandLine);
+  if (!(n >= 1)) return 0;
+  if (n >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return static_cast<int>(std::floor(n));
+}
+
+int runNodewash(const NodewashRun& run) {
+  StdoutScreen screen(run.out, run.terminal);
+  screen.clear();
+  showBanner(screen);
+  if (isBlankText(run.commandLine)) {
+    showUsage(screen);
+    screen.finish();
+    return 0;
+  }
+  try {
+    wipeNodes(screen, run.commandLine, run.raValue);
+  } catch (const files::DosError& e) {
+    screen.finish();
+    run.err << "nodewash: " << e.what() << " (error " << e.code() << ")\n";
+    run.err.flush();
+    return 1;
+  }
+  screen.finish();
+  return 0;
+}
+
+}  // namespace kivot::cleaner

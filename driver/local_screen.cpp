@@ -1,0 +1,586 @@
+#include "driver/local_screen.h"
+
+#include <algorithm>
+
+namespace kivot {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kAvatarCommand = 22;  // ^V: an AVATAR command byte follows
+constexpr std::uint8_t kAvatarRepeat = 25;   // ^Y: repeat a character
+constexpr std::uint8_t kMusicEnd = 14;
+
+// ANSI colour numbers 0 to 7 (black, red, green, yellow, blue, magenta, cyan, white) as PC colours.
+constexpr std::array<std::uint8_t, 8> kColourMap = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::uint8_t kBlink = 0x80, kBright = 0x08;
+
+}  // namespace
+
+struct LocalScreen::Tables {
+  // Control characters with an action of their own in the text state; every other byte, 0 and 7
+  // included, is written as a character.
+  struct Control {
+    std::uint8_t code;
+    ByteAction run;
+  };
+  static constexpr std::array<Control, 8> kControlList = {{
+      {8, &LocalScreen::backspace},
+      {9, &LocalScreen::tab},
+      {10, &LocalScreen::lineFeedChar},
+      {12, &LocalScreen::formFeed},
+      {13, &LocalScreen::carriageReturn},
+      {kAvatarCommand, &LocalScreen::avatarCommandStart},
+      {kAvatarRepeat, &LocalScreen::avatarRepeatStart},
+      {kEsc, &LocalScreen::escapeChar},
+  }};
+  static constexpr std::array<ByteAction, 32> kControls = [] {
+    std::array<ByteAction, 32> t{};
+    for (const Control& c : kControlList) t[c.code] = c.run;
+    return t;
+  }();
+  static constexpr std::uint32_t kControlMask = [] {
+    std::uint32_t mask = 0;
+    for (const Control& c : kControlList) mask |= std::uint32_t{1} << c.code;
+    return mask;
+  }();
+
+  // Inside an ANSI control sequence, by byte. A byte without an entry abandons the sequence and
+  // is handled as an ordinary character.
+  struct AnsiEntry {
+    ByteAction run;
+    bool endsSequence;
+  };
+  static constexpr std::array<AnsiEntry, 128> kAnsi = [] {
+    std::array<AnsiEntry, 128> t{};
+    for (char d = '0'; d <= '9'; ++d) t[static_cast<std::size_t>(d)] = {&LocalScreen::ansiDigit, false};
+    t[';'] = {&LocalScreen::ansiSeparator, false};
+    t['M'] = {&LocalScreen::ansiMusic, false};
+    t['H'] = t['f'] = {&LocalScreen::ansiCursorPosition, true};
+    t['A'] = {&LocalScreen::ansiCursorUp, true};
+    t['B'] = {&LocalScreen::ansiCursorDown, true};
+    t['C'] = {&LocalScreen::ansiCursorForward, true};
+    t['D'] = {&LocalScreen::ansiCursorBack, true};
+    t['s'] = {&LocalScreen::ansiSaveCursor, true};
+    t['u'] = {&LocalScreen::ansiRestoreCursor, true};
+    t['J'] = {&LocalScreen::ansiClear, true};
+    t['K'] = {&LocalScreen::ansiEraseLine, true};
+    t['m'] = {&LocalScreen::ansiAttributes, true};
+    t['n'] = {&LocalScreen::ansiIgnore, true};
+    return t;
+  }();
+
+  // AVATAR commands after character 22, by command byte: how many parameter bytes follow, whether
+  // the command switches insert mode off, and what it does (at once, or when its bytes are in).
+  // A byte without an entry drops the AVATAR sequence and is handled as an ordinary character.
+  struct AvatarEntry {
+    int params;
+    bool insertOff;
+    Action run;
+  };
+  static constexpr std::array<AvatarEntry, 26> kAvatar = [] {
+    std::array<AvatarEntry, 26> t{};
+    t[1] = {1, true, &LocalScreen::avtSetAttribute};
+    t[2] = {0, true, &LocalScreen::avtBlink};
+    t[3] = {0, true, &LocalScreen::avtUp};
+    t[4] = {0, true, &LocalScreen::avtDown};
+    t[5] = {0, true, &LocalScreen::avtLeft};
+    t[6] = {0, true, &LocalScreen::avtRight};
+    t[7] = {0, true, &LocalScreen::avtClearToEndOfLine};
+    t[8] = {2, true, &LocalScreen::avtMoveCursor};
+    t[9] = {0, false, &LocalScreen::avtInsertOn};
+    t[10] = {5, true, &LocalScreen::avtScrollUp};
+    t[11] = {5, true, &LocalScreen::avtScrollDown};
+    t[12] = {3, true, &LocalScreen::avtClearArea};
+    t[13] = {4, true, &LocalScreen::avtFillArea};
+    t[14] = {0, true, &LocalScreen::avtDeleteChar};
+    t[kAvatarRepeat] = {1, false, &LocalScreen::avtPatternLength};
+    return t;
+  }();
+
+  static bool isControl(std::uint8_t c) { return c < 32 && ((kControlMask >> c) & 1) != 0; }
+};
+
+LocalScreen::LocalScreen(TextScreen& screen) : screen_(screen), video_(screen.data()) {
+  initialise(true, false, kBottom);
+}
+
+void LocalScreen::initialise(bool avatar, bool monochrome, int defaultScrollCount) {
+  avatar_ = avatar;
+  monochrome_ = monochrome;
+  defaultScrollCount_ = defaultScrollCount;
+  attr_ = 7;
+  insert_ = false;
+  escape_ = Escape::Text;
+  music_ = Music::None;
+  params_.fill(0);
+  paramCount_ = 0;
+  pending_ = 0;
+  pendingHasDigit_ = false;
+  avatarNeed_ = 0;
+  avatarHave_ = 0;
+  avatarComplete_ = nullptr;
+  repeatPattern_.clear();
+  savedRow_ = kTop;
+  savedCol_ = kLeft;
+  place(kTop, kLeft);
+}
+
+void LocalScreen::showText(std::string_view text) {
+  interpret(text);
+  syncHardwareCursor();
+}
+
+void LocalScreen::setCursor(int row, int col) {
+  place(row, col);
+  syncHardwareCursor();
+}
+
+void LocalScreen::clearWindow() {
+  screen_.scrollUp(kTop, kLeft, kBottom, kRight, 0, attr_);
+  place(kTop, kLeft);
+}
+
+void LocalScreen::interpret(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    if (escape_ == Escape::Text && !insert_) p = writePlainRun(p, end);
+    if (p != end) feed(static_cast<std::uint8_t>(*p++));
+  }
+}
+
+// Ordinary characters up to the first control character: one store of character and attribute,
+// an offset and a column increment each. Kept in locals because stores into the page could
+// otherwise alias the members.
+const char* LocalScreen::writePlainRun(const char* p, const char* end) {
+  std::uint8_t* const video = video_;
+  const std::uint8_t attr = attr_;
+  int offset = offset_;
+  int col = col_;
+  for (; p != end; ++p) {
+    auto c = static_cast<std::uint8_t>(*p);
+    if (Tables::isControl(c)) break;
+    video[offset] = c;
+    video[offset + 1] = attr;
+    offset += 2;
+    if (++col > kRight) {
+      nextLine();
+      offset = offset_;
+      col = col_;
+    }
+  }
+  offset_ = offset;
+  col_ = col;
+  return p;
+}
+
+void LocalScreen::feed(std::uint8_t c) {
+  switch (escape_) {
+    case Escape::Text:
+      ordinary(c);
+      break;
+    case Escape::AfterEsc:
+      afterEscape(c);
+      break;
+    case Escape::Sequence:
+      if (music_ != Music::None)
+        musicByte(c);
+      else if (avatarNeed_ != 0)
+        avatarByte(c);
+      else
+        ansiByte(c);
+      break;
+  }
+}
+
+void LocalScreen::ordinary(std::uint8_t c) {
+  if (c < Tables::kControls.size()) {
+    if (ByteAction action = Tables::kControls[c]) {
+      (this->*action)(c);
+      return;
+    }
+  }
+  if (insert_) {
+    std::uint8_t* row = video_ + TextScreen::offset(row_, kLeft);
+    std::copy_backward(video_ + offset_, row + (kRight - 1) * 2, row + kRight * 2);
+  }
+  writeChar(c);
+}
+
+// ---- Cursor and window ----
+
+void LocalScreen::place(int row, int col) {
+  row_ = std::clamp(row, kTop, kBottom);
+  col_ = std::clamp(col, kLeft, kRight);
+  offset_ = TextScreen::offset(row_, col_);
+}
+
+void LocalScreen::syncHardwareCursor() {
+  screen_.cursor().row = row_;
+  screen_.cursor().col = col_;
+}
+
+void LocalScreen::writeChar(std::uint8_t c) {
+  video_[offset_] = c;
+  video_[offset_ + 1] = attr_;
+  advance();
+}
+
+void LocalScreen::advance() {
+  offset_ += 2;
+  if (++col_ > kRight) nextLine();
+}
+
+void LocalScreen::nextLine() {
+  col_ = kLeft;
+  lineFeed();
+}
+
+void LocalScreen::lineFeed() {
+  if (row_ < kBottom) {
+    place(row_ + 1, col_);
+    return;
+  }
+  screen_.scrollUp(kTop, kLeft, kBottom, kRight, 1, attr_);
+  place(kBottom, col_);
+}
+
+void LocalScreen::blankToEndOfLine() {
+  for (int o = offset_; o < TextScreen::offset(row_, kRight) + 2; o += 2) {
+    video_[o] = ' ';
+    video_[o + 1] = attr_;
+  }
+}
+
+// ---- Ordinary control characters ----
+
+void LocalScreen::backspace(std::uint8_t) {
+  if (col_ <= kLeft) return;
+  place(row_, col_ - 1);
+  video_[offset_] = ' ';
+  video_[offset_ + 1] = attr_;
+}
+
+// Tab stops at columns 8, 16, ..., 80.
+void LocalScreen::tab(std::uint8_t) { place(row_, col_ / 8 * 8 + 8); }
+
+void LocalScreen::lineFeedChar(std::uint8_t) { lineFeed(); }
+
+// A form feed clears in cyan on black and leaves that colour current.
+void LocalScreen::formFeed(std::uint8_t) {
+  attr_ = 3;
+  clearWindow();
+}
+
+void LocalScreen::carriageReturn(std::uint8_t) { place(row_, kLeft); }
+
+void LocalScreen::escapeChar(std::uint8_t) {
+  escape_ = Escape::AfterEsc;
+  avatarNeed_ = 0;
+}
+
+void LocalScreen::avatarCommandStart(std::uint8_t) {
+  if (!avatar_) return;
+  avatarNeed_ = -1;
+  avatarHave_ = 0;
+  escape_ = Escape::Sequence;
+}
+
+void LocalScreen::avatarRepeatStart(std::uint8_t) {
+  if (avatar_) collect(2, &LocalScreen::avtRepeatChar);
+}
+
+// ---- ANSI ----
+
+void LocalScreen::afterEscape(std::uint8_t c) {
+  if (c != '[') {  // the ESC is dropped
+    escape_ = Escape::Text;
+    ordinary(c);
+    return;
+  }
+  escape_ = Escape::Sequence;
+  params_.fill(1);
+  paramCount_ = 0;
+  pending_ = 0;
+  pendingHasDigit_ = false;
+}
+
+void LocalScreen::ansiByte(std::uint8_t c) {
+  const Tables::AnsiEntry* entry = c < Tables::kAnsi.size() ? &Tables::kAnsi[c] : nullptr;
+  if (entry == nullptr || entry->run == nullptr) {
+    escape_ = Escape::Text;
+    ordinary(c);
+    return;
+  }
+  if (entry->endsSequence) escape_ = Escape::Text;
+  (this->*entry->run)(c);
+}
+
+// A position without digits is neither stored nor counted; past the tenth number the pending
+// number is not cleared either, so the digits of later numbers run on into it.
+void LocalScreen::storeParam() {
+  if (paramCount_ < kMaxAnsiParams && pendingHasDigit_) {
+    params_[static_cast<std::size_t>(paramCount_++)] = pending_;
+    pending_ = 0;
+    pendingHasDigit_ = false;
+  }
+}
+
+int LocalScreen::param(int index) const {
+  if (index >= paramCount_) return 1;
+  int value = params_[static_cast<std::size_t>(index)];
+  return value == 0 ? 1 : value;
+}
+
+void LocalScreen::ansiDigit(std::uint8_t c) {
+  if (pending_ >= kMaxAnsiNumber) {
+    escape_ = Escape::Text;
+    ordinary(c);
+    return;
+  }
+  pending_ = pending_ * 10 + (c - '0');
+  pendingHasDigit_ = true;
+}
+
+void LocalScreen::ansiSeparator(std::uint8_t) { storeParam(); }
+
+void LocalScreen::ansiMusic(std::uint8_t) { music_ = Music::AfterM; }
+
+void LocalScreen::ansiCursorPosition(std::uint8_t) {
+  storeParam();
+  place(param(0) + kTop - 1, param(1) + kLeft - 1);
+}
+
+void LocalScreen::ansiCursorUp(std::uint8_t) {
+  storeParam();
+  place(row_ - param(0), col_);
+}
+
+void LocalScreen::ansiCursorDown(std::uint8_t) {
+  storeParam();
+  place(row_ + param(0), col_);
+}
+
+void LocalScreen::ansiCursorForward(std::uint8_t) {
+  storeParam();
+  place(row_, col_ + param(0));
+}
+
+void LocalScreen::ansiCursorBack(std::uint8_t) {
+  storeParam();
+  place(row_, col_ - param(0));
+}
+
+void LocalScreen::ansiSaveCursor(std::uint8_t) {
+  savedRow_ = row_;
+  savedCol_ = col_;
+}
+
+void LocalScreen::ansiRestoreCursor(std::uint8_t) { place(savedRow_, savedCol_); }
+
+void LocalScreen::ansiClear(std::uint8_t) { clearWindow(); }
+
+void LocalScreen::ansiEraseLine(std::uint8_t) { blankToEndOfLine(); }
+
+void LocalScreen::ansiAttributes(std::uint8_t) {
+  storeParam();
+  if (paramCount_ == 0) {
+    applyAttributeNumber(0);
+    return;
+  }
+  for (int i = 0; i < paramCount_; ++i) applyAttributeNumber(params_[static_cast<std::size_t>(i)]);
+}
+
+void LocalScreen::ansiIgnore(std::uint8_t) {}
+
+void LocalScreen::applyAttributeNumber(int number) {
+  if (number == 0) {
+    attr_ = 7;
+  } else if (number == 1) {
+    attr_ |= kBright;
+  } else if (number == 5) {
+    attr_ |= kBlink;
+  } else if (number == 7) {
+    attr_ = static_cast<std::uint8_t>((attr_ & (kBright | kBlink)) | ((attr_ & 0x07) << 4) | ((attr_ >> 4) & 0x07));
+  } else if (monochrome_) {
+    return;
+  } else if (number >= 30 && number <= 37) {
+    attr_ = static_cast<std::uint8_t>((attr_ & ~0x07) | kColourMap[static_cast<std::size_t>(number - 30)]);
+  } else if (number >= 40 && number <= 47) {
+    attr_ = static_cast<std::uint8_t>((attr_ & ~0x70) | kColourMap[static_cast<std::size_t>(number - 40)] << 4);
+  }
+}
+
+// ANSI music (ESC [ M F ... ^N) is swallowed; nothing plays it, so its text is not kept.
+void LocalScreen::musicByte(std::uint8_t c) {
+  if (music_ == Music::AfterM) {
+    if (c == 'F') {
+      music_ = Music::Collecting;
+      return;
+    }
+    music_ = Music::None;
+    escape_ = Escape::Text;
+    ordinary(c);
+    return;
+  }
+  if (c == kMusicEnd || c == kEsc) {
+    music_ = Music::None;
+    escape_ = Escape::Text;
+    if (c == kEsc) ordinary(c);
+  }
+}
+
+// ---- AVATAR ----
+
+void LocalScreen::avatarByte(std::uint8_t c) {
+  if (avatarNeed_ < 0) {
+    avatarCommand(c);
+    return;
+  }
+  avatarBytes_[static_cast<std::size_t>(avatarHave_++)] = c;
+  if (avatarHave_ < avatarNeed_) return;
+  avatarNeed_ = 0;
+  escape_ = Escape::Text;
+  (this->*avatarComplete_)();
+}
+
+void LocalScreen::avatarCommand(std::uint8_t c) {
+  avatarNeed_ = 0;
+  escape_ = Escape::Text;
+  const Tables::AvatarEntry* entry = c < Tables::kAvatar.size() ? &Tables::kAvatar[c] : nullptr;
+  if (entry == nullptr || entry->run == nullptr) {
+    ordinary(c);
+    return;
+  }
+  if (entry->insertOff) insert_ = false;
+  if (entry->params > 0)
+    collect(entry->params, entry->run);
+  else
+    (this->*entry->run)();
+}
+
+void LocalScreen::collect(int count, Action complete) {
+  avatarNeed_ = count;
+  avatarHave_ = 0;
+  avatarComplete_ = complete;
+  escape_ = Escape::Sequence;
+}
+
+void LocalScreen::avtBlink() { attr_ |= kBlink; }
+void LocalScreen::avtUp() { place(row_ - 1, col_); }
+void LocalScreen::avtDown() { place(row_ + 1, col_); }
+void LocalScreen::avtLeft() { place(row_, col_ - 1); }
+void LocalScreen::avtRight() { place(row_, col_ + 1); }
+void LocalScreen::avtClearToEndOfLine() { blankToEndOfLine(); }
+void LocalScreen::avtInsertOn() { insert_ = true; }
+
+void LocalScreen::avtDeleteChar() {
+  std::uint8_t* rowEnd = video_ + TextScreen::offset(row_, kRight);
+  std::copy(video_ + offset_ + 2, rowEnd + 2, video_ + offset_);
+  rowEnd[0] = ' ';
+  rowEnd[1] = attr_;
+}
+
+void LocalScreen::avtSetAttribute() { attr_ = avatarBytes_[0]; }
+
+void LocalScreen::avtMoveCursor() { place(avatarBytes_[0], avatarBytes_[1]); }
+
+void LocalScreen::avtScrollUp() { scrollArea(true); }
+void LocalScreen::avtScrollDown() { scrollArea(false); }
+
+void LocalScreen::scrollArea(bool up) {
+  int lines = avatarBytes_[0] == 0 ? defaultScrollCount_ : avatarBytes_[0];
+  int top = std::clamp<int>(avatarBytes_[1], kTop, kBottom);
+  int left = std::clamp<int>(avatarBytes_[2], kLeft, kRight);
+  int bottom = std::clamp<int>(avatarBytes_[3], kTop, kBottom);
+  int right = std::clamp<int>(avatarBytes_[4], kLeft, kRight);
+  if (up)
+    screen_.scrollUp(top, left, bottom, right, lines, attr_);
+  else
+    screen_.scrollDown(top, left, bottom, right, lines, attr_);
+}
+
+void LocalScreen::avtClearArea() { fillArea(avatarBytes_[1], avatarBytes_[2], ' ', avatarBytes_[0]); }
+
+void LocalScreen::avtFillArea() { fillArea(avatarBytes_[2], avatarBytes_[3], avatarBytes_[1], avatarBytes_[0]); }
+
+// From the cursor cell to `rows` rows further down and `cols` columns further right, inclusive,
+// the far corner kept in the window.
+void LocalScreen::fillArea(int rows, int cols, std::uint8_t ch, std::uint8_t attr) {
+  int bottom = std::min(row_ + rows, kBottom);
+  int right = std::min(col_ + cols, kRight);
+  for (int r = row_; r <= bottom; ++r)
+    for (int c = col_; c <= right; ++c) screen_.put(r, c, ch, attr);
+}
+
+// Insert mode does not shift cells for repeated characters.
+void LocalScreen::avtRepeatChar() {
+  for (int i = 0; i < avatarBytes_[1]; ++i) writeChar(avatarBytes_[0]);
+}
+
+// A pattern of length 0 still takes its count byte, as a nested group of length 0 does, and
+// repeats nothing.
+void LocalScreen::avtPatternLength() {
+  repeatPattern_.clear();
+  if (avatarBytes_[0] == 0)
+    collect(1, &LocalScreen::avtPatternCount);
+  else
+    collect(avatarBytes_[0], &LocalScreen::avtPatternStored);
+}
+
+void LocalScreen::avtPatternStored() {
+  repeatPattern_.assign(avatarBytes_.begin(), avatarBytes_.begin() + avatarHave_);
+  collect(1, &LocalScreen::avtPatternCount);
+}
+
+namespace {
+
+// Replaces each group 22, 25, L, L bytes, K in the pattern by the L bytes repeated K times, and
+// goes on scanning at the first byte of the replacement, so that nested groups expand as well.
+// An incomplete group stays as it is. All replacements together add at most `growth` bytes;
+// once that is spent, further groups are replaced by nothing, so the expansion always ends.
+std::string expandRepeatGroups(std::string pattern, std::size_t growth) {
+  std::size_t i = 0;
+  while (i + 3 < pattern.size()) {
+    if (static_cast<std::uint8_t>(pattern[i]) != kAvatarCommand ||
+        static_cast<std::uint8_t>(pattern[i + 1]) != kAvatarRepeat) {
+      ++i;
+      continue;
+    }
+    std::size_t length = static_cast<std::uint8_t>(pattern[i + 2]);
+    std::size_t countAt = i + 3 + length;
+    if (countAt >= pattern.size()) {
+      ++i;
+      continue;
+    }
+    std::size_t wanted = length * static_cast<std::uint8_t>(pattern[countAt]);
+    std::size_t produced = std::min(wanted, growth);
+    growth -= produced;
+    std::string replacement;
+    replacement.reserve(produced);
+    while (replacement.size() < produced)
+      replacement.append(pattern, i + 3, std::min(length, produced - replacement.size()));
+    pattern.replace(i, countAt + 1 - i, replacement);
+  }
+  return pattern;
+}
+
+}  // namespace
+
+// The pattern goes through the interpreter as if it had been sent; the sequence has ended
+// before. A repeat that completes while a pattern is being sent can only come from a fragment
+// split across its repetitions (complete groups were expanded beforehand); it repeats nothing.
+void LocalScreen::avtPatternCount() {
+  std::string pattern = std::move(repeatPattern_);
+  repeatPattern_.clear();
+  if (replaying_) return;
+  pattern = expandRepeatGroups(std::move(pattern), kMaxPatternGrowth);
+  int count = avatarBytes_[0];
+  replaying_ = true;
+  for (int i = 0; i < count; ++i) interpret(pattern);
+  replaying_ = false;
+}
+
+}  // namespace kivot

@@ -1,0 +1,113 @@
+#include "driver/pc_services.h"
+
+#include <cstdlib>
+
+namespace kivot {
+
+bool altHeld(Keyboard& keyboard) { return keyboard.altHeld(); }
+
+int readKeyCode(Keyboard& keyboard) {
+  auto key = keyboard.readKey();
+  if (!key) return 0;
+  if (key->ch != 0) return key->ch;
+  return -static_cast<int>(key->scan);
+}
+
+bool keyWaiting(Keyboard& keyboard) { return keyboard.peekKey().has_value(); }
+
+namespace {
+
+constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
+
+// The first microsecond since midnight at which the tick count reads `tick`; the ticks of the
+// last fraction of a second before midnight all read as the day's last tick, so for the ticks
+// after it the next change comes at midnight.
+std::int64_t tickStartMicros(std::int64_t tick) {
+  if (tick >= kTicksPerDay) return kMicrosPerDay;
+  return (tick * 65536 * 1000000 + 1193181) / 1193182;
+}
+
+}  // namespace
+
+// Sleeps straight to the boundary of the tick that ends the wait and counts the changes seen
+// when it wakes, so that the wait neither spins nor drifts; a clock that jumps ends it early.
+void waitTicks(Clock& clock, Waiter& waiter, int count) {
+  std::int64_t remaining = std::llabs(static_cast<long long>(count));
+  std::uint32_t last = clock.ticks();
+  while (remaining > 0) {
+    std::int64_t wake = tickStartMicros(last + remaining);
+    std::int64_t now = clock.microsSinceMidnight();
+    if (wake > now) waiter.sleepMs(static_cast<int>((wake - now + 999) / 1000));
+    std::uint32_t tick = clock.ticks();
+    std::int64_t changes = (static_cast<std::int64_t>(tick) - last + kTicksPerDay) % kTicksPerDay;
+    remaining -= changes;
+    last = tick;
+  }
+}
+
+std::uint32_t readTickCount(Clock& clock) { return clock.ticks(); }
+
+std::int32_t textToNumber(std::string_view text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return 0;
+  std::uint32_t base = 10;
+  bool negative = false;
+  bool anyCharacterIsDigit = false;
+  if (text[i] == '&') {  // "&H": every character after it counts as a hex digit
+    base = 16;
+    anyCharacterIsDigit = true;
+    i += 2;
+  } else if (text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  std::uint32_t value = 0;  // unsigned: wraps as the 32-bit arithmetic does
+  for (; i < text.size(); ++i) {
+    int digit = static_cast<std::uint8_t>(text[i]) - '0';
+    if (!anyCharacterIsDigit && (digit < 0 || digit > 9)) break;
+    if (digit > 9) digit = (digit & 0x1F) - 7;
+    value = value * base + static_cast<std::uint32_t>(digit);
+  }
+  if (negative) value = 0u - value;
+  return static_cast<std::int32_t>(value);
+}
+
+int characterAt(std::string_view text, int position) {
+  if (position < 1 || static_cast<std::size_t>(position) > text.size()) return -1;
+  return static_cast<std::uint8_t>(text[static_cast<std::size_t>(position) - 1]);
+}
+
+void writeAt(TextScreen& screen, std::string_view text, int row, int col, int attribute) {
+  screen.writeAt(row, col, text, static_cast<std::uint8_t>(attribute & 0xFF));
+}
+
+DisplayAnswers DisplayAnswers::host() {
+  DisplayAnswers answers;  // VGA with a colour display
+  const char* noColor = std::getenv("NO_COLOR");
+  if (noColor != nullptr && *noColor != '\0') {
+    // A monochrome adapter alone: no display-combination or EGA answer, CRTC at 3B4h.
+    answers.crtcBase = 0x3B4;
+    answers.displayCombinationAl = 0;
+    answers.activeDisplayCode = 0;
+  }
+  return answers;
+}
+
+int detectDisplayAdapter(const DisplayAnswers& a) {
+  const bool monoCrtc = a.crtcBase == 0x3B4;
+  if (monoCrtc && a.retraceToggles) return 2;
+  if (a.displayCombinationAl == 0x1A) {
+    if (a.activeDisplayCode == 7) return monoCrtc ? 6 : 11;
+    if (a.activeDisplayCode == 8) return monoCrtc ? 6 : 7;
+  }
+  if (a.egaBl != 0x10) {
+    const bool alternateSwitches = (a.egaCl & 0x06) == 0x06;
+    if (!alternateSwitches) return a.egaBh == 0 ? 5 : 4;
+    if (a.egaBh == 0) return 10;
+  }
+  if (monoCrtc) return 1;
+  if (a.displayCombinationAl == 0) return 3;
+  return a.activeDisplayCode == 0x0B ? 8 : 9;
+}
+
+}  // namespace kivot

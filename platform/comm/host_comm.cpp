@@ -1,0 +1,392 @@
+#include "platform/comm/host_comm.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace kivot {
+
+namespace {
+
+constexpr std::size_t kReceiveBuffer = 4096;
+// A purge reads away at most this much, so a caller who floods the line cannot hold it up.
+constexpr std::size_t kPurgeLimit = 64 * 1024;
+
+// SIGHUP arrives for the process, not for an object: the handler can only count, and each open
+// line compares the count with the one it found.
+std::atomic<int> hangupSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onHangup(int) { hangupSignals.fetch_add(1, std::memory_order_relaxed); }
+
+void note(const std::string& text) {
+  std::string line = "kivot: " + text + "\n";
+  auto n = ::write(STDERR_FILENO, line.data(), line.size());
+  (void)n;
+}
+
+bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+bool isSocketFd(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+struct SpeedCode {
+  long bps;
+  speed_t code;
+};
+constexpr SpeedCode kSpeeds[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+// The character device of standard input or output, when either is a terminal, equals rdev.
+bool consoleIsDevice(dev_t rdev) {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isTerminal(fd) && st.st_rdev == rdev)
+      return true;
+  }
+  return false;
+}
+
+bool consoleIsControllingTerminal() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (isTerminal(fd) && ::tcgetsid(fd) != -1) return true;
+  }
+  return false;
+}
+
+bool retryable(ssize_t n) { return n < 0 && errno == EINTR; }
+bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+}  // namespace
+
+HostComm::HostComm(std::chrono::milliseconds stallLimit) : stallLimit_(stallLimit) {}
+
+HostComm::~HostComm() { closePort(); }
+
+std::uint16_t HostComm::fossilProbe(int port) {
+  return lineSpecForPort(port).passedIn() ? kFossilSignature : 0;
+}
+
+void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, long speed,
+                        int flowControl, bool fossil) {
+  closePort();
+  portStatus = 0;
+  LineSpec spec = lineSpecForPort(port);
+  if (spec.kind == LineSpec::Kind::None) return;
+
+  open_ = true;
+  decoder_ = TelnetDecoder();
+  telnet_ = spec.kind == LineSpec::Kind::Telnet;
+  // A caller gone from a socket or pipe must end the call, not the program.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+
+  if (!attach(spec)) {
+    lose();
+    return;
+  }
+  if (fossil && spec.passedIn()) portStatus = kFossilSignature;
+
+  LineSettings line{dataBits, parity, flowControl, speed, spec.kind == LineSpec::Kind::Device};
+  prepare(inFd_, line);
+  if (outFd_ != inFd_) prepare(outFd_, line);
+  inSocket_ = isSocketFd(inFd_);
+  outSocket_ = isSocketFd(outFd_);
+
+  if (isTerminal(inFd_) && ::ioctl(inFd_, TIOCMGET, &modemFound_) == 0) modemLines_ = true;
+
+  // Only the controlling terminal brings SIGHUP; left at its default it would end the program
+  // before the terminal and the line were put back.
+  if ((isTerminal(inFd_) && ::tcgetsid(inFd_) != -1) ||
+      (isTerminal(outFd_) && ::tcgetsid(outFd_) != -1)) {
+    struct sigaction hup {};
+    hup.sa_handler = onHangup;
+    hup.sa_flags = SA_RESTART;
+    ::sigemptyset(&hup.sa_mask);
+    hangupsAtOpen_ = hangupSignals.load();
+    if (::sigaction(SIGHUP, &hup, &hangupFound_) == 0) watchHangup_ = true;
+  }
+}
+
+bool HostComm::attach(const LineSpec& spec) {
+  switch (spec.kind) {
+    case LineSpec::Kind::Invalid:
+      note(spec.reason);
+      return false;
+    case LineSpec::Kind::Device: {
+      int fd = ::open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) {
+        note("cannot open the caller's line " + spec.path + ": " + std::strerror(errno));
+        return false;
+      }
+      if (!isTerminal(fd)) {
+        note(spec.path + " is not a terminal device; the caller's line needs one");
+        ::close(fd);
+        return false;
+      }
+      inFd_ = outFd_ = fd;
+      ownsFd_ = true;
+      return true;
+    }
+    default:
+      for (int fd : {spec.inFd, spec.outFd}) {
+        if (::fcntl(fd, F_GETFL) < 0) {
+          note("handle " + std::to_string(fd) + " of the caller's line is not open");
+          return false;
+        }
+      }
+      inFd_ = spec.inFd;
+      outFd_ = spec.outFd;
+      return true;
+  }
+}
+
+// Raw mode on a terminal, non-blocking I/O on anything but a socket (sockets take MSG_DONTWAIT per
+// call, which leaves the descriptor shared with the BBS as it is). What is changed is noted first.
+void HostComm::prepare(int fd, const LineSettings& line) {
+  Saved s;
+  s.fd = fd;
+  if (isTerminal(fd) && ::tcgetattr(fd, &s.settings) == 0) {
+    s.haveTermios = true;
+    termios raw = s.settings;
+    ::cfmakeraw(&raw);  // 8 bits, no parity; speed, CLOCAL and hardware flow control as found
+    raw.c_cflag |= CREAD;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (line.device) {
+      for (auto [bps, code] : kSpeeds) {
+        if (bps == line.speed) ::cfsetspeed(&raw, code);
+      }
+      if (line.dataBits >= 5 && line.dataBits <= 8) {
+        static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+        raw.c_cflag = (raw.c_cflag & ~CSIZE) | kSizes[line.dataBits - 5];
+      }
+      if (line.parity == 1) raw.c_cflag |= PARENB | PARODD;
+      if (line.parity == 2) raw.c_cflag |= PARENB;
+      if (line.flowControl & 1) raw.c_iflag |= IXON | IXOFF;
+      if (line.flowControl & 2) raw.c_cflag |= CRTSCTS;
+    }
+    ::tcsetattr(fd, TCSANOW, &raw);
+  }
+  if (!isSocketFd(fd)) {
+    s.statusFlags = ::fcntl(fd, F_GETFL);
+    if (s.statusFlags >= 0) ::fcntl(fd, F_SETFL, s.statusFlags | O_NONBLOCK);
+  }
+  saved_.push_back(s);
+}
+
+void HostComm::closePort() {
+  if (!open_) return;
+  // In reverse: standard input and output may be one terminal, or one open file, noted twice.
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    if (it->haveTermios) ::tcsetattr(it->fd, TCSANOW, &it->settings);
+    if (it->statusFlags >= 0) ::fcntl(it->fd, F_SETFL, it->statusFlags);
+  }
+  if (modemLines_) {
+    for (int line : {TIOCM_DTR, TIOCM_RTS}) {
+      ::ioctl(inFd_, (modemFound_ & line) ? TIOCMBIS : TIOCMBIC, &line);
+    }
+  }
+  if (ownsFd_) ::close(inFd_);
+  if (watchHangup_) ::sigaction(SIGHUP, &hangupFound_, nullptr);
+
+  saved_.clear();
+  open_ = lost_ = carrierWatch_ = telnet_ = hungUp_ = ownsFd_ = modemLines_ = watchHangup_ = false;
+  inSocket_ = outSocket_ = false;
+  inFd_ = outFd_ = -1;
+  rx_.clear();
+  rxPos_ = 0;
+}
+
+int HostComm::lineFd() const { return open_ && inFd_ >= 0 && isTerminal(inFd_) ? inFd_ : -1; }
+
+void HostComm::consume(const char* bytes, std::size_t n, bool keepData) {
+  if (!telnet_) {
+    if (keepData) rx_.append(bytes, n);
+    return;
+  }
+  std::string data, replies;
+  decoder_.decode(std::string_view(bytes, n), data, replies);
+  if (keepData) rx_ += data;
+  if (!replies.empty()) writeRaw(replies);
+}
+
+void HostComm::fill() {
+  if (!open_ || lost_) return;
+  if (rxPos_ == rx_.size()) {
+    rx_.clear();
+    rxPos_ = 0;
+  }
+  std::size_t room = kReceiveBuffer - (rx_.size() - rxPos_);
+  if (room == 0) return;
+  char chunk[kReceiveBuffer];
+  ssize_t n;
+  do {
+    n = inSocket_ ? ::recv(inFd_, chunk, room, MSG_DONTWAIT) : ::read(inFd_, chunk, room);
+  } while (retryable(n));
+  if (n > 0) {
+    consume(chunk, static_cast<std::size_t>(n), true);
+  } else if (n == 0 || !wouldBlock()) {
+    lose();  // end of file, EIO of a hung-up terminal, a reset connection
+  }
+}
+
+bool HostComm::dataWaiting() {
+  if (rxPos_ == rx_.size()) fill();
+  return rxPos_ < rx_.size();
+}
+
+std::uint8_t HostComm::readChar() {
+  if (!dataWaiting()) return 0;
+  return static_cast<std::uint8_t>(rx_[rxPos_++]);
+}
+
+void HostComm::purgeInput() {
+  rx_.clear();
+  rxPos_ = 0;
+  if (!open_ || lost_) return;
+  if (!telnet_ && isTerminal(inFd_)) {
+    ::tcflush(inFd_, TCIFLUSH);
+    return;
+  }
+  // A socket or pipe has no flush: read away what is there. Telnet input still goes through the
+  // decoder, so negotiation is answered and a command cut in half stays in step.
+  char chunk[kReceiveBuffer];
+  for (std::size_t total = 0; total < kPurgeLimit && !lost_;) {
+    ssize_t n = inSocket_ ? ::recv(inFd_, chunk, sizeof chunk, MSG_DONTWAIT)
+                          : ::read(inFd_, chunk, sizeof chunk);
+    if (retryable(n)) continue;
+    if (n < 0 && wouldBlock()) return;
+    if (n <= 0) {
+      lose();
+      return;
+    }
+    consume(chunk, static_cast<std::size_t>(n), false);
+    total += static_cast<std::size_t>(n);
+  }
+}
+
+void HostComm::writeText(std::string_view bytes) {
+  if (!open_ || lost_ || bytes.empty()) return;
+  if (carrierWatch_ && modemLines_) {
+    int lines = 0;
+    if (::ioctl(inFd_, TIOCMGET, &lines) == 0 && !(lines & TIOCM_CAR)) return;
+  }
+  if (telnet_) {
+    writeRaw(TelnetDecoder::escape(bytes));
+  } else {
+    writeRaw(bytes);
+  }
+}
+
+// Sends everything, waiting while the line is slow. The stall limit counts from the last byte
+// that went out, so a slow line is waited for and a dead one is given up.
+void HostComm::writeRaw(std::string_view bytes) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = Clock::now() + stallLimit_;
+  while (!bytes.empty() && !lost_) {
+    ssize_t n = outSocket_ ? ::send(outFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                           : ::write(outFd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      deadline = Clock::now() + stallLimit_;
+      continue;
+    }
+    if (retryable(n)) continue;
+    if (n == 0 || !wouldBlock()) {
+      lose();  // EPIPE, EIO, ECONNRESET
+      return;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) {
+      lose();  // nothing went out for the whole stall limit: the caller stopped reading
+      return;
+    }
+    pollfd p{outFd_, POLLOUT, 0};
+    int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || (r > 0 && !(p.revents & POLLOUT))) {
+      lose();  // POLLHUP, POLLERR or POLLNVAL without room to write
+      return;
+    }
+  }
+}
+
+bool HostComm::carrierLost() {
+  if (!open_) return false;
+  if (lost_) return true;
+  if (watchHangup_ && hangupSignals.load() != hangupsAtOpen_) lose();
+  if (!lost_ && modemLines_) {
+    int lines = 0;
+    if (::ioctl(inFd_, TIOCMGET, &lines) == 0 && !(lines & TIOCM_CAR)) return true;
+  }
+  if (!lost_) {
+    pollfd p{inFd_, POLLIN | POLLRDHUP, 0};
+    int r;
+    do {
+      r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) {
+      lose();
+    } else if (r > 0 && (p.revents & POLLIN)) {
+      fill();  // finds an end of file or an error that poll does not flag
+    }
+  }
+  return lost_;
+}
+
+void HostComm::setDtr(bool on) {
+  if (!open_) return;
+  if (modemLines_) {
+    int line = TIOCM_DTR;
+    ::ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &line);
+    return;
+  }
+  // A socket has no DTR: dropping it hangs the connection up for good. A pseudo-terminal or a pipe
+  // has nothing to drop; its other end decides when the call ends.
+  if (on || hungUp_ || !inSocket_) return;
+  ::shutdown(inFd_, SHUT_RDWR);
+  if (outFd_ != inFd_ && outSocket_) ::shutdown(outFd_, SHUT_RDWR);
+  hungUp_ = true;
+  lose();
+}
+
+bool HostComm::portUsesConsole(int port) {
+  LineSpec spec = lineSpecForPort(port);
+  switch (spec.kind) {
+    case LineSpec::Kind::Stdio:
+      return true;
+    case LineSpec::Kind::Handle:
+    case LineSpec::Kind::Telnet: {
+      if (spec.inFd == STDIN_FILENO || spec.inFd == STDOUT_FILENO) return true;
+      struct stat st {};
+      return ::fstat(spec.inFd, &st) == 0 && S_ISCHR(st.st_mode) && consoleIsDevice(st.st_rdev);
+    }
+    case LineSpec::Kind::Device: {
+      struct stat st {};
+      if (::stat(spec.path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+      // /dev/tty is whichever terminal controls the program.
+      if (st.st_rdev == makedev(5, 0)) return consoleIsControllingTerminal();
+      return consoleIsDevice(st.st_rdev);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace kivot

@@ -1,0 +1,102 @@
+#pragma once
+// The serial-port kit on Linux, for every kind of line KIVOT_COM<n> can name (line_spec.h):
+//
+// - A device (serial line, USB modem, pseudo-terminal) is opened by the door and put in raw mode
+//   with the speed as found. Where it has modem lines, DCD is the carrier and DTR is driven through
+//   the modem-control ioctls; a pseudo-terminal has none, so its line is lost once the other end
+//   hangs up. Close puts back the settings and the modem lines found at open.
+// - A handle passed in (fd:, telnet:, stdio) is already driven for the door: the FOSSIL probe
+//   answers 1954h. A terminal handle is still put in raw mode for the call (a cooked terminal
+//   would hold keys back until Enter and echo them twice); close puts its settings back. Dropping
+//   DTR on a socket hangs the connection up.
+//
+// A lost line (DCD off, end of file, EIO, POLLHUP, a reset, SIGHUP on the controlling terminal)
+// reads as carrier lost; writes to it are dropped at once. Output waits while the line is slow,
+// but a write that makes no progress for the stall limit counts as a lost line, so the door never
+// hangs on a caller who stopped reading. Input never blocks.
+
+#include <termios.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/comm/comm.h"
+#include "platform/comm/line_spec.h"
+#include "platform/comm/telnet_decoder.h"
+
+namespace kivot {
+
+class HostComm final : public Comm {
+ public:
+  static constexpr std::chrono::milliseconds kStallLimit{60000};
+
+  explicit HostComm(std::chrono::milliseconds stallLimit = kStallLimit);
+  ~HostComm() override;
+  HostComm(const HostComm&) = delete;
+  HostComm& operator=(const HostComm&) = delete;
+
+  std::uint16_t fossilProbe(int port) override;
+  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
+                bool fossil) override;
+  void closePort() override;
+  void setCarrierWatch(int on) override { carrierWatch_ = on != 0; }
+  void flushInput() override { purgeInput(); }
+  void fossilPurgeInput(int) override { purgeInput(); }
+  bool dataWaiting() override;
+  std::uint8_t readChar() override;
+  void writeText(std::string_view bytes) override;
+  bool carrierLost() override;
+  void setDtr(bool on) override;
+
+  int pollFd() const override { return open_ && !lost_ ? inFd_ : -1; }
+  int lineFd() const override;
+
+  // True when port's line would be the program's own terminal (stdio, fd:0, fd:1, or the very
+  // terminal of standard input or output), so the console must stay headless.
+  static bool portUsesConsole(int port);
+
+ private:
+  // What open changed on a descriptor, to be put back at close.
+  struct Saved {
+    int fd = -1;
+    bool haveTermios = false;
+    termios settings{};
+    int statusFlags = -1;
+  };
+  struct LineSettings {
+    int dataBits = 0, parity = 0, flowControl = 0;
+    long speed = 0;
+    bool device = false;  // a device we opened: the line settings apply; a handle keeps its own
+  };
+
+  bool attach(const LineSpec& spec);
+  void prepare(int fd, const LineSettings& line);
+  void lose() { lost_ = true; }
+  void fill();
+  void purgeInput();
+  void writeRaw(std::string_view bytes);
+  void consume(const char* bytes, std::size_t n, bool keepData);
+
+  std::chrono::milliseconds stallLimit_;
+  bool open_ = false;
+  bool lost_ = false;
+  bool carrierWatch_ = false;
+  bool telnet_ = false;
+  bool hungUp_ = false;
+  int inFd_ = -1, outFd_ = -1;
+  bool inSocket_ = false, outSocket_ = false;
+  bool ownsFd_ = false;
+  bool modemLines_ = false;
+  int modemFound_ = 0;
+  std::vector<Saved> saved_;
+  TelnetDecoder decoder_;
+  std::string rx_;
+  std::size_t rxPos_ = 0;
+  bool watchHangup_ = false;
+  int hangupsAtOpen_ = 0;
+  struct sigaction hangupFound_ {};
+};
+
+}  // namespace kivot

@@ -1,0 +1,488 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "platform/comm/host_comm.h"
+
+namespace kivot {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+constexpr int kWaitMs = 10000;  // generous: a loaded machine is slower, not wrong
+
+std::string allBytes() {
+  std::string s;
+  for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
+  return s;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(n, 0);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Reads from the caller's end until `want` bytes came or the wait ran out.
+std::string readCaller(int fd, std::size_t want) {
+  std::string got;
+  while (got.size() < want) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kWaitMs) <= 0) break;
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, want - got.size()));
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// Reads what the door receives, waiting on its poll descriptor as the host waiter does.
+std::string readDoor(HostComm& comm, std::size_t want) {
+  std::string got;
+  while (got.size() < want) {
+    if (comm.dataWaiting()) {
+      got.push_back(static_cast<char>(comm.readChar()));
+      continue;
+    }
+    pollfd p{comm.pollFd(), POLLIN, 0};
+    if (p.fd < 0 || ::poll(&p, 1, kWaitMs) <= 0) break;
+  }
+  return got;
+}
+
+class HostCommTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ::unsetenv("KIVOT_COM1");
+    for (int fd : fds_) ::close(fd);
+  }
+
+  // Opens port 1 on the line `value` names.
+  int open(HostComm& comm, const std::string& value, bool fossil = false) {
+    ::setenv("KIVOT_COM1", value.c_str(), 1);
+    int status = -1;
+    comm.openPort(1, status, 0, 0, 0, 0, fossil);
+    comm.setCarrierWatch(1);
+    return status;
+  }
+  // A socket pair: [0] for the door, [1] for the caller.
+  std::pair<int, int> sockets() {
+    int sv[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    keep(sv[0]);
+    keep(sv[1]);
+    return {sv[0], sv[1]};
+  }
+  // A pseudo-terminal: the caller's master and the slave's path; the test keeps a slave open too,
+  // to look at its settings.
+  struct Pty {
+    int master = -1, slave = -1;
+    std::string path;
+  };
+  Pty pty() {
+    Pty p;
+    EXPECT_EQ(::openpty(&p.master, &p.slave, nullptr, nullptr, nullptr), 0);
+    p.path = ::ttyname(p.slave);
+    keep(p.master);
+    keep(p.slave);
+    return p;
+  }
+  int keep(int fd) {
+    fds_.push_back(fd);
+    return fd;
+  }
+  void closeKept(int fd) {
+    std::erase(fds_, fd);
+    ::close(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+TEST_F(HostCommTest, NoPortDoesNothingAndHasCarrier) {
+  HostComm comm;
+  int status = -1;
+  EXPECT_EQ(comm.fossilProbe(0), 0);
+  comm.openPort(0, status, 0, 0, 0, 0, false);
+  comm.writeText("ignored");
+  EXPECT_FALSE(comm.dataWaiting());
+  EXPECT_EQ(comm.readChar(), 0);
+  EXPECT_FALSE(comm.carrierLost());
+  EXPECT_EQ(comm.pollFd(), -1);
+  comm.setDtr(false);
+  comm.closePort();
+}
+
+TEST_F(HostCommTest, ProbeAnswersForHandlesPassedIn) {
+  HostComm comm;
+  const std::pair<const char*, std::uint16_t> cases[] = {
+      {"fd:3", kFossilSignature},
+      {"telnet:4", kFossilSignature},
+      {"stdio", kFossilSignature},
+      {"/dev/ttyS0", 0},
+      {"fd:x", 0},
+      {"", 0},
+  };
+  for (auto [value, answer] : cases) {
+    ::setenv("KIVOT_COM1", value, 1);
+    EXPECT_EQ(comm.fossilProbe(1), answer) << value;
+  }
+}
+
+TEST_F(HostCommTest, HandleCarriesEveryByteBothWays) {
+  auto [door, caller] = sockets();
+  HostComm comm;
+  EXPECT_EQ(open(comm, "fd:" + std::to_string(door), true), kFossilSignature);
+  writeAll(caller, allBytes());
+  EXPECT_EQ(readDoor(comm, 256), allBytes());
+  comm.writeText(allBytes());
+  EXPECT_EQ(readCaller(caller, 256), allBytes());
+  EXPECT_FALSE(comm.carrierLost());
+}
+
+TEST_F(HostCommTest, TelnetEscapesTakesOutNegotiationAndLeavesTheSocketAsFound) {
+  auto [door, caller] = sockets();
+  int flags = ::fcntl(door, F_GETFL);
+  HostComm comm;
+  open(comm, "telnet:" + std::to_string(door), true);
+  comm.writeText("a\xFF!");
+  EXPECT_EQ(readCaller(caller, 4), "a\xFF\xFF!");
+
+  // A client that offers its window size in the middle of typing.
+  writeAll(caller, "x\xFF\xFB\x1F\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0y\xFF\xFFz\r\0q\r\n"s);
+  EXPECT_EQ(readDoor(comm, 7), "xy\xFFz\rq\r");
+  EXPECT_FALSE(comm.dataWaiting());
+  EXPECT_EQ(readCaller(caller, 3), "\xFF\xFE\x1F");
+  EXPECT_EQ(::fcntl(door, F_GETFL), flags);
+  comm.closePort();
+  EXPECT_EQ(::fcntl(door, F_GETFL), flags);
+}
+
+TEST_F(HostCommTest, PurgeDiscardsWhatWasNotRead) {
+  auto [door, caller] = sockets();
+  HostComm comm;
+  open(comm, "telnet:" + std::to_string(door));
+  writeAll(caller, "abc");
+  ASSERT_TRUE(comm.dataWaiting());
+  writeAll(caller, "def\xFF\xFD\x18");  // more typing and a negotiation, all unread
+  comm.fossilPurgeInput(1);
+  EXPECT_FALSE(comm.dataWaiting());
+  EXPECT_EQ(readCaller(caller, 3), "\xFF\xFC\x18");  // the negotiation was still answered
+  writeAll(caller, "g");
+  EXPECT_EQ(readDoor(comm, 1), "g");
+
+  Pty p = pty();
+  open(comm, p.path);
+  writeAll(p.master, "abc");
+  ASSERT_EQ(readDoor(comm, 1), "a");
+  comm.flushInput();
+  writeAll(p.master, "z");
+  EXPECT_EQ(readDoor(comm, 1), "z");
+}
+
+// The caller hangs up while the door is blocked sending: the write returns at once, the carrier
+// reads as lost and later writes do not wait.
+TEST_F(HostCommTest, CallerHangingUpMidOutputIsCarrierLost) {
+  for (bool onPty : {false, true}) {
+    SCOPED_TRACE(onPty ? "pseudo-terminal" : "socket");
+    HostComm comm;  // the full minute of stall limit: only the hang-up may end the write
+    int caller;
+    if (onPty) {
+      Pty p = pty();
+      caller = p.master;
+      open(comm, p.path);
+    } else {
+      auto [door, c] = sockets();
+      caller = c;
+      open(comm, "fd:" + std::to_string(door));
+    }
+    auto started = std::chrono::steady_clock::now();
+    auto writer =
+        std::async(std::launch::async, [&] { comm.writeText(std::string(4 << 20, 'x')); });
+    ASSERT_EQ(readCaller(caller, 1000).size(), 1000u);  // output is flowing
+    closeKept(caller);
+    ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
+    EXPECT_TRUE(comm.carrierLost());
+    EXPECT_EQ(comm.pollFd(), -1);
+    comm.writeText(std::string(1 << 20, 'y'));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  }
+}
+
+TEST_F(HostCommTest, WriteGivesUpOnACallerWhoStopsReading) {
+  for (bool onPty : {false, true}) {
+    SCOPED_TRACE(onPty ? "pseudo-terminal" : "socket");
+    HostComm comm(200ms);
+    if (onPty) {
+      open(comm, pty().path);
+    } else {
+      open(comm, "fd:" + std::to_string(sockets().first));
+    }
+    comm.writeText(std::string(8 << 20, 'x'));
+    EXPECT_TRUE(comm.carrierLost());
+    auto before = std::chrono::steady_clock::now();
+    comm.writeText("more");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 150ms);  // dropped, not waited for
+  }
+}
+
+TEST_F(HostCommTest, PseudoTerminalIsRawWhileOpenAndPutBackAtClose) {
+  Pty p = pty();
+  termios cooked{};
+  ASSERT_EQ(::tcgetattr(p.slave, &cooked), 0);
+  cooked.c_lflag |= ICANON | ECHO;
+  cfsetspeed(&cooked, B2400);
+  ASSERT_EQ(::tcsetattr(p.slave, TCSANOW, &cooked), 0);
+  ASSERT_EQ(::tcgetattr(p.slave, &cooked), 0);
+
+  HostComm comm;
+  EXPECT_EQ(comm.fossilProbe(1), 0);
+  EXPECT_EQ(open(comm, p.path), 0);
+  EXPECT_GE(comm.lineFd(), 0);
+  termios during{};
+  ASSERT_EQ(::tcgetattr(p.slave, &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(cfgetospeed(&during), B2400);  // the speed as found
+
+  writeAll(p.master, "k");  // a key arrives without Enter, and is not echoed
+  EXPECT_EQ(readDoor(comm, 1), "k");
+  comm.writeText("\xFF\r\n");
+  EXPECT_EQ(readCaller(p.master, 3), "\xFF\r\n");
+
+  comm.closePort();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(p.slave, &after), 0);
+  EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+  EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+  EXPECT_EQ(after.c_cflag, cooked.c_cflag);
+  EXPECT_EQ(cfgetospeed(&after), B2400);
+}
+
+// Speed and flow control are the door's to set on a line it drives itself; a handle passed in keeps
+// what the BBS set. (A pseudo-terminal keeps no data bits or parity, so those are not looked at.)
+TEST_F(HostCommTest, LineSettingsApplyToADeviceTheDoorOpens) {
+  Pty p = pty();
+  HostComm comm;
+  ::setenv("KIVOT_COM1", p.path.c_str(), 1);
+  int status = 0;
+  comm.openPort(1, status, 7, 2, 19200, 2, false);
+  termios during{};
+  ASSERT_EQ(::tcgetattr(p.slave, &during), 0);
+  EXPECT_EQ(cfgetospeed(&during), B19200);
+  EXPECT_NE(during.c_cflag & CRTSCTS, 0u);
+  comm.closePort();
+
+  termios found{};
+  ASSERT_EQ(::tcgetattr(p.slave, &found), 0);
+  ::setenv("KIVOT_COM1", ("fd:" + std::to_string(p.slave)).c_str(), 1);
+  comm.openPort(1, status, 7, 2, 19200, 2, true);
+  ASSERT_EQ(::tcgetattr(p.slave, &during), 0);
+  EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&found));
+  EXPECT_EQ(during.c_cflag & CRTSCTS, found.c_cflag & CRTSCTS);
+}
+
+TEST_F(HostCommTest, TerminalHandleIsRawWhileOpenAndPutBackAtClose) {
+  Pty p = pty();
+  int line = keep(::open(p.path.c_str(), O_RDWR | O_NOCTTY));
+  termios found{};
+  ASSERT_EQ(::tcgetattr(line, &found), 0);
+  int flags = ::fcntl(line, F_GETFL);
+  HostComm comm;
+  open(comm, "fd:" + std::to_string(line), true);
+  termios during{};
+  ::tcgetattr(line, &during);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+  comm.closePort();
+  termios after{};
+  ::tcgetattr(line, &after);
+  EXPECT_EQ(after.c_lflag, found.c_lflag);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  EXPECT_EQ(::fcntl(line, F_GETFL), flags);
+  EXPECT_EQ(::fcntl(line, F_GETFD), 0) << "a handle passed in stays open";
+}
+
+TEST_F(HostCommTest, DtrOnAPseudoTerminalIsQuietAndKeepsTheLine) {
+  Pty p = pty();
+  HostComm comm;
+  open(comm, p.path);
+  ::testing::internal::CaptureStderr();
+  comm.setDtr(false);
+  comm.setDtr(true);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(comm.carrierLost());
+  comm.writeText("up");
+  EXPECT_EQ(readCaller(p.master, 2), "up");
+}
+
+TEST_F(HostCommTest, DroppingDtrOnASocketHangsUp) {
+  auto [door, caller] = sockets();
+  HostComm comm;
+  open(comm, "fd:" + std::to_string(door));
+  comm.setDtr(false);
+  char c;
+  EXPECT_EQ(::read(caller, &c, 1), 0) << "the caller sees the end of the connection";
+  comm.setDtr(true);
+  EXPECT_TRUE(comm.carrierLost());
+  comm.writeText("dropped");
+}
+
+TEST_F(HostCommTest, BadLineIsLostFromTheStartWithANote) {
+  ASSERT_EQ(::fcntl(1000, F_GETFD), -1);
+  const std::string cases[] = {
+      "fd:abc", "fd:-2", "telnet:", "nonsense", "fd:1000", "/nonexistent/ttyS9", "/dev/null"};
+  for (const auto& value : cases) {
+    SCOPED_TRACE(value);
+    HostComm comm;
+    ::testing::internal::CaptureStderr();
+    open(comm, value);
+    std::string note = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(note.find("kivot: "), std::string::npos);
+    EXPECT_TRUE(comm.carrierLost());
+    EXPECT_FALSE(comm.dataWaiting());
+    EXPECT_EQ(comm.pollFd(), -1);
+    comm.writeText("dropped");
+    comm.setDtr(false);
+    comm.flushInput();
+  }
+}
+
+// Standard input and output carry the caller; the fixture puts the test's own back.
+class StdioCommTest : public HostCommTest {
+ protected:
+  void SetUp() override {
+    savedIn_ = ::dup(STDIN_FILENO);
+    savedOut_ = ::dup(STDOUT_FILENO);
+  }
+  void TearDown() override {
+    ::dup2(savedIn_, STDIN_FILENO);
+    ::dup2(savedOut_, STDOUT_FILENO);
+    ::close(savedIn_);
+    ::close(savedOut_);
+    HostCommTest::TearDown();
+  }
+  int savedIn_ = -1, savedOut_ = -1;
+};
+
+// While standard output is the caller's pipe the test's own messages would go there too, so the
+// results are noted and checked once the fixture's output is back.
+TEST_F(StdioCommTest, PipesCarryTheCallerUntilTheyClose) {
+  int toDoor[2], fromDoor[2];
+  ASSERT_EQ(::pipe(toDoor), 0);
+  ASSERT_EQ(::pipe(fromDoor), 0);
+  keep(toDoor[1]);
+  keep(fromDoor[0]);
+  std::string received, sent;
+  bool upWhileOpen = false, lostAfterClose = false;
+  {
+    ::dup2(toDoor[0], STDIN_FILENO);
+    ::dup2(fromDoor[1], STDOUT_FILENO);
+    ::close(toDoor[0]);
+    ::close(fromDoor[1]);
+    HostComm comm;
+    open(comm, "stdio", true);
+    writeAll(toDoor[1], "hi\xFF");
+    received = readDoor(comm, 3);
+    comm.writeText("ok\xFF");
+    sent = readCaller(fromDoor[0], 3);
+    upWhileOpen = !comm.carrierLost();
+    closeKept(toDoor[1]);
+    lostAfterClose = comm.carrierLost();
+  }
+  ::dup2(savedIn_, STDIN_FILENO);
+  ::dup2(savedOut_, STDOUT_FILENO);
+  EXPECT_EQ(received, "hi\xFF");
+  EXPECT_EQ(sent, "ok\xFF");
+  EXPECT_TRUE(upWhileOpen);
+  EXPECT_TRUE(lostAfterClose);
+}
+
+TEST_F(StdioCommTest, PortUsesConsoleWhenTheLineIsTheProgramsTerminal) {
+  Pty console = pty();
+  Pty other = pty();
+  auto [door, caller] = sockets();
+  ::dup2(console.slave, STDIN_FILENO);
+  int sameTerminal = keep(::open(console.path.c_str(), O_RDWR | O_NOCTTY));
+  const std::pair<std::string, bool> cases[] = {
+      {"stdio", true},
+      {"fd:0", true},
+      {"fd:1", true},
+      {"telnet:1", true},
+      {console.path, true},
+      {"fd:" + std::to_string(sameTerminal), true},
+      {other.path, false},
+      {"fd:" + std::to_string(other.slave), false},
+      {"fd:" + std::to_string(door), false},
+      {"fd:x", false},
+      {"/nonexistent", false},
+  };
+  for (const auto& [value, uses] : cases) {
+    ::setenv("KIVOT_COM1", value.c_str(), 1);
+    EXPECT_EQ(HostComm::portUsesConsole(1), uses) << value;
+  }
+  EXPECT_FALSE(HostComm::portUsesConsole(0));
+}
+
+// The caller's line is the controlling terminal on standard input and output (one open file, as a
+// login gives it): its SIGHUP is a lost carrier, not the end of the program, and close puts back
+// the signal's old handling, the terminal's modes and the file's flags. Runs in a child with its
+// own session.
+TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
+  int master, slave;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string path = ::ttyname(slave);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();
+    int tty = ::open(path.c_str(), O_RDWR);  // becomes the controlling terminal
+    if (tty < 0 || ::tcgetsid(tty) != ::getsid(0)) ::_exit(10);
+    ::dup2(tty, STDIN_FILENO);
+    ::dup2(tty, STDOUT_FILENO);
+    ::setenv("KIVOT_COM1", "stdio", 1);
+    struct sigaction before {};
+    ::sigaction(SIGHUP, nullptr, &before);
+    termios modes{};
+    ::tcgetattr(STDIN_FILENO, &modes);
+    int flags = ::fcntl(STDIN_FILENO, F_GETFL);
+    {
+      HostComm comm;
+      int status = 0;
+      comm.openPort(1, status, 0, 0, 0, 0, true);
+      if (comm.carrierLost()) ::_exit(11);
+      ::raise(SIGHUP);
+      if (!comm.carrierLost()) ::_exit(12);
+    }
+    struct sigaction now {};
+    ::sigaction(SIGHUP, nullptr, &now);
+    if (now.sa_handler != before.sa_handler) ::_exit(13);
+    termios after{};
+    ::tcgetattr(STDIN_FILENO, &after);
+    if (after.c_lflag != modes.c_lflag || ::fcntl(STDIN_FILENO, F_GETFL) != flags) ::_exit(14);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(master);
+  ::close(slave);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace kivot
