@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
+#include <string_view>
 
 #include "editor/editor.h"
 #include "formats/cp437.h"
@@ -20,7 +22,13 @@ int main() {
     std::fprintf(stderr, "kivotcfg: %s\n", e.what());
     return kivot::editor::kExitFailure;
   }
-  // The console is closed now and the terminal back on its normal screen.
-  if (!outcome.failureNote.empty()) std::fprintf(stderr, "%s\n", kivot::cp437ToUtf8(outcome.failureNote).c_str());
+  // The console is closed now and the terminal back on its normal screen. Line by line: the
+  // conversion would turn a line break into its CP437 glyph.
+  std::string_view note = outcome.failureNote;
+  while (!note.empty()) {
+    std::size_t end = std::min(note.find('\n'), note.size());
+    std::fprintf(stderr, "%s\n", kivot::cp437ToUtf8(note.substr(0, end)).c_str());
+    note.remove_prefix(std::min(end + 1, note.size()));
+  }
   return outcome.exitCode;
 }
