@@ -94,7 +94,6 @@ void Driver::driverShutdown() {
   } else {
     statusMessage(str(text::kReturning));
   }
-  platform_.console.present();
   if (!s.localMode) platform_.comm.closePort();
   throw ProgramEnd{0};
 }

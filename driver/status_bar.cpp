@@ -35,6 +35,8 @@ void Driver::statusMessage(std::string_view text) {
   writeStatus(std::string(kScreenCols, ' '), kScreenRows, 1);
   writeStatus(text, kScreenRows, (kScreenCols - static_cast<int>(text.size())) / 2);
   platform_.console.sysopNote(text);
+  // Drawn at once: most status messages come just before the call ends.
+  platform_.console.present();
 }
 
 }  // namespace kivot

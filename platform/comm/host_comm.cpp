@@ -28,12 +28,6 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void onHangup(int) { hangupSignals.fetch_add(1, std::memory_order_relaxed); }
 
-void note(const std::string& text) {
-  std::string line = "kivot: " + text + "\n";
-  auto n = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)n;
-}
-
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 bool isSocketFd(int fd) {
@@ -121,6 +115,13 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
     hangupsAtOpen_ = hangupSignals.load();
     if (::sigaction(SIGHUP, &hup, &hangupFound_) == 0) watchHangup_ = true;
   }
+}
+
+void HostComm::note(const std::string& text) {
+  if (noteSink_) return noteSink_(text);
+  std::string line = "kivot: " + text + "\n";
+  auto n = ::write(STDERR_FILENO, line.data(), line.size());
+  (void)n;
 }
 
 bool HostComm::attach(const LineSpec& spec) {

@@ -35,6 +35,7 @@ constexpr std::array<std::uint8_t, 128> makeScanTable() {
   return t;
 }
 constexpr std::array<std::uint8_t, 128> kScanOfAscii = makeScanTable();
+constexpr BiosKey kAltO{0, kScanOfAscii['O'], true};
 
 // How a sequence names its key: by its final letter (CSI or SS3, parameters ignored), by its
 // number before "~" (VT220 editing and function keys; rxvt ends modified ones with $ ^ @), or by
@@ -121,7 +122,8 @@ Step decodeCsi(std::string_view b) {
   while (i < b.size() && i < KeyDecoder::kMaxPending && byteAt(b, i) >= 0x30 && byteAt(b, i) <= 0x3F) ++i;
   std::size_t paramsEnd = i;
   // rxvt ends a shifted editing key with "$", which is an intermediate byte elsewhere.
-  if (i < b.size() && b[i] == '$') return keyOrDrop(sequenceScan(Form::Number, leadingNumber(b.substr(2, i - 2))), i + 1);
+  if (i < b.size() && b[i] == '$')
+    return keyOrDrop(sequenceScan(Form::Number, leadingNumber(b.substr(2, i - 2))), i + 1);
   while (i < b.size() && i < KeyDecoder::kMaxPending && byteAt(b, i) >= 0x20 && byteAt(b, i) <= 0x2F) ++i;
   if (i >= KeyDecoder::kMaxPending) return dropStep(i);
   if (i == b.size()) return kNeedMore;
@@ -140,9 +142,8 @@ Step decodeSs3(std::string_view b) {
   std::size_t i = 2;
   while (i < b.size() && b[i] >= '0' && b[i] <= '9' && i < 4) ++i;
   if (i == b.size()) return kNeedMore;
-  if (auto s = sequenceScan(Form::Letter, b[i]); s && b[i] >= 'A' && b[i] <= 'Z')
-    return keyStep(extendedKey(*s), i + 1);
-  return keyStep({0, kScanOfAscii['O'], true}, 2);
+  if (auto s = sequenceScan(Form::Letter, b[i])) return keyStep(extendedKey(*s), i + 1);
+  return keyStep(kAltO, 2);
 }
 
 Step decodeEsc(std::string_view b) {
@@ -189,7 +190,7 @@ Step decodeUtf8(std::string_view b) {
 
 Step decode(std::string_view b) {
   auto c = byteAt(b, 0);
-  if (c == 0x1B) return decodeEsc(b);
+  if (c == kEsc) return decodeEsc(b);
   if (c < 0x80) return keyStep(plainKey(c), 1);
   return decodeUtf8(b);
 }
@@ -212,7 +213,7 @@ void KeyDecoder::settle(std::int64_t nowMs) {
   // The head waited out the gap: decide it with what is there.
   while (!pending_.empty() && nowMs - lastInputMs_ >= kEscGapMs) {
     if (pending_ == "\x1bO") {
-      ready_.push_back({0, kScanOfAscii['O'], true});
+      ready_.push_back(kAltO);
       pending_.clear();
     } else {
       if (pending_[0] == kEsc) ready_.push_back(plainKey(27));  // a lone ESC

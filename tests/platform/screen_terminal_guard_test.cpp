@@ -35,36 +35,36 @@ TEST(TerminalGuard, RawAlternateScreenAndBackAsFound) {
   ASSERT_EQ(tcgetattr(pty.slave, &found), 0);
   std::string seen;
   e2e::VtScreen vt(25, 80);
+  auto expectAsFound = [&] {
+    termios now{};
+    tcgetattr(pty.slave, &now);
+    EXPECT_TRUE(sameModes(now, found));
+    ASSERT_TRUE(readUntil(pty.master, seen, kLeave));
+    vt.feed(seen);
+    seen.clear();
+    EXPECT_FALSE(vt.altScreen());
+    EXPECT_TRUE(vt.cursorVisible());
+  };
   {
     TerminalGuard guard(pty.slave, pty.slave, TerminalKind::Xterm);
     ASSERT_TRUE(guard.active());
     EXPECT_TRUE(raw(pty.slave));
     ASSERT_TRUE(readUntil(pty.master, seen, kEnter));
-
-    guard.suspend();  // as for a shell
-    termios during{};
-    tcgetattr(pty.slave, &during);
-    EXPECT_TRUE(sameModes(during, found));
-    ASSERT_TRUE(readUntil(pty.master, seen, kLeave));
     vt.feed(seen);
-    EXPECT_FALSE(vt.altScreen());
+    seen.clear();
+    vt.feed("\x1b[?25l\x1b[1 q");  // as the renderer may leave it
+    guard.suspend();               // as for a shell
+    expectAsFound();
 
     guard.resume();
     EXPECT_TRUE(raw(pty.slave));
-    seen.clear();
     ASSERT_TRUE(readUntil(pty.master, seen, kEnter));
     vt.feed(seen);
-    EXPECT_TRUE(vt.altScreen());
-    vt.feed("\x1b[?25l\x1b[1 q");  // the renderer hid and shaped the cursor
     seen.clear();
+    EXPECT_TRUE(vt.altScreen());
+    vt.feed("\x1b[?25l\x1b[1 q");
   }
-  termios after{};
-  tcgetattr(pty.slave, &after);
-  EXPECT_TRUE(sameModes(after, found));
-  ASSERT_TRUE(readUntil(pty.master, seen, kLeave));
-  vt.feed(seen);
-  EXPECT_FALSE(vt.altScreen());
-  EXPECT_TRUE(vt.cursorVisible());
+  expectAsFound();
 }
 
 TEST(TerminalGuard, NotATerminalIsLeftAlone) {
