@@ -20,6 +20,8 @@
 namespace kivot {
 
 class LocalScreen;
+struct MultitaskerAnswers;
+struct DisplayAnswers;
 
 enum class ConnectionMode { Local = -1, Fossil = 0, Direct = 1 };
 
@@ -29,6 +31,10 @@ class Driver {
   ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
+
+  // What the multitasker and display-adapter probes of start-up get back (the host's answers
+  // unless a test sets others before start-up).
+  void setProbeAnswers(const MultitaskerAnswers& multitasker, const DisplayAnswers& display);
 
   // Start-up and end.
   void driverStartup(const DriverTables& tables, int& connectionMode, int flowControl, int& portStatus);
@@ -61,6 +67,9 @@ class Driver {
   void clearStatusBar();
   void statusMessage(std::string_view text);
   void waitForInput();
+  void startTimeLimit();
+  [[noreturn]] void timeExceeded();
+  [[noreturn]] void noCarrier();
 
   // SysOp keys, chat, shell, hang-up.
   void pollSysopKeys();
@@ -76,9 +85,33 @@ class Driver {
   ConnectionMode connectionMode() const;
   int emulation() const;  // 0 ASCII, 1 ANSI, 2 and up AVATAR
   bool localMode() const;
+  // The driver's own copies of the tables (entry 16 is on while chat runs).
+  const DriverTables& tables() const;
+  int multitaskerCode() const;
+  std::uint16_t videoSegment() const;  // B000h, B800h or DESQview's buffer
+  bool desqview() const;
 
  private:
   struct State;
+
+  const std::string& str(int entry) const;
+  int num(int entry) const;
+  // The driver clock: BIOS ticks divided by 18.
+  std::int32_t driverClock();
+  // How long a wait may block before the driver clock next moves (when Time check or the
+  // inactivity limit may act).
+  int msToNextDriverSecond();
+  // Writes into the status bar area in the status bar colour, cut at column 80.
+  void writeStatus(std::string_view text, int row, int col);
+  void clearLocalScreen();
+  void showLocal(std::string_view text);
+  // A local key: one character, or character 0 and the scan code; empty when none is waiting.
+  std::string readLocalKey();
+  // A character from the caller, DEL read as backspace; empty when none is waiting.
+  std::string readCallerKey();
+  void actOnSysopKey(int keyCode);
+  void chatKey(std::string_view key, std::string& line);
+
   Platform& platform_;
   std::unique_ptr<State> state_;
 };

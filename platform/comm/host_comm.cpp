@@ -28,12 +28,6 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void onHangup(int) { hangupSignals.fetch_add(1, std::memory_order_relaxed); }
 
-void note(const std::string& text) {
-  std::string line = "kivot: " + text + "\n";
-  auto n = ::write(STDERR_FILENO, line.data(), line.size());
-  (void)n;
-}
-
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 bool isSocketFd(int fd) {
@@ -46,8 +40,8 @@ struct SpeedCode {
   speed_t code;
 };
 constexpr SpeedCode kSpeeds[] = {
-    {300, B300},     {600, B600},     {1200, B1200},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},   {19200, B19200}, {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
     {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
@@ -55,7 +49,8 @@ constexpr SpeedCode kSpeeds[] = {
 bool consoleIsDevice(dev_t rdev) {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isTerminal(fd) && st.st_rdev == rdev) return true;
+    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isTerminal(fd) && st.st_rdev == rdev)
+      return true;
   }
   return false;
 }
@@ -111,13 +106,22 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
 
   // Only the controlling terminal brings SIGHUP; left at its default it would end the program
   // before the terminal and the line were put back.
-  if ((isTerminal(inFd_) && ::tcgetsid(inFd_) != -1) || (isTerminal(outFd_) && ::tcgetsid(outFd_) != -1)) {
+  if ((isTerminal(inFd_) && ::tcgetsid(inFd_) != -1) ||
+      (isTerminal(outFd_) && ::tcgetsid(outFd_) != -1)) {
     struct sigaction hup {};
     hup.sa_handler = onHangup;
+    hup.sa_flags = SA_RESTART;
     ::sigemptyset(&hup.sa_mask);
     hangupsAtOpen_ = hangupSignals.load();
     if (::sigaction(SIGHUP, &hup, &hangupFound_) == 0) watchHangup_ = true;
   }
+}
+
+void HostComm::note(const std::string& text) {
+  if (noteSink_) return noteSink_(text);
+  std::string line = "kivot: " + text + "\n";
+  auto n = ::write(STDERR_FILENO, line.data(), line.size());
+  (void)n;
 }
 
 bool HostComm::attach(const LineSpec& spec) {
@@ -161,9 +165,8 @@ void HostComm::prepare(int fd, const LineSettings& line) {
   if (isTerminal(fd) && ::tcgetattr(fd, &s.settings) == 0) {
     s.haveTermios = true;
     termios raw = s.settings;
-    tcflag_t keep = raw.c_cflag & (CLOCAL | CRTSCTS);
-    ::cfmakeraw(&raw);
-    raw.c_cflag = (raw.c_cflag & ~(CLOCAL | CRTSCTS)) | keep | CREAD;
+    ::cfmakeraw(&raw);  // 8 bits, no parity; speed, CLOCAL and hardware flow control as found
+    raw.c_cflag |= CREAD;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (line.device) {

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,12 @@ class HostComm final : public Comm {
   // terminal of standard input or output), so the console must stay headless.
   static bool portUsesConsole(int port);
 
+  // Where the kit's notes for the SysOp go (a line that cannot be used); standard error unless set.
+  void setNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
+
  private:
+  void note(const std::string& text);
+
   // What open changed on a descriptor, to be put back at close.
   struct Saved {
     int fd = -1;
@@ -97,6 +103,7 @@ class HostComm final : public Comm {
   bool watchHangup_ = false;
   int hangupsAtOpen_ = 0;
   struct sigaction hangupFound_ {};
+  std::function<void(const std::string&)> noteSink_;
 };
 
 }  // namespace kivot

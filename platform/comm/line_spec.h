@@ -15,13 +15,15 @@ namespace kivot {
 struct LineSpec {
   enum class Kind { None, Device, Handle, Telnet, Stdio, Invalid };
   Kind kind = Kind::None;
-  std::string path;    // Device
-  int inFd = -1;       // Handle, Telnet, Stdio
+  std::string path;  // Device
+  int inFd = -1;     // Handle, Telnet, Stdio
   int outFd = -1;
   std::string reason;  // Invalid: what is wrong, for the SysOp
 
   // The line is driven for the door by whoever passed it (the FOSSIL analogue).
-  bool passedIn() const { return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio; }
+  bool passedIn() const {
+    return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio;
+  }
 };
 
 // The line named by a KIVOT_COM value (empty: the default device of the port).

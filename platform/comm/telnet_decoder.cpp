@@ -20,6 +20,13 @@ void reply(std::string& replies, std::uint8_t verb, std::uint8_t option) {
   replies.push_back(static_cast<char>(option));
 }
 
+bool agreed(std::initializer_list<std::uint8_t> options, std::uint8_t option) {
+  for (auto o : options) {
+    if (o == option) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TelnetDecoder::TelnetDecoder() {
@@ -32,47 +39,47 @@ void TelnetDecoder::decode(std::string_view input, std::string& data, std::strin
 }
 
 void TelnetDecoder::step(std::uint8_t b, std::string& data, std::string& replies) {
-    switch (state_) {
-      case State::Data:
-        if (b == kIac) {
-          state_ = State::Iac;
-        } else {
-          dataByte(b, data);
-        }
-        break;
-      case State::Iac:
-        if (b == kIac) {
-          dataByte(b, data);
-          state_ = State::Data;
-        } else if (b >= kWill) {
-          verb_ = b;
-          state_ = State::Option;
-        } else if (b == kSb) {
-          state_ = State::Sub;
-        } else {
-          state_ = State::Data;  // NOP, GA, AYT, break and the rest: nothing for the door
-        }
-        break;
-      case State::Option:
-        command(verb_, b, replies);
+  switch (state_) {
+    case State::Data:
+      if (b == kIac) {
+        state_ = State::Iac;
+      } else {
+        dataByte(b, data);
+      }
+      break;
+    case State::Iac:
+      if (b == kIac) {
+        dataByte(b, data);
         state_ = State::Data;
-        break;
-      case State::Sub:
-        if (b == kIac) state_ = State::SubIac;
-        break;
-      case State::SubIac:
-        if (b == kIac) {
-          state_ = State::Sub;  // an escaped 255 inside the subnegotiation
-        } else if (b == kSe) {
-          state_ = State::Data;
-        } else {
-          // A command where only IAC or SE belong: the subnegotiation was cut short; take the byte
-          // as the command it is rather than swallowing the caller's input that follows.
-          state_ = State::Iac;
-          step(b, data, replies);
-        }
-        break;
-    }
+      } else if (b >= kWill) {
+        verb_ = b;
+        state_ = State::Option;
+      } else if (b == kSb) {
+        state_ = State::Sub;
+      } else {
+        state_ = State::Data;  // NOP, GA, AYT, break and the rest: nothing for the door
+      }
+      break;
+    case State::Option:
+      command(verb_, b, replies);
+      state_ = State::Data;
+      break;
+    case State::Sub:
+      if (b == kIac) state_ = State::SubIac;
+      break;
+    case State::SubIac:
+      if (b == kIac) {
+        state_ = State::Sub;  // an escaped 255 inside the subnegotiation
+      } else if (b == kSe) {
+        state_ = State::Data;
+      } else {
+        // A command where only IAC or SE belong: the subnegotiation was cut short; take the byte
+        // as the command it is rather than swallowing the caller's input that follows.
+        state_ = State::Iac;
+        step(b, data, replies);
+      }
+      break;
+  }
 }
 
 void TelnetDecoder::dataByte(std::uint8_t b, std::string& data) {
@@ -81,43 +88,20 @@ void TelnetDecoder::dataByte(std::uint8_t b, std::string& data) {
   if (!skip) data.push_back(static_cast<char>(b));
 }
 
+// WILL and WONT speak of what the client performs, DO and DONT of what we perform. A request for
+// the state an option is already in goes unanswered: answering it is how negotiation loops start.
 void TelnetDecoder::command(std::uint8_t verb, std::uint8_t option, std::string& replies) {
-  auto supported = [option](std::initializer_list<std::uint8_t> list) {
-    for (auto o : list) {
-      if (o == option) return true;
-    }
-    return false;
-  };
-  switch (verb) {
-    case kWill:
-      if (remote_[option]) return;
-      if (supported(kRemoteOptions)) {
-        remote_.set(option);
-        reply(replies, kDo, option);
-      } else {
-        reply(replies, kDont, option);
-      }
-      return;
-    case kWont:
-      if (!remote_[option]) return;
-      remote_.reset(option);
-      reply(replies, kDont, option);
-      return;
-    case kDo:
-      if (local_[option]) return;
-      if (supported(kLocalOptions)) {
-        local_.set(option);
-        reply(replies, kWill, option);
-      } else {
-        reply(replies, kWont, option);
-      }
-      return;
-    default:  // DONT
-      if (!local_[option]) return;
-      local_.reset(option);
-      reply(replies, kWont, option);
-      return;
+  bool ours = verb == kDo || verb == kDont;
+  bool enable = verb == kWill || verb == kDo;
+  auto& state = ours ? local_ : remote_;
+  std::uint8_t yes = ours ? kWill : kDo, no = ours ? kWont : kDont;
+  if (state[option] == enable) return;
+  if (enable && !agreed(ours ? kLocalOptions : kRemoteOptions, option)) {
+    reply(replies, no, option);
+    return;
   }
+  state[option] = enable;
+  reply(replies, enable ? yes : no, option);
 }
 
 std::string TelnetDecoder::escape(std::string_view bytes) {

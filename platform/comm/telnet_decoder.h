@@ -1,8 +1,8 @@
 #pragma once
 // The receiving half of a telnet connection that a BBS answered and handed to the door. Data bytes
 // come out as the caller typed them; commands, option negotiation and subnegotiation are taken out
-// of the stream, and CR NUL and CR LF arrive as a single CR. All state lives in the object, so input
-// may arrive in chunks split anywhere.
+// of the stream, and CR NUL and CR LF arrive as a single CR. All state lives in the object, so
+// input may arrive in chunks split anywhere.
 //
 // Negotiation: the BBS has already agreed the options of the session before the door starts, and
 // the door must hand the connection back the way it found it. So the decoder assumes the usual
@@ -18,8 +18,8 @@
 namespace kivot {
 
 namespace telnet {
-inline constexpr std::uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254,
-                              kIac = 255;
+inline constexpr std::uint8_t kSe = 240, kSb = 250, kWill = 251, kWont = 252, kDo = 253,
+                              kDont = 254, kIac = 255;
 inline constexpr std::uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 }  // namespace telnet
 
@@ -46,10 +46,10 @@ class TelnetDecoder {
   void dataByte(std::uint8_t b, std::string& data);
 
   State state_ = State::Data;
-  std::uint8_t verb_ = 0;     // WILL, WONT, DO or DONT waiting for its option byte
-  bool afterCr_ = false;      // the last data byte was CR: a NUL or LF right after it is dropped
-  std::bitset<256> local_;    // options we perform (the client's DO / DONT)
-  std::bitset<256> remote_;   // options the client performs (its WILL / WONT)
+  std::uint8_t verb_ = 0;    // WILL, WONT, DO or DONT waiting for its option byte
+  bool afterCr_ = false;     // the last data byte was CR: a NUL or LF right after it is dropped
+  std::bitset<256> local_;   // options we perform (the client's DO / DONT)
+  std::bitset<256> remote_;  // options the client performs (its WILL / WONT)
 };
 
 }  // namespace kivot

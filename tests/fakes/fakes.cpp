@@ -68,7 +68,7 @@ void FakeComm::writeText(std::string_view bytes) {
 int FakeConsole::runCommandInterpreter() {
   ++shells;
   if (onShell) onShell();
-  return 0;
+  return shellResult;
 }
 
 void FakeWaiter::at(std::int64_t atMicros, std::function<void()> action) {

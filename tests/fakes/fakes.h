@@ -95,6 +95,7 @@ class FakeConsole final : public Console {
   int presents = 0, bells = 0, shells = 0;
   std::vector<std::string> notes;
   std::function<void()> onShell;  // runs "inside" the shell
+  int shellResult = 0;            // what runCommandInterpreter returns (-1: could not start)
 
  private:
   TextScreen screen_;

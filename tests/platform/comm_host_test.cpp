@@ -1,6 +1,5 @@
-#include "platform/comm/host_comm.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -8,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <future>
 #include <string>
+
+#include "platform/comm/host_comm.h"
 
 namespace kivot {
 namespace {
@@ -131,8 +130,12 @@ TEST_F(HostCommTest, NoPortDoesNothingAndHasCarrier) {
 TEST_F(HostCommTest, ProbeAnswersForHandlesPassedIn) {
   HostComm comm;
   const std::pair<const char*, std::uint16_t> cases[] = {
-      {"fd:3", kFossilSignature}, {"telnet:4", kFossilSignature}, {"stdio", kFossilSignature},
-      {"/dev/ttyS0", 0},          {"fd:x", 0},                    {"", 0},
+      {"fd:3", kFossilSignature},
+      {"telnet:4", kFossilSignature},
+      {"stdio", kFossilSignature},
+      {"/dev/ttyS0", 0},
+      {"fd:x", 0},
+      {"", 0},
   };
   for (auto [value, answer] : cases) {
     ::setenv("KIVOT_COM1", value, 1);
@@ -156,8 +159,8 @@ TEST_F(HostCommTest, TelnetEscapesTakesOutNegotiationAndLeavesTheSocketAsFound) 
   int flags = ::fcntl(door, F_GETFL);
   HostComm comm;
   open(comm, "telnet:" + std::to_string(door), true);
-  comm.writeText("a\xFF" "b");
-  EXPECT_EQ(readCaller(caller, 4), "a\xFF\xFF" "b");
+  comm.writeText("a\xFF!");
+  EXPECT_EQ(readCaller(caller, 4), "a\xFF\xFF!");
 
   // A client that offers its window size in the middle of typing.
   writeAll(caller, "x\xFF\xFB\x1F\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0y\xFF\xFFz\r\0q\r\n"s);
@@ -208,7 +211,8 @@ TEST_F(HostCommTest, CallerHangingUpMidOutputIsCarrierLost) {
       open(comm, "fd:" + std::to_string(door));
     }
     auto started = std::chrono::steady_clock::now();
-    auto writer = std::async(std::launch::async, [&] { comm.writeText(std::string(4 << 20, 'x')); });
+    auto writer =
+        std::async(std::launch::async, [&] { comm.writeText(std::string(4 << 20, 'x')); });
     ASSERT_EQ(readCaller(caller, 1000).size(), 1000u);  // output is flowing
     closeKept(caller);
     ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
@@ -270,6 +274,29 @@ TEST_F(HostCommTest, PseudoTerminalIsRawWhileOpenAndPutBackAtClose) {
   EXPECT_EQ(cfgetospeed(&after), B2400);
 }
 
+// Speed and flow control are the door's to set on a line it drives itself; a handle passed in keeps
+// what the BBS set. (A pseudo-terminal keeps no data bits or parity, so those are not looked at.)
+TEST_F(HostCommTest, LineSettingsApplyToADeviceTheDoorOpens) {
+  Pty p = pty();
+  HostComm comm;
+  ::setenv("KIVOT_COM1", p.path.c_str(), 1);
+  int status = 0;
+  comm.openPort(1, status, 7, 2, 19200, 2, false);
+  termios during{};
+  ASSERT_EQ(::tcgetattr(p.slave, &during), 0);
+  EXPECT_EQ(cfgetospeed(&during), B19200);
+  EXPECT_NE(during.c_cflag & CRTSCTS, 0u);
+  comm.closePort();
+
+  termios found{};
+  ASSERT_EQ(::tcgetattr(p.slave, &found), 0);
+  ::setenv("KIVOT_COM1", ("fd:" + std::to_string(p.slave)).c_str(), 1);
+  comm.openPort(1, status, 7, 2, 19200, 2, true);
+  ASSERT_EQ(::tcgetattr(p.slave, &during), 0);
+  EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&found));
+  EXPECT_EQ(during.c_cflag & CRTSCTS, found.c_cflag & CRTSCTS);
+}
+
 TEST_F(HostCommTest, TerminalHandleIsRawWhileOpenAndPutBackAtClose) {
   Pty p = pty();
   int line = keep(::open(p.path.c_str(), O_RDWR | O_NOCTTY));
@@ -317,8 +344,8 @@ TEST_F(HostCommTest, DroppingDtrOnASocketHangsUp) {
 
 TEST_F(HostCommTest, BadLineIsLostFromTheStartWithANote) {
   ASSERT_EQ(::fcntl(1000, F_GETFD), -1);
-  const std::string cases[] = {"fd:abc", "fd:-2", "telnet:", "nonsense", "fd:1000", "/nonexistent/ttyS9",
-                               "/dev/null"};
+  const std::string cases[] = {
+      "fd:abc", "fd:-2", "telnet:", "nonsense", "fd:1000", "/nonexistent/ttyS9", "/dev/null"};
   for (const auto& value : cases) {
     SCOPED_TRACE(value);
     HostComm comm;
@@ -411,8 +438,10 @@ TEST_F(StdioCommTest, PortUsesConsoleWhenTheLineIsTheProgramsTerminal) {
   EXPECT_FALSE(HostComm::portUsesConsole(0));
 }
 
-// The caller's line is the controlling terminal: its SIGHUP is a lost carrier, not the end of the
-// program, and close puts the signal's old handling back. Runs in a child with its own session.
+// The caller's line is the controlling terminal on standard input and output (one open file, as a
+// login gives it): its SIGHUP is a lost carrier, not the end of the program, and close puts back
+// the signal's old handling, the terminal's modes and the file's flags. Runs in a child with its
+// own session.
 TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
   int master, slave;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -428,6 +457,9 @@ TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
     ::setenv("KIVOT_COM1", "stdio", 1);
     struct sigaction before {};
     ::sigaction(SIGHUP, nullptr, &before);
+    termios modes{};
+    ::tcgetattr(STDIN_FILENO, &modes);
+    int flags = ::fcntl(STDIN_FILENO, F_GETFL);
     {
       HostComm comm;
       int status = 0;
@@ -438,7 +470,11 @@ TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
     }
     struct sigaction now {};
     ::sigaction(SIGHUP, nullptr, &now);
-    ::_exit(now.sa_handler == before.sa_handler ? 0 : 13);
+    if (now.sa_handler != before.sa_handler) ::_exit(13);
+    termios after{};
+    ::tcgetattr(STDIN_FILENO, &after);
+    if (after.c_lflag != modes.c_lflag || ::fcntl(STDIN_FILENO, F_GETFL) != flags) ::_exit(14);
+    ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -1,6 +1,6 @@
-#include "platform/comm/line_spec.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/comm/line_spec.h"
 
 namespace kivot {
 namespace {
@@ -34,17 +34,19 @@ TEST(LineSpec, ReadsEveryLineKind) {
     EXPECT_EQ(spec.path, c.path);
     EXPECT_EQ(spec.inFd, c.inFd);
     EXPECT_EQ(spec.outFd, c.outFd);
-    EXPECT_EQ(spec.passedIn(), c.kind == Kind::Handle || c.kind == Kind::Telnet || c.kind == Kind::Stdio);
+    EXPECT_EQ(spec.passedIn(),
+              c.kind == Kind::Handle || c.kind == Kind::Telnet || c.kind == Kind::Stdio);
   }
 }
 
 TEST(LineSpec, RefusesWhatIsNoLineKindAndSaysWhy) {
-  for (const char* value : {"fd:abc", "fd:-1", "fd:", "fd: 3", "fd:+3", "fd:3x", "fd:99999999999", "telnet:",
-                            "telnet:-5", "STDIO", "COM1", "dev/ttyS0", "tcp:23"}) {
+  for (const char* value : {"fd:abc", "fd:-1", "fd:", "fd: 3", "fd:+3", "fd:3x", "fd:99999999999",
+                            "telnet:", "telnet:-5", "STDIO", "COM1", "dev/ttyS0", "tcp:23"}) {
     SCOPED_TRACE(value);
     LineSpec spec = parseLineSpec(2, value);
     EXPECT_EQ(spec.kind, Kind::Invalid);
-    EXPECT_NE(spec.reason.find("KIVOT_COM2=\"" + std::string(value) + "\""), std::string::npos) << spec.reason;
+    EXPECT_NE(spec.reason.find("KIVOT_COM2=\"" + std::string(value) + "\""), std::string::npos)
+        << spec.reason;
   }
   EXPECT_EQ(parseLineSpec(-1, "").kind, Kind::Invalid);
 }

@@ -1,8 +1,8 @@
-#include "platform/comm/telnet_decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/comm/telnet_decoder.h"
 
 namespace kivot {
 namespace {
@@ -10,8 +10,8 @@ namespace {
 using namespace std::string_literals;
 
 // Short names for the bytes of the cases.
-const std::string IAC = "\xFF", WILL = "\xFB", WONT = "\xFC", DO = "\xFD", DONT = "\xFE", SB = "\xFA",
-                  SE = "\xF0", NOP = "\xF1", AYT = "\xF6", GA = "\xF9";
+const std::string IAC = "\xFF", WILL = "\xFB", WONT = "\xFC", DO = "\xFD", DONT = "\xFE",
+                  SB = "\xFA", SE = "\xF0", NOP = "\xF1", AYT = "\xF6", GA = "\xF9";
 const std::string BINARY = "\x00"s, ECHO = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1F",
                   LINEMODE = "\x22";
 
@@ -24,7 +24,7 @@ struct DecodeCase {
 
 const DecodeCase kCases[] = {
     {"plain text", "hello", "hello", ""},
-    {"doubled 255 is one data byte", "a" + IAC + IAC + "b", "a\xFF" "b", ""},
+    {"doubled 255 is one data byte", "a" + IAC + IAC + "b", "a" + IAC + "b", ""},
     {"CR NUL is CR", "a\r\0b"s, "a\rb", ""},
     {"CR LF is CR", "a\r\nb", "a\rb", ""},
     {"only the byte after CR goes", "\r\0\0\r\n\n"s, "\r\0\r\n"s, ""},
@@ -36,20 +36,23 @@ const DecodeCase kCases[] = {
     {"window size offered, refused and its data dropped",
      IAC + WILL + NAWS + IAC + SB + NAWS + "\x00\x50\x00\x18"s + IAC + SE + "x", "x",
      IAC + DONT + NAWS},
-    {"255 escaped inside a subnegotiation", IAC + SB + TTYPE + "\x00" "a"s + IAC + IAC + "b" + IAC + SE + "z",
+    {"255 escaped inside a subnegotiation",
+     IAC + SB + TTYPE + BINARY + "a" + IAC + IAC + "b" + IAC + SE + "z",
      "z", ""},
-    {"subnegotiation cut short by a command",
-     IAC + SB + NAWS + "\x00"s + IAC + WILL + TTYPE + "q", "q", IAC + DONT + TTYPE},
-    {"echo kept on: no answer to a request for what is in force", IAC + DO + ECHO + IAC + DO + SGA, "", ""},
-    {"echo switched off and on again", IAC + DONT + ECHO + IAC + DONT + ECHO + IAC + DO + ECHO,
-     "", IAC + WONT + ECHO + IAC + WILL + ECHO},
+    {"subnegotiation cut short by a command", IAC + SB + NAWS + "\x00"s + IAC + WILL + TTYPE + "q",
+     "q", IAC + DONT + TTYPE},
+    {"echo kept on: no answer to a request for what is in force", IAC + DO + ECHO + IAC + DO + SGA,
+     "", ""},
+    {"echo switched off and on again", IAC + DONT + ECHO + IAC + DONT + ECHO + IAC + DO + ECHO, "",
+     IAC + WONT + ECHO + IAC + WILL + ECHO},
     {"client binary kept, then dropped and taken again",
      IAC + WILL + BINARY + IAC + WONT + BINARY + IAC + WONT + BINARY + IAC + WILL + BINARY, "",
      IAC + DONT + BINARY + IAC + DO + BINARY},
     {"options we do not perform are refused", IAC + DO + LINEMODE + IAC + DO + TTYPE, "",
      IAC + WONT + LINEMODE + IAC + WONT + TTYPE},
     {"client echo is refused", IAC + WILL + ECHO, "", IAC + DONT + ECHO},
-    {"switching off what is off needs no answer", IAC + WONT + NAWS + IAC + DONT + LINEMODE, "", ""},
+    {"switching off what is off needs no answer", IAC + WONT + NAWS + IAC + DONT + LINEMODE, "",
+     ""},
     {"an option byte of 255", IAC + DO + IAC + "k", "k", IAC + WONT + IAC},
 };
 
@@ -80,7 +83,8 @@ TEST(TelnetDecoder, DecodesWholeSplitAnywhereAndByteByByte) {
 }
 
 TEST(TelnetDecoder, EscapeDoublesEvery255) {
-  EXPECT_EQ(TelnetDecoder::escape("a\xFF" "b\xFF\xFF"), "a\xFF\xFF" "b\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(TelnetDecoder::escape("a" + IAC + "!" + IAC + IAC),
+            "a" + IAC + IAC + "!" + IAC + IAC + IAC + IAC);
   EXPECT_EQ(TelnetDecoder::escape("plain \r\n"), "plain \r\n");
 }
 

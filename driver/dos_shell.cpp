@@ -1,0 +1,29 @@
+// The SysOp's shell: the caller is told and waits (what he types stays queued in the kit) while
+// the console runs the command interpreter; then the status bar comes back and the caller is told.
+
+#include "driver/driver_state.h"
+
+namespace kivot {
+
+void Driver::dosShell() {
+  State& s = *state_;
+  s.shellActive = true;
+  sendLine(std::string(ctl::kCrLf) + str(text::kShellNotice));
+  // The SysOp's text at the top of a clear screen, the interpreter starting below it.
+  clearLocalScreen();
+  s.local.setCursor(1, 1);
+  showLocal(std::string(ctl::kCrLf) + str(text::kShellLocalText));
+  s.local.setCursor(num(entry::kShellCursorRow), 1);
+
+  const bool started = platform_.console.runCommandInterpreter() >= 0;
+
+  statusRedraw();
+  timeCheck();
+  // A missing interpreter is no reason to drop the caller: the SysOp is told and the call goes on.
+  if (!started) statusMessage("Could not start the command interpreter");
+  s.local.setCursor(1, 1);
+  sendLine(std::string(ctl::kCrLf) + str(text::kShellReturned) + std::string(ctl::kCrLf));
+  s.shellActive = false;
+}
+
+}  // namespace kivot

@@ -1,0 +1,60 @@
+// The SysOp's Alt keys on the local keyboard, the carrier watch, and hang-up.
+
+#include <array>
+
+#include "driver/driver_state.h"
+
+namespace kivot {
+
+namespace {
+constexpr std::int32_t kTimeKeyStep = 60;  // driver seconds per press of Alt-minus or Alt-equals
+}  // namespace
+
+void Driver::pollSysopKeys() {
+  const bool carrierLost = num(entry::kWatchCarrier) == 1 && platform_.comm.carrierLost();
+  Keyboard& keyboard = platform_.console.keyboard();
+  if (altHeld(keyboard) && !state_->shellActive) actOnSysopKey(readKeyCode(keyboard));
+  if (carrierLost) noCarrier();
+}
+
+void Driver::actOnSysopKey(int keyCode) {
+  struct Command {
+    std::uint8_t scan;
+    void (*act)(Driver&);
+  };
+  static constexpr std::array<Command, 7> kCommands = {{
+      {scan::kAltX, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
+      {scan::kAltR, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
+      {scan::kAltH, [](Driver& d) { d.hangUp(); d.driverShutdown(); }},
+      {scan::kAltJ, [](Driver& d) { d.dosShell(); }},
+      {scan::kAltC, [](Driver& d) { if (d.num(entry::kChatOn) == 0) d.chat(); }},
+      {scan::kAltMinus, [](Driver& d) {
+         if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) d.state_->startTime -= kTimeKeyStep;
+       }},
+      {scan::kAltEquals, [](Driver& d) {
+         if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
+           d.state_->startTime += kTimeKeyStep;
+           d.state_->warningGiven = false;
+         }
+       }},
+  }};
+  // Alt chords have no character: they come as minus the scan code. Any other key read while
+  // Alt is held is taken and ignored.
+  for (const Command& command : kCommands) {
+    if (keyCode == -static_cast<int>(command.scan)) {
+      command.act(*this);
+      return;
+    }
+  }
+}
+
+void Driver::hangUp() {
+  statusMessage(str(text::kHangingUp));
+  if (state_->localMode) return;
+  // On a line without modem lines (a socket) the kit hangs up when DTR drops.
+  platform_.comm.setDtr(false);
+  waitTicks(platform_.clock, platform_.waiter, num(entry::kHangUpTicks));
+  platform_.comm.setDtr(true);
+}
+
+}  // namespace kivot

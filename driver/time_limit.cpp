@@ -1,0 +1,113 @@
+// The time limit with its warning, the inactivity limit of Wait for input, and the two ends that
+// follow from them or from a lost carrier. The driver has no timer: these checks run inside the
+// output and input operations, on the driver clock (BIOS ticks / 18).
+
+#include <algorithm>
+
+#include "driver/driver_state.h"
+
+namespace kivot {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
+constexpr int kInactivityWarningLead = 30;  // seconds before the limit
+constexpr int kInactivityPauseTicks = 54;
+
+// The first microsecond of the day at which the BIOS tick count reads `tick`.
+std::int64_t microsAtTick(std::int64_t tick) { return (tick * 65536 * 1000000 + 1193181) / 1193182; }
+
+// A clock reading below the reference means the clock passed midnight since.
+std::int32_t sinceReference(std::int32_t now, std::int32_t reference) {
+  return now < reference ? now + kDriverSecondsPerDay : now;
+}
+
+}  // namespace
+
+std::int32_t Driver::driverClock() {
+  return static_cast<std::int32_t>(readTickCount(platform_.clock) / kTicksPerDriverSecond);
+}
+
+int Driver::msToNextDriverSecond() {
+  // The clock first: should a tick pass before the time is read, the wait comes out short, not
+  // a second too long.
+  const std::int64_t nextTick = (static_cast<std::int64_t>(driverClock()) + 1) * kTicksPerDriverSecond;
+  const std::int64_t now = platform_.clock.microsSinceMidnight();
+  const std::int64_t at = std::min(microsAtTick(nextTick), kMicrosPerDay);
+  return static_cast<int>(std::max<std::int64_t>(1, (at - now + 999) / 1000));
+}
+
+void Driver::startTimeLimit() {
+  State& s = *state_;
+  s.allowance = static_cast<std::int64_t>(textToNumber(str(text::kMinutesLeft))) * 60;
+  s.startClock = driverClock();
+  // One second before now, so that the first Time check already counts one.
+  s.startTime = s.startClock - 1;
+}
+
+void Driver::timeCheck() {
+  State& s = *state_;
+  // Midnight is judged against the real start: the SysOp's time keys move startTime alone, and
+  // a start moved past the clock must not read as a call that spans a day.
+  const std::int64_t now = sinceReference(driverClock(), s.startClock);
+  const std::int64_t remaining = s.allowance - (now - s.startTime);
+
+  if (num(entry::kStatusBarOn) != 0) {
+    const bool showMinutes = num(entry::kShowMinutes) == 1;
+    writeStatus(showMinutes ? " " + numberText(remaining / 60 + 1) + str(text::kMinutesSuffix) : str(text::kPaused),
+                kScreenRows, 72);
+  }
+  if (remaining <= 0) timeExceeded();
+
+  const int threshold = num(entry::kWarningSeconds);
+  if (threshold > 0 && remaining < threshold && !s.warningGiven) {
+    s.warningGiven = true;
+    beepCaller();
+    sendWithoutTimeCheck(std::string(ctl::kCrLf) + str(text::kTimeWarning) + std::string(ctl::kCrLf));
+  }
+}
+
+void Driver::timeExceeded() {
+  writeStatus(str(text::kExceeded), num(entry::kWindowBottom) + 1, 70);
+  beepCaller();
+  sendWithoutTimeCheck(str(text::kTimeLimitExceeded));
+  hangUp();
+  driverShutdown();
+}
+
+void Driver::waitForInput() {
+  const std::int32_t idleStart = driverClock();
+  bool warned = false;
+  for (;;) {
+    if (inputWaiting()) return;
+    const int ms = msToNextDriverSecond();
+    if (num(entry::kReleaseSlices) == 1) {
+      releaseTimeSlice(state_->multitasker, platform_.waiter, ms);
+    } else {
+      platform_.waiter.waitForInput(ms);
+    }
+    pollSysopKeys();
+    const std::int32_t now = driverClock();
+    timeCheck();
+    const std::int32_t idle = sinceReference(now, idleStart) - idleStart;
+    if (idle > state_->inactivityLimit - kInactivityWarningLead && !warned) {
+      warned = true;
+      beepCaller();
+      sendLine(str(text::kInactivityWarning));
+    }
+    if (idle > state_->inactivityLimit) {
+      sendLine(str(text::kInactivityTimeout));
+      waitTicks(platform_.clock, platform_.waiter, kInactivityPauseTicks);
+      hangUp();
+      driverShutdown();
+    }
+  }
+}
+
+void Driver::noCarrier() {
+  statusMessage(str(text::kNoCarrier));
+  waitTicks(platform_.clock, platform_.waiter, num(entry::kCarrierLossTicks));
+  driverShutdown();
+}
+
+}  // namespace kivot

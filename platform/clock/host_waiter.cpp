@@ -1,0 +1,48 @@
+#include "platform/clock/host_waiter.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace kivot {
+
+void HostWaiter::waitForInput(int timeoutMs) {
+  console_.present();
+  Keyboard& keyboard = console_.keyboard();
+  if (keyboard.peekKey() || comm_.dataWaiting()) return;
+  int timeout = timeoutMs < 0 ? 0 : timeoutMs;
+  int decision = keyboard.msUntilDecision();
+  if (decision >= 0 && decision < timeout) timeout = decision;
+  if (timeout == 0) return;
+
+  pollfd fds[2];
+  nfds_t n = 0;
+  if (keyboard.pollFd() >= 0) fds[n++] = {keyboard.pollFd(), POLLIN, 0};
+  int commFd = comm_.pollFd();
+  if (commFd != deadCommFd_) deadCommFd_ = -1;
+  bool pollComm = commFd >= 0 && commFd != deadCommFd_;
+  if (pollComm) fds[n++] = {commFd, POLLIN, 0};
+  if (poll(fds, n, timeout) <= 0) return;  // time-out, or EINTR: a signal ends the wait too
+  // A hung-up line stays readable-as-closed for ever; the carrier check finds it lost, so later
+  // waits leave it out rather than wake at once each time.
+  const pollfd& line = fds[n - 1];
+  if (pollComm && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) deadCommFd_ = commFd;
+}
+
+void HostWaiter::sleepMs(int ms) {
+  console_.present();
+  if (ms <= 0) return;
+  timespec until{};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += ms / 1000;
+  until.tv_nsec += static_cast<long>(ms % 1000) * 1000000;
+  if (until.tv_nsec >= 1000000000) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000;
+  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace kivot

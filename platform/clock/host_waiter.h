@@ -1,0 +1,28 @@
+#pragma once
+// Waiting on the host: draws the console, then blocks in poll() on the local keyboard and the
+// caller's line until one has input or the time is up. Nothing spins: an idle program sleeps in
+// the kernel.
+
+#include "platform/clock/waiter.h"
+#include "platform/comm/comm.h"
+#include "platform/console/console.h"
+
+namespace kivot {
+
+class HostWaiter final : public Waiter {
+ public:
+  HostWaiter(Console& console, Comm& comm) : console_(console), comm_(comm) {}
+
+  // Returns at once when a key or a caller byte is waiting; a signal also ends the wait. The
+  // timeout is shortened to when the keyboard must decide a lone ESC.
+  void waitForInput(int timeoutMs) override;
+  // Sleeps the whole time whatever arrives or interrupts.
+  void sleepMs(int ms) override;
+
+ private:
+  Console& console_;
+  Comm& comm_;
+  int deadCommFd_ = -1;  // the line's descriptor once it hung up: polling it would return at once
+};
+
+}  // namespace kivot

@@ -1,0 +1,188 @@
+#include "platform/console/host_console.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "formats/cp437.h"
+#include "platform/fd_io.h"
+
+namespace kivot {
+
+namespace {
+
+std::string envOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? std::string(v) : fallback;
+}
+
+TerminalKind terminalKind() { return terminalKindFor(envOr("TERM", "")); }
+
+bool noColor() { return !envOr("NO_COLOR", "").empty(); }
+
+std::unique_ptr<TerminalGuard> takeTerminal(const HostConsoleOptions& o) {
+  if (o.headless || o.terminalCarriesCaller || !isatty(o.inFd) || !isatty(o.outFd)) return nullptr;
+  auto guard = std::make_unique<TerminalGuard>(o.inFd, o.outFd, terminalKind());
+  if (!guard->active()) return nullptr;
+  return guard;
+}
+
+// The command interpreter: COMSPEC, else SHELL, else /bin/sh; the value names the program itself
+// (no command line: nothing is parsed by a shell).
+std::string commandInterpreter() { return envOr("COMSPEC", envOr("SHELL", "/bin/sh")); }
+
+[[noreturn]] void execInterpreter(const std::string& program, const HostConsoleOptions& o, int errorPipe) {
+  // As a fresh process would start: default signal actions, nothing blocked, the console on 0 1 2,
+  // no other descriptor of ours (the caller's line in particular) handed on.
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
+    signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  dup2(o.inFd, 0);
+  dup2(o.outFd, 1);
+  dup2(o.outFd, 2);
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  execvp(argv[0], argv);
+  int e = errno;
+  (void)!write(errorPipe, &e, sizeof e);
+  _exit(127);
+}
+
+// Runs the program and waits for it; -1 when it could not be started.
+int runAndWait(const std::string& program, const HostConsoleOptions& o) {
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) execInterpreter(program, o, errorPipe[1]);
+  close(errorPipe[1]);
+  if (pid < 0) {
+    close(errorPipe[0]);
+    return -1;
+  }
+  int execErrno = 0;
+  ssize_t n;
+  do n = read(errorPipe[0], &execErrno, sizeof execErrno);
+  while (n < 0 && errno == EINTR);
+  close(errorPipe[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof execErrno)) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// A shell that ended badly can leave a job of its own in the terminal's foreground.
+void takeForeground(int fd) {
+  if (tcgetpgrp(fd) == getpgrp()) return;
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &previous);
+  tcsetpgrp(fd, getpgrp());
+  sigaction(SIGTTOU, &previous, nullptr);
+}
+
+}  // namespace
+
+bool isSameTerminal(int fd, const std::string& devicePath) {
+  struct stat a{}, b{};
+  if (!isatty(fd) || fstat(fd, &a) != 0 || stat(devicePath.c_str(), &b) != 0) return false;
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+HostConsole::HostConsole(const HostConsoleOptions& options)
+    : options_(options),
+      renderer_(terminalKind(), noColor()),
+      guard_(takeTerminal(options)),
+      keyboard_(guard_ ? options.inFd : -1) {}
+
+HostConsole::~HostConsole() = default;
+
+bool HostConsole::writeTerminal(std::string_view bytes) {
+  int stalls = 0;
+  while (!bytes.empty()) {
+    ssize_t n = write(options_.outFd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      stalls = 0;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      // Someone made the terminal non-blocking: wait for room, but not for ever.
+      pollfd p{options_.outFd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) == 0 && ++stalls == 10) {
+        renderer_.invalidate();
+        return true;
+      }
+    } else {
+      return false;  // EIO and the like: the terminal is gone
+    }
+  }
+  return true;
+}
+
+void HostConsole::goHeadless() {
+  if (!guard_) return;
+  guard_->abandon();
+  guard_.reset();
+  keyboard_.detach();
+}
+
+void HostConsole::present() {
+  if (!guard_) return;
+  if (keyboard_.hungUp()) {
+    goHeadless();
+    return;
+  }
+  winsize ws{};
+  if (ioctl(options_.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    renderer_.setTerminalSize(ws.ws_row, ws.ws_col);
+  frame_.clear();
+  renderer_.render(screen_, frame_);
+  if (!frame_.empty() && !writeTerminal(frame_)) goHeadless();
+}
+
+void HostConsole::bell() {
+  if (guard_ && !writeTerminal("\a")) goHeadless();
+}
+
+void HostConsole::sysopNote(std::string_view text) {
+  if (guard_) return;
+  writeAll(options_.errFd, cp437ToUtf8(text) + "\n");
+}
+
+int HostConsole::runCommandInterpreter() {
+  // Without a console terminal there is nothing to hand over, and a shell must never run on the
+  // caller's line.
+  if (!guard_) return -1;
+  std::string program = commandInterpreter();
+  guard_->suspend();
+  // Ctrl-C and Ctrl-\ in the shell reach our process group too; like system(3), let them pass.
+  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  int status = runAndWait(program, options_);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  takeForeground(options_.inFd);
+  guard_->resume();
+  renderer_.invalidate();
+  present();
+  return status;
+}
+
+}  // namespace kivot

@@ -1,0 +1,59 @@
+#pragma once
+// The SysOp's console on the host. When standard input and output are a terminal that does not
+// carry the caller, the text screen is drawn there (ScreenRenderer, under a TerminalGuard) and the
+// local keys are read there (HostKeyboard). Otherwise, or once that terminal hangs up, the console
+// is headless: the screen is kept but drawn nowhere, no key arrives, notes go to standard error.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/console/console.h"
+#include "platform/keyboard/host_keyboard.h"
+#include "platform/screen/screen_renderer.h"
+#include "platform/screen/terminal_guard.h"
+
+namespace kivot {
+
+struct HostConsoleOptions {
+  // The terminal on standard input and output carries the caller (KIVOT_COM<n>=stdio, or the
+  // line's own device): it is not the SysOp's, so the console is headless.
+  bool terminalCarriesCaller = false;
+  // A program without a local screen.
+  bool headless = false;
+  int inFd = 0, outFd = 1, errFd = 2;
+};
+
+// True when fd is a terminal and devicePath names that same device (to tell a console that is
+// the caller's line).
+bool isSameTerminal(int fd, const std::string& devicePath);
+
+class HostConsole final : public Console {
+ public:
+  // Reads TERM (which terminal family) and NO_COLOR (draw as a monochrome display).
+  explicit HostConsole(const HostConsoleOptions& options = {});
+  ~HostConsole() override;
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  TextScreen& screen() override { return screen_; }
+  Keyboard& keyboard() override { return keyboard_; }
+  bool headless() const override { return !guard_; }
+  void present() override;
+  void bell() override;
+  void sysopNote(std::string_view text) override;
+  int runCommandInterpreter() override;
+
+ private:
+  bool writeTerminal(std::string_view bytes);
+  void goHeadless();
+
+  HostConsoleOptions options_;
+  TextScreen screen_;
+  ScreenRenderer renderer_;
+  std::unique_ptr<TerminalGuard> guard_;  // null: headless
+  HostKeyboard keyboard_;
+  std::string frame_;
+};
+
+}  // namespace kivot

@@ -1,0 +1,70 @@
+#include "platform/host_platform.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock/host_waiter.h"
+#include "platform/comm/host_comm.h"
+#include "platform/console/host_console.h"
+
+namespace kivot {
+
+namespace {
+
+// Notes for the SysOp that arrive while the console draws on the terminal would be overwritten
+// by the next frame and lost when the terminal is put back; they are kept and written to
+// standard error once the console has given the terminal back.
+class LateNotes {
+ public:
+  ~LateNotes() {
+    for (const std::string& text : notes_) {
+      std::string line = "kivot: " + text + "\n";
+      auto n = ::write(STDERR_FILENO, line.data(), line.size());
+      (void)n;
+    }
+  }
+  void add(const std::string& text) { notes_.push_back(text); }
+
+ private:
+  std::vector<std::string> notes_;
+};
+
+HostConsoleOptions consoleOptions(int callerPort, bool wantConsole) {
+  HostConsoleOptions options;
+  options.headless = !wantConsole;
+  options.terminalCarriesCaller = callerPort > 0 && HostComm::portUsesConsole(callerPort);
+  return options;
+}
+
+}  // namespace
+
+// Declared in the order of construction; destroyed the other way round, so the console puts the
+// terminal back before the late notes are written.
+struct HostPlatform::Parts {
+  explicit Parts(const HostConsoleOptions& options) : console(options) {
+    comm.setNoteSink([this](const std::string& text) {
+      if (console.headless())
+        console.sysopNote(text);
+      else
+        lateNotes.add(text);
+    });
+  }
+
+  LateNotes lateNotes;
+  SystemClock clock;
+  HostComm comm;
+  HostConsole console;
+  HostWaiter waiter{console, comm};
+  Platform platform{clock, waiter, console, comm};
+};
+
+HostPlatform::HostPlatform(int callerPort, bool wantConsole)
+    : parts_(std::make_unique<Parts>(consoleOptions(callerPort, wantConsole))) {}
+
+HostPlatform::~HostPlatform() = default;
+
+Platform& HostPlatform::platform() { return parts_->platform; }
+
+}  // namespace kivot

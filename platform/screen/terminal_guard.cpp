@@ -1,0 +1,152 @@
+#include "platform/screen/terminal_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/fd_io.h"
+
+namespace kivot {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr std::size_t kSignalCount = std::size(kEndingSignals);
+
+std::string_view enterSequence(TerminalKind kind) {
+  // Alternate screen (xterm family), autowrap off so the last column never scrolls the page.
+  return kind == TerminalKind::Xterm ? "\x1b[?1049h\x1b[?7l" : "\x1b[?7l";
+}
+
+std::string_view leaveSequence(TerminalKind kind) {
+  // Colours, cursor shape, cursor, autowrap as they were, then the main screen; the Linux console
+  // has no second screen, so the page is cleared instead.
+  return kind == TerminalKind::Xterm ? "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l"
+                                     : "\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[H\x1b[2J";
+}
+
+// What the signal handler needs to put the terminal back. The fields are written only while
+// `armed` is clear, so the handler never sees them half written.
+struct RestoreSlot {
+  volatile sig_atomic_t armed = 0;
+  int inFd = -1, outFd = -1;
+  termios saved{};
+  std::string_view leave;
+  const TerminalGuard* owner = nullptr;
+  bool installed[kSignalCount]{};
+  struct sigaction previous[kSignalCount]{};
+};
+constinit RestoreSlot gSlot;
+
+void onEndingSignal(int sig, siginfo_t* info, void*) {
+  int savedErrno = errno;
+  if (sig == SIGHUP && info != nullptr && info->si_code == SI_KERNEL) {
+    errno = savedErrno;  // the terminal hung up: the console goes on headless
+    return;
+  }
+  if (gSlot.armed) {
+    gSlot.armed = 0;
+    writeAll(gSlot.outFd, gSlot.leave);  // write(2) only: async-signal-safe
+    tcsetattr(gSlot.inFd, TCSANOW, &gSlot.saved);
+  }
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);  // delivered when the handler returns, now with the default action
+  errno = savedErrno;
+}
+
+bool handlerIsOurs(int sig) {
+  struct sigaction current{};
+  sigaction(sig, nullptr, &current);
+  return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onEndingSignal;
+}
+
+void installHandlers() {
+  struct sigaction act{};
+  act.sa_sigaction = onEndingSignal;
+  act.sa_flags = SA_SIGINFO;
+  sigemptyset(&act.sa_mask);
+  for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    struct sigaction current{};
+    sigaction(kEndingSignals[i], nullptr, &current);
+    // Only signals that would end the program untidily; a handler or SIG_IGN of someone else stays.
+    gSlot.installed[i] = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
+    if (gSlot.installed[i]) sigaction(kEndingSignals[i], &act, &gSlot.previous[i]);
+  }
+}
+
+void uninstallHandlers() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (gSlot.installed[i] && handlerIsOurs(kEndingSignals[i])) sigaction(kEndingSignals[i], &gSlot.previous[i], nullptr);
+    gSlot.installed[i] = false;
+  }
+}
+
+}  // namespace
+
+TerminalGuard::TerminalGuard(int inFd, int outFd, TerminalKind kind) : inFd_(inFd), outFd_(outFd), kind_(kind) {
+  if (tcgetattr(inFd_, &saved_) != 0) return;
+  active_ = true;
+  if (gSlot.owner != nullptr) {
+    gSlot.armed = 0;
+    uninstallHandlers();
+  }
+  gSlot.owner = this;
+  gSlot.inFd = inFd_;
+  gSlot.outFd = outFd_;
+  gSlot.saved = saved_;
+  gSlot.leave = leaveSequence(kind_);
+  installHandlers();
+  enter();
+}
+
+TerminalGuard::~TerminalGuard() {
+  if (!active_) return;
+  leave();
+  abandon();
+}
+
+void TerminalGuard::enter() {
+  termios raw = saved_;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(inFd_, TCSANOW, &raw);
+  writeAll(outFd_, enterSequence(kind_));
+  entered_ = true;
+  if (gSlot.owner == this) gSlot.armed = 1;
+}
+
+void TerminalGuard::leave() {
+  if (gSlot.owner == this) gSlot.armed = 0;
+  if (!entered_) return;
+  entered_ = false;
+  writeAll(outFd_, leaveSequence(kind_));
+  tcsetattr(inFd_, TCSANOW, &saved_);
+}
+
+void TerminalGuard::suspend() {
+  if (active_) leave();
+}
+
+void TerminalGuard::resume() {
+  if (active_ && !entered_) enter();
+}
+
+void TerminalGuard::abandon() {
+  if (!active_) return;
+  active_ = false;
+  entered_ = false;
+  if (gSlot.owner != this) return;
+  gSlot.armed = 0;
+  uninstallHandlers();
+  gSlot.owner = nullptr;
+}
+
+}  // namespace kivot

@@ -1,0 +1,46 @@
+#pragma once
+// Holds a terminal in the state the renderer draws in (raw mode, alternate screen, no autowrap)
+// and puts it back as it was found on every way out: the destructor (normal end, an exception
+// unwinding to main) and the signals that end a program (SIGTERM, SIGINT, SIGHUP, SIGQUIT), whose
+// handler restores with async-signal-safe calls and raises the signal again. A hang-up of the
+// terminal itself (SIGHUP from the kernel) does not end the program: the console notices the
+// dead terminal and goes on headless.
+//
+// Signals are the process's, so the state the handler needs is kept in one slot per process: one
+// guard at a time holds it. Signals another part of the program handles or ignores are left alone.
+
+#include <termios.h>
+
+#include "platform/screen/terminal_kind.h"
+
+namespace kivot {
+
+class TerminalGuard {
+ public:
+  // inFd: the terminal whose modes are set; outFd: where the mode sequences go (usually the same
+  // terminal). When inFd is not a terminal the guard does nothing (active() is false).
+  TerminalGuard(int inFd, int outFd, TerminalKind kind);
+  ~TerminalGuard();
+  TerminalGuard(const TerminalGuard&) = delete;
+  TerminalGuard& operator=(const TerminalGuard&) = delete;
+
+  bool active() const { return active_; }
+  // Hands the terminal over as it was found (cooked mode, main screen, cursor shown) ...
+  void suspend();
+  // ... and takes it back (raw mode, alternate screen). The screen must then be redrawn.
+  void resume();
+  // The terminal is gone (hung up): let go of it without writing or restoring anything.
+  void abandon();
+
+ private:
+  void enter();
+  void leave();
+
+  int inFd_, outFd_;
+  TerminalKind kind_;
+  termios saved_{};
+  bool active_ = false;
+  bool entered_ = false;
+};
+
+}  // namespace kivot

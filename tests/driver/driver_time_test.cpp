@@ -1,0 +1,188 @@
+// The time limit, its warning and its end; midnight; the inactivity limit of Wait for input; the
+// carrier watch. Time is the fake clock's: it moves when the test moves it or when the driver waits.
+
+#include "tests/driver/driver_fixture.h"
+
+namespace kivot::test {
+namespace {
+
+// CR LF, then entry 29 (which has CR LFs of its own), then CR LF.
+const std::string kWarning = "\r\n\r\n\x1b[1;31;40mWARNING -- Time remaining: 2 minutes.\r\n\r\n";
+const std::string kExceededLine = "\r\n\x1b[1;31;40mSorry, daily time limit exceeded -- call back tomorrow.\r\n";
+const std::string kInactivityWarning = "\x1b[1;31;40mYou are about to be disconnected for inactivity!\r\n";
+const std::string kInactivityTimeout = "\x1b[1;31;40m* User Inactivity Timeout, Disconnecting *\r\n";
+
+std::string centred(const std::string& message) {
+  const int col = (80 - static_cast<int>(message.size())) / 2;
+  std::string r(80, ' ');
+  r.replace(static_cast<std::size_t>(col - 1), message.size(), message);
+  return r;
+}
+
+struct MinutesCase {
+  const char* minutes;
+  int secondsLater;
+  std::string shown;  // from column 72 to 80
+};
+
+class MinutesLeft : public DriverTest, public ::testing::WithParamInterface<MinutesCase> {};
+
+TEST_P(MinutesLeft, StatusRowShowsRemainingDiv60PlusOne) {
+  const MinutesCase& c = GetParam();
+  ASSERT_TRUE(start({.minutes = c.minutes}));
+  advanceDriverSeconds(c.secondsLater);
+  driver.timeCheck();
+  EXPECT_EQ(row(25).substr(71), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Remaining, MinutesLeft,
+    ::testing::Values(MinutesCase{"10", 0, " 10 min. "},   // 599 seconds remain at the first check
+                      MinutesCase{"2", 59, " 2 min.  "},   // 60 seconds left
+                      MinutesCase{"2", 60, " 1 min.  "},   // 59 seconds left
+                      MinutesCase{"100", 0, " 100 min."},    // ten characters, cut at column 80
+                      MinutesCase{"99999999", 0, " 99999999"}));  // too many seconds for 32 bits
+
+TEST_F(DriverTest, WarningComesOnceBelowTheThresholdAndAltEqualsRearmsIt) {
+  ASSERT_TRUE(start({.minutes = "3"}));  // 179 seconds left
+  fake.comm.takeSent();
+  advanceDriverSeconds(59);
+  driver.timeCheck();
+  EXPECT_EQ(fake.comm.takeSent(), "");  // 120 left: not below the threshold
+  advanceDriverSeconds(1);
+  driver.timeCheck();
+  driver.timeCheck();
+  EXPECT_EQ(fake.comm.takeSent(), "\x07" + kWarning);
+
+  fake.keys().pressAlt(scan::kAltEquals);
+  driver.pollSysopKeys();
+  advanceDriverSeconds(60);
+  driver.timeCheck();
+  EXPECT_EQ(fake.comm.takeSent(), "\x07" + kWarning);
+}
+
+TEST_F(DriverTest, TwoMinutesLeftWarnsDuringStartUp) {
+  ASSERT_TRUE(start({.minutes = "2"}));
+  EXPECT_EQ(fake.comm.sent, "\x07" + kWarning + "\x1b[0m\x1b[2J\x1b[H");
+}
+
+TEST_F(DriverTest, NoWarningWhenTheThresholdIsZero) {
+  tables.num(13) = 0;
+  ASSERT_TRUE(start({.minutes = "1"}));
+  EXPECT_EQ(fake.comm.sent.find("WARNING"), std::string::npos);
+}
+
+TEST_F(DriverTest, TimeRunsOutAtZero) {
+  ASSERT_TRUE(start({.minutes = "1"}));  // 59 seconds left
+  advanceDriverSeconds(58);
+  driver.timeCheck();
+  fake.comm.takeSent();
+  advanceDriverSeconds(1);
+  EXPECT_EQ(endsWith([&] { driver.timeCheck(); }), 0);
+  EXPECT_EQ(fake.comm.sent, "\x07" + kExceededLine + "\x1b[0m");
+  EXPECT_EQ(row(24).substr(69, 10), "Exceeded  ");
+  EXPECT_EQ(fake.comm.dtrLog, (std::vector<bool>{false, true}));
+  EXPECT_EQ(fake.comm.closeCount, 1);
+  EXPECT_EQ(row(25), centred("  Returning to BBS..."));
+  EXPECT_EQ(fake.console.notes, (std::vector<std::string>{" Hanging Up...", "  Returning to BBS..."}));
+}
+
+TEST(DriverTime, NoTimeLeftEndsTheCallDuringStartUp) {
+  for (const char* minutes : {"0", "none"}) {
+    FakeCall call;
+    EXPECT_FALSE(call.start({.minutes = minutes})) << minutes;
+    EXPECT_NE(call.fake.comm.sent.find("Sorry, daily time limit exceeded"), std::string::npos) << minutes;
+  }
+}
+
+TEST_F(DriverTest, PausedDisplayStillEndsTheCall) {
+  tables.num(9) = 0;
+  ASSERT_TRUE(start({.minutes = "1"}));
+  EXPECT_EQ(row(25).substr(71), " Paused  ");
+  advanceDriverSeconds(59);
+  EXPECT_EQ(endsWith([&] { driver.timeCheck(); }), 0);
+}
+
+TEST_F(DriverTest, WithoutStatusBarWarningsEndAndMessagesStillHappen) {
+  tables.num(17) = 0;
+  ASSERT_TRUE(start({.minutes = "1"}));
+  EXPECT_EQ(row(24), std::string(80, ' '));
+  EXPECT_EQ(row(25), std::string(80, ' '));
+  EXPECT_NE(fake.comm.sent.find(kWarning), std::string::npos);
+  advanceDriverSeconds(59);
+  EXPECT_EQ(endsWith([&] { driver.timeCheck(); }), 0);
+  EXPECT_EQ(row(25), centred("  Returning to BBS..."));
+}
+
+TEST_F(DriverTest, CallSpanningMidnightKeepsCounting) {
+  fake.clock.setMicros(microsAtDriverSecond(87391 - 100));
+  ASSERT_TRUE(start({.minutes = "10"}));
+  fake.clock.setMicros(microsAtDriverSecond(50));  // 151 seconds after the start
+  driver.timeCheck();
+  EXPECT_EQ(row(25).substr(71), " 8 min.  ");
+  fake.clock.setMicros(microsAtDriverSecond(498));
+  driver.timeCheck();
+  EXPECT_EQ(row(25).substr(71), " 1 min.  ");
+  fake.clock.setMicros(microsAtDriverSecond(499));  // 600 seconds used
+  EXPECT_EQ(endsWith([&] { driver.timeCheck(); }), 0);
+}
+
+TEST_F(DriverTest, InactivityWarnsAfter271AndDisconnectsAfter301) {
+  ASSERT_TRUE(start());
+  fake.comm.takeSent();
+  const std::int32_t idleStart = driverClock();
+  auto sentHas = [&](const std::string& s) { return fake.comm.sent.find(s) != std::string::npos; };
+  fake.waiter.at(microsAtDriverSecond(idleStart + 271), [&] { EXPECT_FALSE(sentHas(kInactivityWarning)); });
+  fake.waiter.at(microsAtDriverSecond(idleStart + 272), [&] { EXPECT_TRUE(sentHas("\x07" + kInactivityWarning)); });
+  fake.waiter.at(microsAtDriverSecond(idleStart + 301), [&] { EXPECT_FALSE(sentHas(kInactivityTimeout)); });
+
+  EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 0);
+  EXPECT_TRUE(sentHas(kInactivityWarning + kInactivityTimeout));
+  // About three seconds' pause, then the hang-up holds DTR low for 55 ticks.
+  EXPECT_GE(driverClock() - idleStart, 301 + 3 + 2);
+  EXPECT_LE(driverClock() - idleStart, 301 + 3 + 4);
+  EXPECT_EQ(fake.comm.dtrLog, (std::vector<bool>{false, true}));
+  // Each pass blocks until the next driver second.
+  EXPECT_LE(fake.waiter.waits, 310);
+}
+
+TEST_F(DriverTest, AKeyStartsAFreshInactivityPeriod) {
+  ASSERT_TRUE(start());
+  const std::int32_t firstStart = driverClock();
+  fake.waiter.at(microsAtDriverSecond(firstStart + 200), [&] { fake.keys().type("a"); });
+  EXPECT_EQ(driver.waitForKey(), "a");
+  EXPECT_EQ(fake.comm.sent.find("inactivity"), std::string::npos);
+  const std::int32_t secondStart = driverClock();
+  EXPECT_EQ(secondStart - firstStart, 200);
+  EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 0);
+  EXPECT_GE(driverClock() - secondStart, 301);
+}
+
+TEST_F(DriverTest, LostCarrierEndsTheCallWithoutDroppingDtr) {
+  ASSERT_TRUE(start());
+  const std::int32_t lostAt = driverClock() + 10;
+  fake.waiter.at(microsAtDriverSecond(lostAt), [&] { fake.comm.lost = true; });
+  EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 0);
+  EXPECT_TRUE(fake.comm.dtrLog.empty());
+  EXPECT_EQ(fake.comm.closeCount, 1);
+  EXPECT_EQ(fake.console.notes.front(), "No Carrier, Communication Lost.");
+  EXPECT_LE(driverClock() - lostAt, 3);  // a second's pause, not a wait for anything else
+}
+
+TEST_F(DriverTest, LostCarrierIsFoundByGetKeyAsTheListingPolls) {
+  ASSERT_TRUE(start());
+  fake.comm.lost = true;
+  EXPECT_EQ(endsWith([&] { driver.getKey(); }), 0);
+  EXPECT_EQ(fake.console.notes.front(), "No Carrier, Communication Lost.");
+}
+
+TEST_F(DriverTest, CarrierNotWatchedUnlessEntry7Is1) {
+  tables.num(7) = 0;
+  ASSERT_TRUE(start());
+  fake.comm.lost = true;
+  fake.keys().type("k");
+  EXPECT_EQ(driver.waitForKey(), "k");
+}
+
+}  // namespace
+}  // namespace kivot::test

@@ -1,0 +1,220 @@
+// The console on a real pseudo-terminal: drawn there when it is the SysOp's, headless otherwise,
+// the shell handed the terminal in cooked mode, a hang-up survived.
+#include "platform/console/host_console.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "formats/cp437.h"
+#include "platform/clock/host_waiter.h"
+#include "tests/e2e/harness/vt_screen.h"
+#include "tests/fakes/fakes.h"
+#include "tests/platform/pty_support.h"
+
+namespace kivot {
+namespace {
+
+using namespace testing_pty;
+
+class ConsoleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TERM", "xterm", 1);
+    unsetenv("NO_COLOR");
+    unsetenv("COMSPEC");
+    unsetenv("SHELL");
+  }
+  // A script in a temporary directory, made executable.
+  std::string script(const std::string& name, const std::string& body) {
+    auto path = dir / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path.string();
+  }
+
+  std::filesystem::path dir = [] {
+    char tmpl[] = "/tmp/kivot-console-XXXXXX";
+    return std::filesystem::path(mkdtemp(tmpl));
+  }();
+  ~ConsoleTest() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(ConsoleTest, DrawsOnTheTerminalAndPutsItBack) {
+  PtyPair pty;
+  std::string seen;
+  e2e::VtScreen vt(25, 80);
+  {
+    HostConsole console({.inFd = pty.slave, .outFd = pty.slave});
+    ASSERT_FALSE(console.headless());
+    console.screen().writeAt(3, 5, "Hello ░▒▓"_cp437, 0x1E);
+    console.screen().cursor() = {3, 14, true, CursorShape::HalfBlock};
+    console.present();
+    console.bell();
+    ASSERT_TRUE(readUntil(pty.master, seen, "\a"));
+    vt.feed(seen);
+    EXPECT_TRUE(vt.altScreen());
+    EXPECT_EQ(vt.rowText(3), "    Hello ░▒▓");
+    EXPECT_EQ(vt.cell(3, 5).attribute, 0x1E);
+    EXPECT_EQ(vt.cursorRow(), 3);
+    EXPECT_EQ(vt.cursorCol(), 14);
+    console.sysopNote("only on the screen");
+    seen.clear();
+  }
+  ASSERT_TRUE(readUntil(pty.master, seen, "\x1b[?1049l"));
+  EXPECT_EQ(seen.find("only on the screen"), std::string::npos);
+  vt.feed(seen);
+  EXPECT_FALSE(vt.altScreen());
+  termios t{};
+  tcgetattr(pty.slave, &t);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+}
+
+TEST_F(ConsoleTest, KeysTypedOnTheTerminalArrive) {
+  PtyPair pty;
+  HostConsole console({.inFd = pty.slave, .outFd = pty.slave});
+  fake::FakeComm comm;
+  HostWaiter waiter(console, comm);
+  ASSERT_EQ(write(pty.master, "\x1b[Ax\x1b", 5), 5);
+  std::vector<BiosKey> keys;
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (keys.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    waiter.waitForInput(1000);
+    while (auto k = console.keyboard().readKey()) keys.push_back(*k);
+  }
+  EXPECT_EQ(keys, (std::vector<BiosKey>{{0, 72, false}, {'x', 45, false}, {27, 1, false}}));
+}
+
+TEST_F(ConsoleTest, HeadlessWhenNotTheSysOpsTerminal) {
+  struct Case {
+    const char* what;
+    bool pty, carriesCaller, headless;
+  } cases[] = {
+      {"pipes", false, false, false},
+      {"terminal carrying the caller", true, true, false},
+      {"program without a local screen", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyPair pty;
+    termios noEcho{};  // as the caller's line would be: what is typed is not echoed back
+    tcgetattr(pty.slave, &noEcho);
+    cfmakeraw(&noEcho);
+    tcsetattr(pty.slave, TCSANOW, &noEcho);
+    int in[2], out[2], err[2];
+    ASSERT_EQ(pipe(in) | pipe(out) | pipe(err), 0);
+    HostConsoleOptions o{c.carriesCaller, c.headless, c.pty ? pty.slave : in[0], c.pty ? pty.slave : out[1], err[1]};
+    std::string marker = (dir / "shell-ran").string();
+    setenv("COMSPEC", script("shell", "touch " + marker).c_str(), 1);
+    {
+      HostConsole console(o);
+      EXPECT_TRUE(console.headless());
+      console.screen().writeAt(1, 1, "invisible", 7);
+      console.present();
+      console.bell();
+      (void)!write(c.pty ? pty.master : in[1], "k", 1);
+      EXPECT_EQ(console.keyboard().readKey(), std::nullopt);
+      console.sysopNote("Note ░"_cp437);
+      EXPECT_EQ(console.runCommandInterpreter(), -1);
+    }
+    std::string drawn, noted;
+    readAvailable(c.pty ? pty.master : out[0], drawn, 50);
+    EXPECT_EQ(drawn, "");
+    readAvailable(err[0], noted, 50);
+    EXPECT_EQ(noted, "Note ░\n");
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a shell ran without a console";
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+  }
+}
+
+TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
+  // The script exits 7 when it found the terminal in cooked mode and no descriptor of ours.
+  int secret[2];
+  ASSERT_EQ(pipe(secret), 0);  // stands for the caller's line, not close-on-exec
+  std::string check = "case \"$(stty -a)\" in *-icanon*) exit 3;; esac\n"
+                      "[ -e /proc/$$/fd/" + std::to_string(secret[0]) + " ] && exit 4\n"
+                      "echo in the shell\nexit 7";
+  struct Case {
+    const char* comspec;
+    const char* shell;
+    int status;
+  } cases[] = {
+      {"checks", nullptr, 7},
+      {nullptr, "checks", 7},
+      {"exits-5", "checks", 5},
+      {"/nonexistent/COMMAND.COM", "checks", -1},
+  };
+  script("checks", check);
+  script("exits-5", "exit 5");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.comspec ? c.comspec : "-") + " " + (c.shell ? c.shell : "-"));
+    auto value = [this](const char* v) { return v[0] == '/' ? std::string(v) : (dir / v).string(); };
+    if (c.comspec) setenv("COMSPEC", value(c.comspec).c_str(), 1); else unsetenv("COMSPEC");
+    if (c.shell) setenv("SHELL", value(c.shell).c_str(), 1); else unsetenv("SHELL");
+    PtyPair pty;
+    HostConsole console({.inFd = pty.slave, .outFd = pty.slave});
+    console.screen().writeAt(10, 10, "before", 0x2F);
+    console.present();
+    std::string seen;
+    ASSERT_TRUE(readUntil(pty.master, seen, "before"));
+    EXPECT_EQ(console.runCommandInterpreter(), c.status);
+    readAvailable(pty.master, seen);
+    if (c.status == 7) {
+      auto left = seen.find("\x1b[?1049l"), ran = seen.find("in the shell"), back = seen.rfind("\x1b[?1049h");
+      EXPECT_TRUE(left < ran && ran < back) << "main screen for the shell, then back";
+    }
+    // Taken back raw and drawn again whole.
+    termios t{};
+    tcgetattr(pty.slave, &t);
+    EXPECT_FALSE(t.c_lflag & ICANON);
+    e2e::VtScreen vt(25, 80);
+    vt.feed(seen.substr(seen.rfind("\x1b[?1049h")));
+    EXPECT_EQ(vt.rowText(10), "         before");
+    EXPECT_EQ(vt.cell(10, 10).attribute, 0x2F);
+  }
+  close(secret[0]);
+  close(secret[1]);
+}
+
+TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
+  int master = -1;
+  pid_t pid = runOnPty(master, [] {
+    HostConsole console;  // standard input and output: the pseudo-terminal, controlling terminal
+    if (console.headless()) return 2;
+    fake::FakeComm comm;
+    HostWaiter waiter(console, comm);
+    console.screen().writeAt(1, 1, "READY", 7);
+    console.present();
+    for (int i = 0; i < 100 && !console.headless(); ++i) waiter.waitForInput(100);
+    console.sysopNote("still running");
+    return console.headless() ? 0 : 1;
+  });
+  ASSERT_GT(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(readUntil(master, seen, "READY"));
+  close(master);  // the SysOp's terminal window closes: the kernel hangs the terminal up
+  auto status = waitChild(pid);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+TEST(ConsoleDevice, SameTerminalByDevice) {
+  PtyPair a, b;
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  std::string pathA = ptsname(a.master);
+  EXPECT_TRUE(isSameTerminal(a.slave, pathA));
+  EXPECT_FALSE(isSameTerminal(b.slave, pathA));
+  EXPECT_FALSE(isSameTerminal(p[0], pathA));
+  EXPECT_FALSE(isSameTerminal(a.slave, "/nonexistent"));
+  close(p[0]);
+  close(p[1]);
+}
+
+}  // namespace
+}  // namespace kivot

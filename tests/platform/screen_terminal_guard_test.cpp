@@ -1,0 +1,144 @@
+// The terminal is put back as it was found: after a normal end, around a shell, and when a signal
+// ends the program.
+#include "platform/screen/terminal_guard.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include "tests/e2e/harness/vt_screen.h"
+#include "tests/platform/pty_support.h"
+
+namespace kivot {
+namespace {
+
+using namespace testing_pty;
+
+constexpr std::string_view kEnter = "\x1b[?1049h";
+constexpr std::string_view kLeave = "\x1b[?1049l";
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+bool raw(int fd) {
+  termios t{};
+  tcgetattr(fd, &t);
+  return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_iflag & ICRNL) && t.c_cc[VMIN] == 1;
+}
+
+TEST(TerminalGuard, RawAlternateScreenAndBackAsFound) {
+  PtyPair pty;
+  termios found{};
+  ASSERT_EQ(tcgetattr(pty.slave, &found), 0);
+  std::string seen;
+  e2e::VtScreen vt(25, 80);
+  auto expectAsFound = [&] {
+    termios now{};
+    tcgetattr(pty.slave, &now);
+    EXPECT_TRUE(sameModes(now, found));
+    ASSERT_TRUE(readUntil(pty.master, seen, kLeave));
+    vt.feed(seen);
+    seen.clear();
+    EXPECT_FALSE(vt.altScreen());
+    EXPECT_TRUE(vt.cursorVisible());
+  };
+  {
+    TerminalGuard guard(pty.slave, pty.slave, TerminalKind::Xterm);
+    ASSERT_TRUE(guard.active());
+    EXPECT_TRUE(raw(pty.slave));
+    ASSERT_TRUE(readUntil(pty.master, seen, kEnter));
+    vt.feed(seen);
+    seen.clear();
+    vt.feed("\x1b[?25l\x1b[1 q");  // as the renderer may leave it
+    guard.suspend();               // as for a shell
+    expectAsFound();
+
+    guard.resume();
+    EXPECT_TRUE(raw(pty.slave));
+    ASSERT_TRUE(readUntil(pty.master, seen, kEnter));
+    vt.feed(seen);
+    seen.clear();
+    EXPECT_TRUE(vt.altScreen());
+    vt.feed("\x1b[?25l\x1b[1 q");
+  }
+  expectAsFound();
+}
+
+TEST(TerminalGuard, NotATerminalIsLeftAlone) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  {
+    TerminalGuard guard(p[0], p[1], TerminalKind::Xterm);
+    EXPECT_FALSE(guard.active());
+  }
+  std::string seen;
+  readAvailable(p[0], seen, 0);
+  EXPECT_EQ(seen, "");
+  close(p[0]);
+  close(p[1]);
+}
+
+void otherHandler(int) {}
+
+TEST(TerminalGuard, LeavesSignalsOthersHandleAndPutsItsOwnBack) {
+  PtyPair pty;
+  struct sigaction mine{}, before{}, now{};
+  mine.sa_handler = otherHandler;
+  sigemptyset(&mine.sa_mask);
+  sigaction(SIGTERM, &mine, &before);
+  {
+    TerminalGuard guard(pty.slave, pty.slave, TerminalKind::Xterm);
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, otherHandler);
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_NE(now.sa_handler, SIG_DFL) << "the guard handles SIGINT";
+  }
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, otherHandler);
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  sigaction(SIGTERM, &before, nullptr);
+}
+
+TEST(TerminalGuard, EndingSignalRestoresTheTerminalAndStillEndsTheProgram) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    int master = -1;
+    pid_t pid = runOnPty(master, []() -> int {
+      prctl(PR_SET_DUMPABLE, 0);  // no core file from SIGQUIT
+      rlimit none{0, 0};
+      setrlimit(RLIMIT_CORE, &none);
+      TerminalGuard guard(0, 1, TerminalKind::Xterm);
+      (void)!write(1, "READY", 5);
+      for (;;) pause();
+    });
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    ASSERT_TRUE(readUntil(master, seen, "READY"));
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);  // to read its modes after the end
+    ASSERT_GE(slave, 0);
+    ASSERT_TRUE(raw(slave));
+    kill(pid, sig);
+    auto status = waitChild(pid);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "status " << *status;
+    EXPECT_TRUE(readUntil(master, seen, kLeave));
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_TRUE(after.c_lflag & ICANON);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_TRUE(after.c_iflag & ICRNL);
+    e2e::VtScreen vt(25, 80);
+    vt.feed(seen);
+    EXPECT_FALSE(vt.altScreen());
+    EXPECT_TRUE(vt.cursorVisible());
+    close(slave);
+    close(master);
+  }
+}
+
+}  // namespace
+}  // namespace kivot

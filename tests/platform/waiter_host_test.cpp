@@ -1,0 +1,213 @@
+// The host's waits block in the kernel until input, the time-out, the ESC decision or a signal.
+#include "platform/clock/host_waiter.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/keyboard/host_keyboard.h"
+#include "tests/fakes/fakes.h"
+
+namespace kivot {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe(fds) == 0) read = fds[0], write = fds[1];
+  }
+  ~Pipe() {
+    for (int fd : {read, write})
+      if (fd >= 0) ::close(fd);
+  }
+  void put(std::string_view bytes) const { (void)!::write(write, bytes.data(), bytes.size()); }
+};
+
+// The caller's line as a pipe: what the test writes is what the caller typed.
+class PipeComm final : public Comm {
+ public:
+  void callerTypes(std::string_view bytes) { pipe_.put(bytes); }
+  void callerHangsUp() {
+    ::close(pipe_.write);
+    pipe_.write = -1;
+  }
+
+  std::uint16_t fossilProbe(int) override { return 0; }
+  void openPort(int, int&, int, int, long, int, bool) override {}
+  void closePort() override {}
+  void setCarrierWatch(int) override {}
+  void flushInput() override {}
+  void fossilPurgeInput(int) override {}
+  bool dataWaiting() override {
+    pollfd p{pipe_.read, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+  }
+  std::uint8_t readChar() override {
+    char c = 0;
+    return dataWaiting() && ::read(pipe_.read, &c, 1) == 1 ? static_cast<std::uint8_t>(c) : 0;
+  }
+  void writeText(std::string_view) override {}
+  bool carrierLost() override { return pipe_.write < 0; }
+  void setDtr(bool) override {}
+  int pollFd() const override { return pipe_.read; }
+
+ private:
+  Pipe pipe_;
+};
+
+// A console whose keyboard reads a pipe, as the host's reads its terminal.
+class PipeKeyboardConsole final : public Console {
+ public:
+  void sysopTypes(std::string_view bytes) { pipe_.put(bytes); }
+
+  TextScreen& screen() override { return screen_; }
+  Keyboard& keyboard() override { return keyboard_; }
+  bool headless() const override { return false; }
+  void present() override {}
+  void bell() override {}
+  void sysopNote(std::string_view) override {}
+  int runCommandInterpreter() override { return -1; }
+
+ private:
+  Pipe pipe_;
+  TextScreen screen_;
+  HostKeyboard keyboard_{pipe_.read};
+};
+
+long elapsedMs(Clock::time_point since) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
+}
+
+std::int64_t threadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// The scheduler state of a thread of this process ('S': asleep in the kernel).
+char threadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+// Runs action() on another thread as soon as thread `tid` sleeps in the kernel.
+std::thread whenAsleep(pid_t tid, std::function<void()> action) {
+  return std::thread([tid, action = std::move(action)] {
+    auto deadline = Clock::now() + milliseconds(10000);
+    while (threadState(tid) != 'S' && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    action();
+  });
+}
+
+constexpr int kLong = 20000;  // a time-out no wait in these tests may reach
+
+TEST(HostWaiter, ReturnsAtOnceWhenInputIsWaitingAndPresentsFirst) {
+  struct Case {
+    const char* what;
+    bool key, callerByte;
+  } cases[] = {{"local key", true, false}, {"caller byte", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::FakeConsole console;
+    PipeComm comm;
+    HostWaiter waiter(console, comm);
+    if (c.key) console.keys().type("a");
+    if (c.callerByte) comm.callerTypes("b");
+    auto start = Clock::now();
+    waiter.waitForInput(kLong);
+    EXPECT_LT(elapsedMs(start), kLong / 2);
+    EXPECT_EQ(console.presents, 1);
+  }
+}
+
+TEST(HostWaiter, IdleWaitSleepsInTheKernelForTheWholeTimeout) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  auto start = Clock::now();
+  auto cpuStart = threadCpuMicros();
+  waiter.waitForInput(300);
+  EXPECT_GE(elapsedMs(start), 300);
+  EXPECT_LT(threadCpuMicros() - cpuStart, 30000) << "a wait that blocks uses next to no CPU";
+}
+
+TEST(HostWaiter, ByteArrivingDuringTheWaitEndsIt) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  auto typist = whenAsleep(static_cast<pid_t>(syscall(SYS_gettid)), [&comm] { comm.callerTypes("x"); });
+  auto start = Clock::now();
+  waiter.waitForInput(kLong);
+  EXPECT_LT(elapsedMs(start), kLong / 2);
+  typist.join();
+  EXPECT_TRUE(comm.dataWaiting());
+}
+
+TEST(HostWaiter, LoneEscIsDecidedWithoutMoreInput) {
+  PipeKeyboardConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  console.sysopTypes("\x1b");
+  auto start = Clock::now();
+  for (int i = 0; i < 3 && !console.keyboard().peekKey(); ++i) waiter.waitForInput(kLong);
+  EXPECT_LT(elapsedMs(start), kLong / 2);
+  EXPECT_EQ(console.keyboard().readKey(), (BiosKey{27, 1, false}));
+}
+
+void onAlarm(int) {}
+
+TEST(HostWaiter, SignalEndsTheWait) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  struct sigaction act{}, old{};
+  act.sa_handler = onAlarm;
+  sigemptyset(&act.sa_mask);
+  sigaction(SIGALRM, &act, &old);
+  itimerval once{{0, 0}, {0, 50000}};
+  setitimer(ITIMER_REAL, &once, nullptr);
+  auto start = Clock::now();
+  waiter.waitForInput(kLong);
+  EXPECT_LT(elapsedMs(start), kLong / 2);
+  sigaction(SIGALRM, &old, nullptr);
+}
+
+TEST(HostWaiter, HungUpLineDoesNotWakeEveryWait) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  comm.callerHangsUp();
+  waiter.waitForInput(kLong);  // finds the hang-up at once
+  auto start = Clock::now();
+  waiter.waitForInput(100);
+  EXPECT_GE(elapsedMs(start), 100) << "the dead line must not end every wait at once";
+}
+
+TEST(HostWaiter, SleepLastsWhateverArrives) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  console.keys().type("a");
+  comm.callerTypes("b");
+  auto start = Clock::now();
+  waiter.sleepMs(80);
+  EXPECT_GE(elapsedMs(start), 80);
+  EXPECT_EQ(console.presents, 1);
+  EXPECT_EQ(console.keys().pending(), 1u);
+}
+
+}  // namespace
+}  // namespace kivot
