@@ -147,6 +147,23 @@ TEST_F(EditorSession, FieldEditingAndSave) {
   EXPECT_EQ(after.substr(ConfigRecord::kReservedOffset), before.substr(ConfigRecord::kReservedOffset));
 }
 
+TEST_F(EditorSession, DosShellHandsOverTheTerminalAndComesBack) {
+  writeExisting();
+  RunOptions o = options();
+  o.env["COMSPEC"] = "/bin/sh";
+  Program p(o);
+  ASSERT_TRUE(p.waitConsole("System Operator's Name"));
+  send(p, std::string(keys::kDown) + std::string(keys::kDown), "Executes A DOS Shell");
+  p.sendConsole(keys::kEnter);
+  ASSERT_TRUE(p.waitUntil([&] { return !p.console().contains(kTitle); }));
+  send(p, "echo in-the-$((6*7))-shell\r", "in-the-42-shell");
+  send(p, "exit\r", "Executes A DOS Shell");
+  EXPECT_EQ(p.console().cell(7, 4).attribute, 0x1F);  // " DOS Shell  " highlighted again
+  EXPECT_NE(p.console().rowText(7).find("DOS Shell"), std::string::npos);
+  p.sendConsole(keys::kEsc);
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
 TEST_F(EditorSession, MissingConfigurationDirectoryEndsWithTheTwoNumbers) {
   RunOptions o = options();
   o.env["FLAXU"] = dir_.file("missing");
