@@ -16,26 +16,28 @@ constexpr int kGridRow = 11, kGridColumn = 32;
 constexpr int kForegrounds = 16, kBackgrounds = 8;
 constexpr std::uint8_t kCell = 4, kMark = 8;  // ♦ and ◘
 
+// The cells the picker covers, put back when it closes.
 class SavedArea {
  public:
-  SavedArea(const TextScreen& screen, const Box& area) : area_(area) {
+  explicit SavedArea(const TextScreen& screen) {
     std::size_t i = 0;
-    for (int row = area.top; row <= area.bottom; ++row)
-      for (int col = area.left; col <= area.right; ++col, ++i) cells_[i] = {screen.charAt(row, col), screen.attrAt(row, col)};
+    for (int row = kCovered.top; row <= kCovered.bottom; ++row)
+      for (int col = kCovered.left; col <= kCovered.right; ++col, ++i)
+        cells_[i] = {screen.charAt(row, col), screen.attrAt(row, col)};
   }
   void restore(TextScreen& screen) const {
     std::size_t i = 0;
-    for (int row = area_.top; row <= area_.bottom; ++row)
-      for (int col = area_.left; col <= area_.right; ++col, ++i) screen.put(row, col, cells_[i].ch, cells_[i].attr);
+    for (int row = kCovered.top; row <= kCovered.bottom; ++row)
+      for (int col = kCovered.left; col <= kCovered.right; ++col, ++i) screen.put(row, col, cells_[i].ch, cells_[i].attr);
   }
 
  private:
   struct Cell {
     std::uint8_t ch, attr;
   };
-  Box area_;
-  std::array<Cell, static_cast<std::size_t>((kCovered.bottom - kCovered.top + 1) * (kCovered.right - kCovered.left + 1))>
-      cells_{};
+  static constexpr std::size_t kCells =
+      static_cast<std::size_t>((kCovered.bottom - kCovered.top + 1) * (kCovered.right - kCovered.left + 1));
+  std::array<Cell, kCells> cells_{};
 };
 
 void drawCell(TextScreen& screen, int f, int b, std::uint8_t glyph) {
@@ -48,7 +50,7 @@ int wrapped(int v, int count) { return (v % count + count) % count; }
 
 std::string pickColour(Platform& platform, std::string_view value, std::string_view title) {
   TextScreen& screen = platform.console.screen();
-  SavedArea saved(screen, kCovered);
+  SavedArea saved(screen);
 
   drawBox(screen, kBox, title);
   for (int b = 0; b < kBackgrounds; ++b)

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "formats/config_record.h"
+#include "tests/editor/config_ra_bytes.h"
 #include "tests/e2e/harness/program.h"
 
 namespace kivot::e2e {
@@ -14,18 +15,7 @@ namespace {
 
 constexpr std::string_view kTitle = "RemoteAccess Zantovik Configuration, v1.00";
 
-// A CONFIG.RA of 6331 bytes with the three names at their offsets.
-std::string configRa(std::string_view bbs, std::string_view sysop, std::string_view semaphore) {
-  std::string ra(6331, '\0');
-  auto put = [&ra](std::size_t offset, std::size_t width, std::string_view text) {
-    ra[offset] = static_cast<char>(text.size());
-    ra.replace(offset + 1, width, std::string(text) + std::string(width - text.size(), ' '));
-  };
-  put(1258, 30, bbs);
-  put(1374, 35, sysop);
-  put(3027, 60, semaphore);
-  return ra;
-}
+using kivot::test::configRa;
 
 class EditorSession : public ::testing::Test {
  protected:

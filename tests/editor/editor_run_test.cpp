@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
@@ -257,23 +258,38 @@ TEST(SavingBox, BoxThenAGrowingBarThenFull) {
   showHelp(p.console.screen(), "Exits, Asking You To Save If Changes Were Made");
   std::vector<Picture> frames;
   auto capture = [&] { frames.push_back(picture(p.console.screen(), 11, 24, 15, 56)); };
-  p.waiter.after(250, capture);        // the first half second: the empty box
-  p.waiter.after(500 + 4 * 15 + 7, capture);  // after the fifth frame
-  p.waiter.after(1200, capture);       // the last half second: full
+  p.waiter.after(250, capture);  // the first half second: the empty box
+  // Then a frame every 15 ms from 500 ms on, the last one held for half a second.
+  std::map<int, std::string> bars;
+  for (int t : {1, 3, 5, 28, 29, 30, 31})
+    p.waiter.after(500 + (t - 1) * 15 + 7, [&bars, &p, t] {
+      bars[t] = cp437ToUtf8(p.console.screen().rowText(13).substr(25, 28));
+    });
+  p.waiter.after(1200, capture);
   saveConfig(p.platform, state);
-  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(frames.size(), 2u);
+  const std::string blanks(28, ' ');
+  auto bar = [&blanks](int full, std::string_view edge, int cells) {
+    std::string s;
+    for (int i = 0; i < full; ++i) s += "▓";
+    return s + std::string(edge) + blanks.substr(0, static_cast<std::size_t>(28 - cells));
+  };
+  EXPECT_EQ(bars[1], bar(0, "░", 1));
+  EXPECT_EQ(bars[3], bar(0, "▒░░", 3));
+  EXPECT_EQ(bars[5], bar(1, "▒▒░░", 5));
+  EXPECT_EQ(bars[28], bar(24, "▒▒░░", 28));
+  EXPECT_EQ(bars[29], bar(25, "▒▒░", 28));
+  EXPECT_EQ(bars[30], bar(26, "▒▒", 28));
+  EXPECT_EQ(bars[31], bar(27, "▒", 28));
   const std::string pattern = "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓";
   const std::string patternColours(33, 'b');
-  const std::string frameColours = "bccccccccccccccccccccccccccccccb";
   expectPicture(frames[0],
                 {pattern, "▓╒══════ Saving Changes ══════╕▓▓", "▓│                            │▓▓",
                  "▓╘════════════════════════════╛▓▓", pattern},
                 {patternColours, "bccccccccccccccccccccccccccccccbb", "bccccccccccccccccccccccccccccccbb",
                  "bccccccccccccccccccccccccccccccbb", patternColours});
-  EXPECT_EQ(frames[1].text[2], "▓│▓▒▒░░                       │▓▓");
-  EXPECT_EQ(frames[1].colours[2], "bclllllccccccccccccccccccccccccbb");
-  EXPECT_EQ(frames[2].text[2], "▓│▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓│▓▓");
-  EXPECT_EQ(frames[2].colours[2], "bcllllllllllllllllllllllllllllcbb");
+  EXPECT_EQ(frames[1].text[2], "▓│▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓│▓▓");
+  EXPECT_EQ(frames[1].colours[2], "bcllllllllllllllllllllllllllllcbb");
   // The background was redrawn; the help line kept.
   EXPECT_EQ(p.console.screen().rowText(1).substr(0, 12), "RemoteAccess");
   EXPECT_EQ(p.console.screen().rowText(24).substr(0, 5), "Exits");

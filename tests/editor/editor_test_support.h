@@ -13,6 +13,7 @@
 
 #include "editor/editor.h"
 #include "formats/cp437.h"
+#include "tests/editor/config_ra_bytes.h"
 #include "tests/fakes/fakes.h"
 #include "tests/platform/files_test_support.h"
 
@@ -116,19 +117,7 @@ inline Step pressStep(fake::FakePlatform& p, Keys keys) {
 
 using kivot::testing::TempDir;
 
-// A CONFIG.RA of 6331 bytes with the three names at their offsets (length byte, text, blanks),
-// every other byte 0xEE so that a copy from the wrong place shows.
-inline std::string configRa(std::string_view bbs, std::string_view sysop, std::string_view semaphore) {
-  std::string ra(6331, '\xEE');
-  auto put = [&ra](std::size_t offset, std::size_t width, std::string_view text) {
-    ra[offset] = static_cast<char>(text.size());
-    ra.replace(offset + 1, width, std::string(text) + std::string(width - text.size(), ' '));
-  };
-  put(1258, 30, bbs);
-  put(1374, 35, sysop);
-  put(3027, 60, semaphore);
-  return ra;
-}
+using kivot::test::configRa;
 
 // The whole editor with RA and FLAXU naming directories of the test.
 class EditorRun {
