@@ -244,7 +244,10 @@ void LocalScreen::feed(std::uint8_t c) {
         musicByte(c);
       else if (avatarNeed_ < 0)
         avatarCommand(c);
-      else
+      else if (avatarNeed_ > 0) {  // interpret collects these in bulk; one at a time works as well
+        const char ch = static_cast<char>(c);
+        collectAvatarBytes(&ch, &ch + 1);
+      } else
         ansiByte(c);
       break;
   }
@@ -594,7 +597,7 @@ namespace {
 
 // Replaces each group 22, 25, L, L bytes, K in the pattern by the L bytes repeated K times, and
 // goes on scanning at the first byte of the replacement, so that nested groups expand as well.
-// An incomplete group stays as it is. All replacements together add at most `growth` bytes;
+// An incomplete group stays as it is. All replacements together produce at most `growth` bytes;
 // once that is spent, further groups are replaced by nothing, so the expansion always ends.
 // The unread rest is kept reversed, its next byte last, so a replacement goes in front of it
 // in time proportional to its size.

@@ -23,8 +23,8 @@ class LocalScreen {
  public:
   // The window the emulator writes in, fixed: rows 1 to 23, columns 1 to 80.
   static constexpr int kTop = 1, kLeft = 1, kBottom = 23, kRight = 80;
-  // How many bytes the nested repeats inside one AVATAR repeat pattern may add to it in all;
-  // beyond that they add nothing more, so a pattern can never grow without bound.
+  // How many bytes the nested repeats inside one AVATAR repeat pattern may produce in all;
+  // beyond that they produce nothing, so a pattern can never grow without bound.
   static constexpr std::size_t kMaxPatternGrowth = 8192;
   // How many bytes one pattern repeat sends in all. 255 repetitions of a pattern of 255 bytes
   // stay below it, so only repeats of nested patterns are ever cut short.

@@ -53,5 +53,25 @@ TEST(Screendump, PrintsRowsAttributesAndCursor) {
   }
 }
 
+// Bytes that arrive together: a sequence, an ESC chord, UTF-8, NUL (Ctrl-@, scan 3) and, at the end
+// of input, a lone ESC.
+TEST(Screendump, KeysPrintsOneKeyCodeALine) {
+  RunOptions o;
+  o.console = false;
+  o.argv = {"/bin/sh", "-c", "printf 'A\\033[A\\033x\\303\\251\\r\\000\\033' | \"$0\" --keys", KIVOT_TOOL_SCREENDUMP};
+  Program p(o);
+  ASSERT_EQ(p.waitExit(), 0) << p.stderrBytes();
+  EXPECT_EQ(p.stdoutBytes(), "65\n-72\n-45\n130\n13\n-3\n27\n");
+}
+
+TEST(Screendump, UnknownOptionIsAUsageError) {
+  RunOptions o;
+  o.console = false;
+  o.argv = {KIVOT_TOOL_SCREENDUMP, "--bogus"};
+  Program p(o);
+  EXPECT_EQ(p.waitExit(), 2);
+  EXPECT_NE(p.stderrBytes().find("usage"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kivot::e2e
