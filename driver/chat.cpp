@@ -7,6 +7,7 @@ namespace kivot {
 
 namespace {
 constexpr std::size_t kChatLineWidth = 80;
+enum class Typist { None, Sysop, Caller };
 }  // namespace
 
 void Driver::chat() {

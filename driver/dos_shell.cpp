@@ -15,7 +15,10 @@ void Driver::dosShell() {
   showLocal(std::string(ctl::kCrLf) + str(text::kShellLocalText));
   s.local.setCursor(num(entry::kShellCursorRow), 1);
 
-  const bool started = platform_.console.runCommandInterpreter() >= 0;
+  // On the host the interpreter runs on the terminal's normal screen: the SysOp's text goes there
+  // too.
+  const bool started =
+      platform_.console.runCommandInterpreter(std::string(ctl::kCrLf) + str(text::kShellLocalText)) >= 0;
 
   statusRedraw();
   timeCheck();

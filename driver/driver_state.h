@@ -48,8 +48,6 @@ inline constexpr int kChatStart = 1, kChatLocalHint = 2, kChatBlankLine = 3, kSy
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 inline char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-enum class Typist { None, Sysop, Caller };
-
 struct Driver::State {
   explicit State(TextScreen& screen) : local(screen) {}
 

@@ -99,6 +99,26 @@ struct LocalScreen::Tables {
     return t;
   }();
 
+  // What each number of ESC [ ... m does to the attribute: the bits kept, then the bits set.
+  // Numbers without an entry, and 7 (reverse, a swap), are not in the table.
+  struct AttributeNumber {
+    std::uint8_t keep;
+    std::uint8_t set;
+    bool colour;  // ignored on a monochrome display
+  };
+  static constexpr std::array<AttributeNumber, 48> kAttributeNumbers = [] {
+    std::array<AttributeNumber, 48> t{};
+    for (auto& e : t) e = {0xFF, 0, false};
+    t[0] = {0x00, 0x07, false};
+    t[1] = {0xFF, kBright, false};
+    t[5] = {0xFF, kBlink, false};
+    for (std::size_t i = 0; i < kColourMap.size(); ++i) {
+      t[30 + i] = {0xF8, kColourMap[i], true};
+      t[40 + i] = {0x8F, static_cast<std::uint8_t>(kColourMap[i] << 4), true};
+    }
+    return t;
+  }();
+
   static bool isControl(std::uint8_t c) { return c < 32 && ((kControlMask >> c) & 1) != 0; }
 };
 
@@ -142,11 +162,28 @@ void LocalScreen::clearWindow() {
   place(kTop, kLeft);
 }
 
+// Runs of ordinary characters and of ANSI parameters take short paths of their own; every
+// other byte goes through the state tables.
 void LocalScreen::interpret(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end) {
-    if (escape_ == Escape::Text && !insert_) p = writePlainRun(p, end);
+    if (escape_ == Escape::Text) {
+      if (!insert_) p = writePlainRun(p, end);
+      if (p != end && *p == kEsc && p + 1 != end && p[1] == '[') {  // what ESC, then "[", would do
+        avatarNeed_ = 0;
+        startAnsiSequence();
+        p += 2;
+      }
+    }
+    if (escape_ == Escape::Sequence && music_ == Music::None) {
+      if (avatarNeed_ == 0)
+        p = readAnsiParams(p, end);
+      else if (avatarNeed_ > 0) {
+        p = collectAvatarBytes(p, end);
+        continue;
+      }
+    }
     if (p != end) feed(static_cast<std::uint8_t>(*p++));
   }
 }
@@ -176,6 +213,24 @@ const char* LocalScreen::writePlainRun(const char* p, const char* end) {
   return p;
 }
 
+// Digits and separators of an ANSI sequence, up to the first other byte or a digit that would
+// abandon the sequence: the same as ansiDigit and ansiSeparator, without a dispatch per byte.
+const char* LocalScreen::readAnsiParams(const char* p, const char* end) {
+  for (; p != end; ++p) {
+    auto c = static_cast<std::uint8_t>(*p);
+    if (c >= '0' && c <= '9') {
+      if (pending_ >= kMaxAnsiNumber) break;
+      pending_ = pending_ * 10 + (c - '0');
+      pendingHasDigit_ = true;
+    } else if (c == ';') {
+      storeParam();
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
 void LocalScreen::feed(std::uint8_t c) {
   switch (escape_) {
     case Escape::Text:
@@ -187,9 +242,12 @@ void LocalScreen::feed(std::uint8_t c) {
     case Escape::Sequence:
       if (music_ != Music::None)
         musicByte(c);
-      else if (avatarNeed_ != 0)
-        avatarByte(c);
-      else
+      else if (avatarNeed_ < 0)
+        avatarCommand(c);
+      else if (avatarNeed_ > 0) {  // interpret collects these in bulk; one at a time works as well
+        const char ch = static_cast<char>(c);
+        collectAvatarBytes(&ch, &ch + 1);
+      } else
         ansiByte(c);
       break;
   }
@@ -300,8 +358,12 @@ void LocalScreen::afterEscape(std::uint8_t c) {
     ordinary(c);
     return;
   }
+  startAnsiSequence();
+}
+
+// Numbers not stored count as 1 (param), so the stored ones need no reset.
+void LocalScreen::startAnsiSequence() {
   escape_ = Escape::Sequence;
-  params_.fill(1);
   paramCount_ = 0;
   pending_ = 0;
   pendingHasDigit_ = false;
@@ -396,21 +458,14 @@ void LocalScreen::ansiAttributes(std::uint8_t) {
 void LocalScreen::ansiIgnore(std::uint8_t) {}
 
 void LocalScreen::applyAttributeNumber(int number) {
-  if (number == 0) {
-    attr_ = 7;
-  } else if (number == 1) {
-    attr_ |= kBright;
-  } else if (number == 5) {
-    attr_ |= kBlink;
-  } else if (number == 7) {
+  if (number == 7) {  // reverse: bright and blink stay, foreground and background swap
     attr_ = static_cast<std::uint8_t>((attr_ & (kBright | kBlink)) | ((attr_ & 0x07) << 4) | ((attr_ >> 4) & 0x07));
-  } else if (monochrome_) {
     return;
-  } else if (number >= 30 && number <= 37) {
-    attr_ = static_cast<std::uint8_t>((attr_ & ~0x07) | kColourMap[static_cast<std::size_t>(number - 30)]);
-  } else if (number >= 40 && number <= 47) {
-    attr_ = static_cast<std::uint8_t>((attr_ & ~0x70) | kColourMap[static_cast<std::size_t>(number - 40)] << 4);
   }
+  if (number < 0 || number >= static_cast<int>(Tables::kAttributeNumbers.size())) return;
+  const Tables::AttributeNumber& effect = Tables::kAttributeNumbers[static_cast<std::size_t>(number)];
+  if (effect.colour && monochrome_) return;
+  attr_ = static_cast<std::uint8_t>((attr_ & effect.keep) | effect.set);
 }
 
 // ANSI music (ESC [ M F ... ^N) is swallowed; nothing plays it, so its text is not kept.
@@ -434,16 +489,19 @@ void LocalScreen::musicByte(std::uint8_t c) {
 
 // ---- AVATAR ----
 
-void LocalScreen::avatarByte(std::uint8_t c) {
-  if (avatarNeed_ < 0) {
-    avatarCommand(c);
-    return;
+// Parameter bytes of an AVATAR command, taken as they are (any byte, ESC included); once all are
+// in, the command completes and the sequence ends unless the command collects more.
+const char* LocalScreen::collectAvatarBytes(const char* p, const char* end) {
+  auto take = std::min<std::ptrdiff_t>(avatarNeed_ - avatarHave_, end - p);
+  std::copy_n(p, take, avatarBytes_.begin() + avatarHave_);
+  avatarHave_ += static_cast<int>(take);
+  p += take;
+  if (avatarHave_ == avatarNeed_) {
+    avatarNeed_ = 0;
+    escape_ = Escape::Text;
+    (this->*avatarComplete_)();
   }
-  avatarBytes_[static_cast<std::size_t>(avatarHave_++)] = c;
-  if (avatarHave_ < avatarNeed_) return;
-  avatarNeed_ = 0;
-  escape_ = Escape::Text;
-  (this->*avatarComplete_)();
+  return p;
 }
 
 void LocalScreen::avatarCommand(std::uint8_t c) {
@@ -539,32 +597,31 @@ namespace {
 
 // Replaces each group 22, 25, L, L bytes, K in the pattern by the L bytes repeated K times, and
 // goes on scanning at the first byte of the replacement, so that nested groups expand as well.
-// An incomplete group stays as it is. All replacements together add at most `growth` bytes;
+// An incomplete group stays as it is. All replacements together produce at most `growth` bytes;
 // once that is spent, further groups are replaced by nothing, so the expansion always ends.
-std::string expandRepeatGroups(std::string pattern, std::size_t growth) {
-  std::size_t i = 0;
-  while (i + 3 < pattern.size()) {
-    if (static_cast<std::uint8_t>(pattern[i]) != kAvatarCommand ||
-        static_cast<std::uint8_t>(pattern[i + 1]) != kAvatarRepeat) {
-      ++i;
-      continue;
+// The unread rest is kept reversed, its next byte last, so a replacement goes in front of it
+// in time proportional to its size.
+std::string expandRepeatGroups(std::string_view pattern, std::size_t growth) {
+  std::string rest(pattern.rbegin(), pattern.rend());
+  auto ahead = [&rest](std::size_t k) { return static_cast<std::uint8_t>(rest[rest.size() - 1 - k]); };
+  std::string out;
+  while (!rest.empty()) {
+    if (rest.size() >= 4 && ahead(0) == kAvatarCommand && ahead(1) == kAvatarRepeat) {
+      const std::size_t length = ahead(2);
+      if (3 + length < rest.size()) {
+        std::string body(length, '\0');
+        for (std::size_t k = 0; k < length; ++k) body[k] = static_cast<char>(ahead(3 + k));
+        const std::size_t produced = std::min(length * ahead(3 + length), growth);
+        growth -= produced;
+        rest.resize(rest.size() - (4 + length));
+        for (std::size_t k = produced; k-- > 0;) rest.push_back(body[k % length]);
+        continue;
+      }
     }
-    std::size_t length = static_cast<std::uint8_t>(pattern[i + 2]);
-    std::size_t countAt = i + 3 + length;
-    if (countAt >= pattern.size()) {
-      ++i;
-      continue;
-    }
-    std::size_t wanted = length * static_cast<std::uint8_t>(pattern[countAt]);
-    std::size_t produced = std::min(wanted, growth);
-    growth -= produced;
-    std::string replacement;
-    replacement.reserve(produced);
-    while (replacement.size() < produced)
-      replacement.append(pattern, i + 3, std::min(length, produced - replacement.size()));
-    pattern.replace(i, countAt + 1 - i, replacement);
+    out.push_back(rest.back());
+    rest.pop_back();
   }
-  return pattern;
+  return out;
 }
 
 }  // namespace
@@ -576,10 +633,16 @@ void LocalScreen::avtPatternCount() {
   std::string pattern = std::move(repeatPattern_);
   repeatPattern_.clear();
   if (replaying_) return;
-  pattern = expandRepeatGroups(std::move(pattern), kMaxPatternGrowth);
-  int count = avatarBytes_[0];
+  pattern = expandRepeatGroups(pattern, kMaxPatternGrowth);
+  const int count = avatarBytes_[0];  // the pattern's own commands reuse the parameter bytes
+  std::string_view text = pattern;
+  std::size_t budget = kMaxRepeatOutput;
   replaying_ = true;
-  for (int i = 0; i < count; ++i) interpret(pattern);
+  for (int i = 0; i < count && budget > 0; ++i) {
+    std::string_view part = text.substr(0, budget);
+    interpret(part);
+    budget -= part.size();
+  }
   replaying_ = false;
 }
 

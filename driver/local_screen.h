@@ -23,9 +23,12 @@ class LocalScreen {
  public:
   // The window the emulator writes in, fixed: rows 1 to 23, columns 1 to 80.
   static constexpr int kTop = 1, kLeft = 1, kBottom = 23, kRight = 80;
-  // How many bytes the nested repeats inside one AVATAR repeat pattern may add to it in all;
-  // beyond that they add nothing more, so a pattern can never grow without bound.
+  // How many bytes the nested repeats inside one AVATAR repeat pattern may produce in all;
+  // beyond that they produce nothing, so a pattern can never grow without bound.
   static constexpr std::size_t kMaxPatternGrowth = 8192;
+  // How many bytes one pattern repeat sends in all. 255 repetitions of a pattern of 255 bytes
+  // stay below it, so only repeats of nested patterns are ever cut short.
+  static constexpr std::size_t kMaxRepeatOutput = 65536;
 
   // Starts with the initial values of initialise(true, false, 23).
   explicit LocalScreen(TextScreen& screen);
@@ -66,6 +69,7 @@ class LocalScreen {
 
   void interpret(std::string_view text);
   const char* writePlainRun(const char* p, const char* end);
+  const char* readAnsiParams(const char* p, const char* end);
   void feed(std::uint8_t c);
   void ordinary(std::uint8_t c);
 
@@ -90,6 +94,7 @@ class LocalScreen {
 
   // After ESC, and inside an ANSI control sequence.
   void afterEscape(std::uint8_t c);
+  void startAnsiSequence();
   void ansiByte(std::uint8_t c);
   void storeParam();
   int param(int index) const;  // a stored number, 0 and absent counting as 1
@@ -111,7 +116,7 @@ class LocalScreen {
   void musicByte(std::uint8_t c);
 
   // AVATAR commands: the command byte, then the parameter bytes of those that take some.
-  void avatarByte(std::uint8_t c);
+  const char* collectAvatarBytes(const char* p, const char* end);
   void avatarCommand(std::uint8_t c);
   void collect(int count, Action complete);
   void avtBlink();

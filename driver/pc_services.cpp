@@ -8,10 +8,10 @@ bool altHeld(Keyboard& keyboard) { return keyboard.altHeld(); }
 
 int readKeyCode(Keyboard& keyboard) {
   auto key = keyboard.readKey();
-  if (!key) return 0;
-  if (key->ch != 0) return key->ch;
-  return -static_cast<int>(key->scan);
+  return key ? keyCode(*key) : 0;
 }
+
+int keyCode(const BiosKey& key) { return key.ch != 0 ? key.ch : -static_cast<int>(key.scan); }
 
 bool keyWaiting(Keyboard& keyboard) { return keyboard.peekKey().has_value(); }
 

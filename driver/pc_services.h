@@ -18,6 +18,8 @@ namespace kivot {
 bool altHeld(Keyboard& keyboard);
 // 0 when no key is waiting; the character code; or minus the scan code (Alt-X is -45).
 int readKeyCode(Keyboard& keyboard);
+// The key code of a key: its character code, or minus its scan code when it has no character.
+int keyCode(const BiosKey& key);
 bool keyWaiting(Keyboard& keyboard);
 // Waits for |count| changes of the tick count (a blocking sleep); 0 returns at once.
 void waitTicks(Clock& clock, Waiter& waiter, int count);

@@ -23,6 +23,19 @@ std::string cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+std::string cp437TextToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size() * 2);
+  for (char c : cp437) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x20 || b == 0x7F)
+      out.push_back(c);
+    else
+      appendUtf8(out, b);
+  }
+  return out;
+}
+
 std::string utf8ToCp437(std::string_view utf8) {
   std::string out;
   std::size_t i = 0;

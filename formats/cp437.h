@@ -60,8 +60,11 @@ constexpr int unicodeToCp437(char32_t cp) {
 
 // Appends the UTF-8 form of one CP437 byte.
 void appendUtf8(std::string& out, std::uint8_t cp437);
-// The whole text as UTF-8 (for terminals, libvterm and test output).
+// The whole text as UTF-8, every byte as the glyph the PC shows (screen cells, test output).
 std::string cp437ToUtf8(std::string_view cp437);
+// Text with line ends and escape sequences as a UTF-8 terminal needs it: bytes below 32 and 127
+// unchanged, the rest as the characters the PC shows.
+std::string cp437TextToUtf8(std::string_view cp437);
 // UTF-8 to CP437; characters without a CP437 form become '?'.
 std::string utf8ToCp437(std::string_view utf8);
 

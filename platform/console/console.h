@@ -25,9 +25,12 @@ class Console {
   // A message for the SysOp that also reaches standard error when headless (CP437 text).
   virtual void sysopNote(std::string_view text) = 0;
   // Hands the terminal to the command interpreter (COMSPEC, else SHELL, else /bin/sh) in cooked
-  // mode on the normal screen, waits until it ends, takes the terminal back and redraws. Returns
-  // the interpreter's exit status, or -1 when it could not be started.
-  virtual int runCommandInterpreter() = 0;
+  // mode on the normal screen, waits until it ends, takes the terminal back and redraws. `intro`
+  // (CP437, may hold line ends) is shown on the normal screen first, where the SysOp sees it above
+  // the interpreter's prompt. Returns the interpreter's exit status, or -1 when it could not be
+  // started.
+  virtual int runCommandInterpreter(std::string_view intro) = 0;
+  int runCommandInterpreter() { return runCommandInterpreter({}); }
 };
 
 }  // namespace kivot

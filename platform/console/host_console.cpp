@@ -163,12 +163,13 @@ void HostConsole::sysopNote(std::string_view text) {
   writeAll(options_.errFd, cp437ToUtf8(text) + "\n");
 }
 
-int HostConsole::runCommandInterpreter() {
+int HostConsole::runCommandInterpreter(std::string_view intro) {
   // Without a console terminal there is nothing to hand over, and a shell must never run on the
   // caller's line.
   if (!guard_) return -1;
   std::string program = commandInterpreter();
   guard_->suspend();
+  if (!intro.empty()) writeTerminal(cp437TextToUtf8(intro) + "\r\n");
   // Ctrl-C and Ctrl-\ in the shell reach our process group too; like system(3), let them pass.
   struct sigaction ignore{}, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;

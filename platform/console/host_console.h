@@ -42,7 +42,8 @@ class HostConsole final : public Console {
   void present() override;
   void bell() override;
   void sysopNote(std::string_view text) override;
-  int runCommandInterpreter() override;
+  using Console::runCommandInterpreter;
+  int runCommandInterpreter(std::string_view intro) override;
 
  private:
   bool writeTerminal(std::string_view bytes);

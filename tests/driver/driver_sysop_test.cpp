@@ -118,6 +118,8 @@ TEST_F(DriverTest, ShellTellsTheCallerAndKeepsHisTypingQueued) {
   fake.keys().pressAlt(scan::kAltJ);
   driver.pollSysopKeys();
   EXPECT_EQ(fake.console.shells, 1);
+  // The interpreter's own screen gets the SysOp's text as well.
+  EXPECT_EQ(fake.console.shellIntro, "\r\nSysOp DOS Shell Function:\r\n\r\nType EXIT to return to door");
   EXPECT_EQ(fake.comm.takeSent(), "\r\n\r\nThe SysOp has shelled to DOS...\r\n"
                                   "\r\n\r\nThe SysOp has Returned from DOS, Thanks for Waiting!\r\n\r\n");
   EXPECT_EQ(row(25).substr(1, 8), "Jane Doe");

@@ -311,6 +311,23 @@ TEST(LocalScreenTest, NestedPatternGrowthIsCapped) {
   EXPECT_TRUE(e.statusRowsIntact());
 }
 
+// A repeat sends at most kMaxRepeatOutput bytes; 255 times 255 bytes stays below it.
+TEST(LocalScreenTest, RepeatOutputIsCapped) {
+  const std::string nested510 = avt({22, 25, 10, 22, 25, 1, 'x', 255, 22, 25, 1, 'x', 255, 255});
+  const std::string plain255 = avt({22, 25, 255}) + std::string(255, 'x') + avt({255});
+  struct {
+    std::string input;
+    std::size_t written;
+  } const cases[] = {{nested510, LocalScreen::kMaxRepeatOutput}, {plain255, 255 * 255}};
+  for (const auto& c : cases) {
+    Emulator e;
+    e.local.showText(c.input + "y");
+    const int col = static_cast<int>(c.written % 80) + 1;
+    EXPECT_EQ(e.text(23, col - 1, 2), "xy") << c.written;
+    EXPECT_EQ(e.local.col(), col + 1) << c.written;
+  }
+}
+
 // Patterns built to grow again at every step, and repeats whose pieces fall into different
 // repetitions of a pattern, end and stay in the window.
 TEST(LocalScreenTest, HostilePatternsEnd) {

@@ -126,6 +126,7 @@ TEST(DriverSysop, ShellRunsOnTheConsoleWhileTheCallerWaits) {
   p.sendConsole(keys::alt('j'));
   ASSERT_TRUE(p.waitCaller("The SysOp has shelled to DOS..."));
   ASSERT_TRUE(p.waitConsole("in the shell"));
+  EXPECT_TRUE(p.console().contains("Type EXIT to return to door"));  // above the shell's output
   p.sendCaller("q");  // stays queued while the shell runs
   p.sendConsole("typed at the prompt\r");
   ASSERT_TRUE(p.waitCaller("The SysOp has Returned from DOS, Thanks for Waiting!"));

@@ -1,6 +1,7 @@
 // The harness itself, on a plain shell: what the tests of the real programs rely on.
 #include <gtest/gtest.h>
 
+#include "formats/cp437.h"
 #include "tests/e2e/harness/program.h"
 
 namespace kivot::e2e {
@@ -64,7 +65,7 @@ TEST(Harness, HeadlessCapturesStdoutAndStderr) {
 }
 
 TEST(Harness, Cp437StreamKeepsControlsAndConvertsGlyphs) {
-  EXPECT_EQ(cp437StreamToUtf8("\x1b[0m\xc9\xcd\r\n"), "\x1b[0m╔═\r\n");
+  EXPECT_EQ(cp437TextToUtf8("\x1b[0m\xc9\xcd\r\n"), "\x1b[0m╔═\r\n");
 }
 
 }  // namespace

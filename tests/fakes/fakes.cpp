@@ -65,7 +65,8 @@ void FakeComm::writeText(std::string_view bytes) {
   if (open && !lost) sent.append(bytes);
 }
 
-int FakeConsole::runCommandInterpreter() {
+int FakeConsole::runCommandInterpreter(std::string_view intro) {
+  shellIntro = intro;
   ++shells;
   if (onShell) onShell();
   return shellResult;

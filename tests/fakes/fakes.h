@@ -87,7 +87,8 @@ class FakeConsole final : public Console {
   void present() override { ++presents; }
   void bell() override { ++bells; }
   void sysopNote(std::string_view text) override { notes.emplace_back(text); }
-  int runCommandInterpreter() override;
+  using Console::runCommandInterpreter;
+  int runCommandInterpreter(std::string_view intro) override;
 
   FakeKeyboard& keys() { return keyboard_; }
   void setHeadless(bool h) { headless_ = h; }
@@ -95,6 +96,7 @@ class FakeConsole final : public Console {
   int presents = 0, bells = 0, shells = 0;
   std::vector<std::string> notes;
   std::function<void()> onShell;  // runs "inside" the shell
+  std::string shellIntro;         // the intro the last shell was given
   int shellResult = 0;            // what runCommandInterpreter returns (-1: could not start)
 
  private:

@@ -55,3 +55,8 @@ TEST(Cp437, LiteralIsConvertedAtCompileTime) {
 
 }  // namespace
 }  // namespace kivot
+
+TEST(Cp437Text, KeepsLineEndsAndEscapesAndConvertsTheRest) {
+  EXPECT_EQ(kivot::cp437TextToUtf8("\x1b[0m\xc9\xcd\r\n\x7f"), "\x1b[0m╔═\r\n\x7f");
+  EXPECT_EQ(kivot::cp437ToUtf8("\r"), "♪");
+}

@@ -77,7 +77,7 @@ class PipeKeyboardConsole final : public Console {
   void present() override {}
   void bell() override {}
   void sysopNote(std::string_view) override {}
-  int runCommandInterpreter() override { return -1; }
+  int runCommandInterpreter(std::string_view) override { return -1; }
 
  private:
   Pipe pipe_;

@@ -46,19 +46,6 @@ std::string rstrip(std::string s) {
 
 }  // namespace
 
-std::string cp437StreamToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size() * 2);
-  for (char ch : cp437) {
-    auto b = static_cast<std::uint8_t>(ch);
-    if (b < 0x20 || b == 0x7F)
-      out.push_back(ch);
-    else
-      appendUtf8(out, b);
-  }
-  return out;
-}
-
 VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
@@ -99,7 +86,7 @@ void VtScreen::feed(std::string_view bytes) {
   if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
-void VtScreen::feedCp437(std::string_view bytes) { feed(cp437StreamToUtf8(bytes)); }
+void VtScreen::feedCp437(std::string_view bytes) { feed(cp437TextToUtf8(bytes)); }
 
 VtCell VtScreen::cell(int row, int col) const {
   VtCell out;

@@ -57,8 +57,4 @@ class VtScreen {
   bool altScreen_ = false;
 };
 
-// CP437 bytes to what a UTF-8 terminal needs: bytes below 32 and 127 unchanged, the rest as the
-// characters the PC shows.
-std::string cp437StreamToUtf8(std::string_view cp437);
-
 }  // namespace kivot::e2e

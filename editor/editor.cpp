@@ -1,0 +1,173 @@
+#include "editor/editor.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "editor/dialogs.h"
+#include "editor/editor_screen.h"
+#include "editor/editor_state.h"
+#include "editor/failure_report.h"
+#include "editor/key_input.h"
+#include "editor/menu_table.h"
+#include "editor/save_exit.h"
+#include "platform/files/dos_error.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/text_file.h"
+
+namespace kivot::editor {
+
+namespace {
+
+// One step forward or back through 1..count, wrapping at both ends.
+int stepWrapped(int value, int count, bool forward) { return (value - 1 + (forward ? 1 : count - 1)) % count + 1; }
+
+class ConfigEditor {
+ public:
+  ConfigEditor(Platform& platform, const EnvironmentLookup& environment)
+      : platform_(platform), screen_(platform.console.screen()), environment_(environment) {}
+
+  EditorOutcome run();
+
+ private:
+  void startUp();
+  void menuLoop();
+  // False when the entry was Exit, which ends the loop.
+  bool runEntry(const MenuEntry& entry);
+  void dosShell();
+  void exitPath();
+  EditorOutcome fail(int code, std::string detail);
+
+  Platform& platform_;
+  TextScreen& screen_;
+  const EnvironmentLookup& environment_;
+  EditorState state_;
+  FailurePlace place_ = FailurePlace::Directories;
+  int menu_ = 1, entry_ = 1;
+};
+
+EditorOutcome ConfigEditor::run() {
+  if (platform_.console.headless()) {
+    platform_.console.sysopNote("kivotcfg is a full-screen editor and needs a terminal; nothing was changed.");
+    return {kExitNoTerminal, {}};
+  }
+  try {
+    startUp();
+    menuLoop();
+    return {};
+  } catch (const ProgramEnd& end) {
+    return {end.exitCode, {}};
+  } catch (const files::DosError& e) {
+    return fail(e.code(), e.what());
+  } catch (const std::bad_alloc&) {
+    return fail(kOutOfMemoryCode, "out of memory");
+  } catch (const std::exception& e) {
+    return fail(kInternalErrorCode, e.what());
+  }
+}
+
+EditorOutcome ConfigEditor::fail(int code, std::string detail) {
+  Failure failure{code, place_, std::move(detail)};
+  printFailure(screen_, failure);
+  platform_.console.present();
+  return {kExitFailure, failureNote(failure)};
+}
+
+void ConfigEditor::startUp() {
+  place_ = FailurePlace::Directories;
+  state_.raDirectory = files::directoryFromValue(environment_("RA"));
+  state_.configDirectory = files::directoryFromValue(environment_("FLAXU"));
+
+  place_ = FailurePlace::ConfigRa;
+  state_.raBuffer = readConfigRa(state_.raDirectory);
+
+  // Only "file not found" here means a first run; a missing directory still fails.
+  place_ = FailurePlace::ExistenceTest;
+  bool exists = files::TextReader::openIfPresent(state_.configPath()).has_value();
+
+  if (exists) {
+    place_ = FailurePlace::Load;
+    state_.record = loadConfig(state_.configPath());
+  } else {
+    state_.record = defaultRecord(state_.raBuffer);
+    state_.changed = true;
+  }
+  state_.values = unpackRecord(state_.record);
+  state_.snapshot = state_.values;
+
+  place_ = FailurePlace::Menus;
+  screen_.clear(attr::kNormal);
+  screen_.cursor().visible = false;
+  menu_ = entry_ = 1;
+}
+
+void ConfigEditor::menuLoop() {
+  for (;;) {
+    const Menu& m = menu(menu_);
+    const int count = static_cast<int>(m.entries.size());
+    drawBackground(screen_);
+    drawMenu(screen_, m);
+    for (bool redraw = false; !redraw;) {
+      showHelp(screen_, m.entries[static_cast<std::size_t>(entry_ - 1)].help);
+      drawEntry(screen_, m, entry_, true);
+      BiosKey k = waitForKey(platform_);
+      if (isScan(k, scan::kLeft) || isScan(k, scan::kRight)) {
+        menu_ = stepWrapped(menu_, kMenuCount, k.scan == scan::kRight);
+        entry_ = 1;
+        redraw = true;
+      } else if (isScan(k, scan::kUp) || isScan(k, scan::kDown)) {
+        drawEntry(screen_, m, entry_, false);
+        entry_ = stepWrapped(entry_, count, k.scan == scan::kDown);
+      } else if (k.ch == key::kEnter) {
+        if (!runEntry(m.entries[static_cast<std::size_t>(entry_ - 1)])) return;
+        redraw = true;
+      } else if (k.ch == key::kEsc) {
+        exitPath();
+        return;
+      }
+    }
+  }
+}
+
+bool ConfigEditor::runEntry(const MenuEntry& entry) {
+  std::string& value = state_.values[entry.field];
+  switch (entry.action) {
+    case Action::TextField:
+      value = editField(platform_, {value, entry.prompt, entry.title, entry.width, entry.largestNumber});
+      return true;
+    case Action::ColourPicker:
+      value = pickColour(platform_, value, entry.title);
+      return true;
+    case Action::DosShell:
+      dosShell();
+      return true;
+    case Action::Exit:
+      exitPath();
+      return false;
+  }
+  return true;
+}
+
+void ConfigEditor::dosShell() {
+  screen_.clear(attr::kNormal);
+  screen_.cursor() = {1, 1, true, CursorShape::Underline};
+  platform_.console.runCommandInterpreter();
+  screen_.clear(attr::kNormal);
+  screen_.cursor().visible = false;
+}
+
+void ConfigEditor::exitPath() {
+  if (confirmSave(platform_, state_)) {
+    place_ = FailurePlace::Save;
+    saveConfig(platform_, state_);
+  }
+  leaveScreen(screen_);
+}
+
+}  // namespace
+
+EditorOutcome runEditor(Platform& platform, const EnvironmentLookup& environment) {
+  ConfigEditor editor(platform, environment);
+  return editor.run();
+}
+
+}  // namespace kivot::editor

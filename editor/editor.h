@@ -1,0 +1,30 @@
+#pragma once
+// kivotcfg: the full-screen editor of KIVOT.CFG. It runs on a Platform; everything the run needs
+// from the environment comes through the lookup, so tests hand in their own.
+
+#include <functional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kivot::editor {
+
+// getenv's contract: the value, or null when the variable is unset.
+using EnvironmentLookup = std::function<const char*(const char*)>;
+
+inline constexpr int kExitFailure = 1;     // the failure handler ended the run
+inline constexpr int kExitNoTerminal = 2;  // no console to draw on: nothing was touched
+
+struct EditorOutcome {
+  int exitCode = 0;
+  // After a failure: the message again for standard error (CP437), to be printed once the console
+  // has been put back, since the screen it was printed on goes away with it.
+  std::string failureNote;
+};
+
+// The whole run, start-up to exit path, under the one failure handler: a missing KIVOT.CFG means
+// defaults; any other failure prints its code and place in light red and ends the run, nothing
+// saved.
+EditorOutcome runEditor(Platform& platform, const EnvironmentLookup& environment);
+
+}  // namespace kivot::editor

@@ -1,0 +1,66 @@
+#include "editor/editor_state.h"
+
+#include <algorithm>
+
+#include "editor/number_text.h"
+#include "platform/files/record_file.h"
+#include "platform/files/text_file.h"
+
+namespace kivot::editor {
+
+std::vector<std::uint8_t> readConfigRa(const std::string& raDirectory) {
+  std::string path = raDirectory + "CONFIG.RA";
+  // A missing CONFIG.RA means empty names; a missing directory still fails here.
+  if (!files::TextReader::openIfPresent(path)) return std::vector<std::uint8_t>(config_ra::kSize);
+  files::RecordFile file(path, config_ra::kSize, files::RecordFile::Open::Existing);
+  return file.read(1);
+}
+
+ConfigRecord defaultRecord(const std::vector<std::uint8_t>& raBuffer) {
+  ConfigRecord record = ConfigRecord::defaults();
+  struct Import {
+    std::size_t from, to, width;
+  };
+  static constexpr Import kImports[] = {
+      {config_ra::kSysopNameOffset, ConfigRecord::kSysopNameOffset, ConfigRecord::kSysopNameWidth},
+      {config_ra::kBbsNameOffset, ConfigRecord::kBbsNameOffset, ConfigRecord::kBbsNameWidth},
+      {config_ra::kSemaphorePathOffset, ConfigRecord::kSemaphorePathOffset, ConfigRecord::kSemaphorePathWidth},
+  };
+  for (const Import& i : kImports) {
+    auto from = raBuffer.begin() + static_cast<std::ptrdiff_t>(i.from);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(i.width + 1),
+              record.bytes().begin() + static_cast<std::ptrdiff_t>(i.to));
+  }
+  return record;
+}
+
+WorkingValues unpackRecord(const ConfigRecord& record) {
+  WorkingValues v;
+  v[Field::SysopName] = record.sysopName();
+  v[Field::BbsName] = record.bbsName();
+  v[Field::SemaphorePath] = record.semaphorePath();
+  v[Field::Nodes] = std::to_string(record.nodeCount());
+  v[Field::Top] = std::to_string(record.topLine());
+  for (int k = 1; k <= kStatusTextCount; ++k) v[statusField(k)] = record.statusText(k);
+  for (int c = 0; c < kConfigColourCount; ++c) {
+    auto which = static_cast<ConfigColour>(c);
+    v[colourField(which)] = std::string(1, static_cast<char>(record.colour(which)));
+  }
+  return v;
+}
+
+void packRecord(const WorkingValues& v, ConfigRecord& record) {
+  record.setSysopName(v[Field::SysopName]);
+  record.setBbsName(v[Field::BbsName]);
+  record.setSemaphorePath(v[Field::SemaphorePath]);
+  record.setNodeCount(recordByteFromText(v[Field::Nodes]));
+  record.setTopLine(recordByteFromText(v[Field::Top]));
+  for (int k = 1; k <= kStatusTextCount; ++k) record.setStatusText(k, v[statusField(k)]);
+  for (int c = 0; c < kConfigColourCount; ++c) {
+    auto which = static_cast<ConfigColour>(c);
+    const std::string& code = v[colourField(which)];
+    if (!code.empty()) record.setColour(which, static_cast<std::uint8_t>(code[0]));
+  }
+}
+
+}  // namespace kivot::editor
