@@ -23,6 +23,14 @@ bool printable(const std::string& key) {
   return (c >= 32 && c <= 126) || c >= 128;
 }
 
+// A notice, then any key back to the listing.
+void notice(Driver& driver, std::string_view line) {
+  driver.sendLine(line);
+  driver.sendLine("");
+  driver.sendText("Press Any Key To Continue: ");
+  driver.waitForKey();
+}
+
 // Returns the destination node, or 0 to abort.
 int askDestination(DoorState& state) {
   for (;;) {
@@ -106,10 +114,7 @@ void sendOnlineMessage(DoorState& state) {
     // Without its node number the door cannot sign a message nor be answered.
     d.clearScreen();
     state.setColour(ConfigColour::Header);
-    d.sendLine("Online Messages Need A Node Number, And This Drop File Gives None.");
-    d.sendLine("");
-    d.sendText("Press Any Key To Continue: ");
-    d.waitForKey();
+    notice(d, "Online Messages Need A Node Number, And This Drop File Gives None.");
     return;
   }
   OwnActivity activity(state, checkpoint::kSendActivity);
@@ -121,10 +126,7 @@ void sendOnlineMessage(DoorState& state) {
     if (destination == 0) return;
     NodeStatus record = readOneNodeRecord(state.nodeStatusPath(), destination);
     if (!record.occupied()) {
-      d.sendLine("There Is No One On That Node.");
-      d.sendLine("");
-      d.sendText("Press Any Key To Continue: ");
-      d.waitForKey();
+      notice(d, "There Is No One On That Node.");
       return;
     }
     composeAndSend(state, activity, destination, record.userName);
