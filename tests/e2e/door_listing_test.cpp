@@ -56,12 +56,13 @@ TEST_F(DoorListing, SevenNodesOnTwoPagesAndEnterReturnsToTheBbs) {
   EXPECT_TRUE(p.waitConsole("Sam Sysop"));  // the SysOp's screen mirrors it
 
   p.sendCaller(">");
-  ASSERT_TRUE(p.waitCaller("(<) Reverse"));
-  ASSERT_TRUE(p.waitUntil([&] { return c.rowText(9) == entry("  7", "Waiting For A Call", "", ""); }));
-  EXPECT_EQ(c.rowText(7), entry("  6", "Bob", "14400", "Oulu"));
-  EXPECT_EQ(c.rowText(8), "      > Message Base");
+  // The page comes in many writes, the prompt's last piece at the end: wait for all of it.
+  ASSERT_TRUE(p.waitUntil([&] {
+    return c.rowText(7) == entry("  6", "Bob", "14400", "Oulu") && c.rowText(8) == "      > Message Base" &&
+           c.rowText(9) == entry("  7", "Waiting For A Call", "", "") && c.rowText(20) == "(<) Reverse" &&
+           c.rowText(21) == kPrompt;
+  })) << c.text();
   for (int r = 11; r <= 16; ++r) EXPECT_EQ(c.rowText(r), "") << r;
-  EXPECT_EQ(c.rowText(21), kPrompt);
 
   p.sendCaller("\r");
   EXPECT_EQ(p.waitExit(), 0);
