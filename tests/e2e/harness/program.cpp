@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -40,6 +41,10 @@ bool keepFromParent(const std::string& entry) {
 }
 
 constexpr unsigned char kIac = 255, kSb = 250, kSe = 240;
+
+// What one pump takes at most from each side of a running program.
+constexpr std::size_t kPumpBudget = 64 * 1024;
+constexpr std::size_t kEverything = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
@@ -159,21 +164,23 @@ void Program::start() {
   if (callerFd_ >= 0) setNonBlocking(callerFd_);
 }
 
-void Program::readConsole() {
+void Program::readConsole(std::size_t budget) {
   char buf[8192];
-  for (;;) {
+  for (std::size_t taken = 0; taken < budget;) {
     ssize_t n = read(consoleFd_, buf, sizeof buf);
     if (n <= 0) return;
+    taken += static_cast<std::size_t>(n);
     consoleRaw_.append(buf, static_cast<std::size_t>(n));
     console_->feed(std::string_view(buf, static_cast<std::size_t>(n)));
   }
 }
 
-void Program::readStderr() {
+void Program::readStderr(std::size_t budget) {
   char buf[4096];
-  for (;;) {
+  for (std::size_t taken = 0; taken < budget;) {
     ssize_t n = read(stderrFd_, buf, sizeof buf);
     if (n <= 0) return;
+    taken += static_cast<std::size_t>(n);
     stderr_.append(buf, static_cast<std::size_t>(n));
   }
 }
@@ -213,12 +220,13 @@ void Program::decodeTelnet(std::string_view bytes) {
   caller_->feedCp437(data);
 }
 
-void Program::readCaller() {
-  if (callerFd_ < 0) return;
+void Program::readCaller(std::size_t budget) {
+  if (callerFd_ < 0 || callerClosed_) return;
   char buf[8192];
-  for (;;) {
+  for (std::size_t taken = 0; taken < budget;) {
     ssize_t n = read(callerFd_, buf, sizeof buf);
     if (n > 0) {
+      taken += static_cast<std::size_t>(n);
       std::string_view chunk(buf, static_cast<std::size_t>(n));
       if (opt_.caller == CallerLine::Telnet) {
         decodeTelnet(chunk);
@@ -251,15 +259,15 @@ void Program::pump(int ms) {
   if (callerFd_ >= 0 && !callerClosed_) fds[n++] = {callerFd_, POLLIN, 0};
   if (pidFd_ >= 0 && running()) fds[n++] = {pidFd_, POLLIN, 0};
   poll(fds, static_cast<nfds_t>(n), exitCode_ ? 0 : ms);
-  readConsole();
-  readStderr();
-  if (!callerClosed_) readCaller();
+  readAll(kPumpBudget);
   reap(false);
-  if (exitCode_) {
-    readConsole();
-    readStderr();
-    if (!callerClosed_) readCaller();
-  }
+  if (exitCode_) readAll(kEverything);  // what it left behind is all there is
+}
+
+void Program::readAll(std::size_t budget) {
+  readConsole(budget);
+  readStderr(budget);
+  readCaller(budget);
 }
 
 bool Program::waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {

@@ -86,9 +86,12 @@ class Program {
 
  private:
   void start();
-  void readConsole();
-  void readStderr();
-  void readCaller();
+  // Each reads what is there, up to `budget` bytes: a program that writes without a pause must not
+  // keep a wait from looking at its condition and its time-out.
+  void readConsole(std::size_t budget);
+  void readStderr(std::size_t budget);
+  void readCaller(std::size_t budget);
+  void readAll(std::size_t budget);
   void decodeTelnet(std::string_view bytes);
   void reap(bool block);
 
