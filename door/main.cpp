@@ -1,6 +1,22 @@
+// kivot: the who's-online door. The BBS starts it with the path of the caller's drop file.
 #include <cstdio>
+#include <exception>
 
-int main() {
-  std::puts("kivot: not built yet");
-  return 1;
+#include "door/door.h"
+#include "platform/host_platform.h"
+
+int main(int argc, char** argv) {
+  using namespace kivot;
+  try {
+    door::DoorStart start = door::doorStartFromPath(door::dropFilePathFromArgs(argc, argv));
+    HostPlatform host(door::callerPortOf(start));
+    door::DoorOptions options;
+    options.multitaskerCode = door::detectedMultitasker();
+    door::runDoor(host.platform(), start, options);
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kivot: %s\n", e.what());
+    return door::kExitFailure;
+  }
 }

@@ -76,8 +76,9 @@ void Driver::timeExceeded() {
 }
 
 void Driver::waitForInput() {
-  const std::int32_t idleStart = driverClock();
+  std::int32_t idleStart = driverClock();
   bool warned = false;
+  int sessions = state_->sysopSessions;
   for (;;) {
     if (inputWaiting()) return;
     const int ms = msToNextDriverSecond();
@@ -88,6 +89,11 @@ void Driver::waitForInput() {
     }
     pollSysopKeys();
     const std::int32_t now = driverClock();
+    if (state_->sysopSessions != sessions) {
+      sessions = state_->sysopSessions;
+      idleStart = now;
+      warned = false;
+    }
     timeCheck();
     const std::int32_t idle = sinceReference(now, idleStart) - idleStart;
     if (idle > state_->inactivityLimit - kInactivityWarningLead && !warned) {

@@ -24,10 +24,20 @@ class Clock {
   double secondsSinceMidnight() { return static_cast<double>(microsSinceMidnight()) / 1e6; }
 };
 
-// The host's local time of day.
+// The host's local time of day, read once when the clock is made and carried on by the monotonic
+// clock: a clock stepped back or the end of summer time during a call must not look like a day
+// gone by (which would end every call as out of time), nor the start of summer time like an hour.
 class SystemClock final : public Clock {
  public:
+  SystemClock();
   std::int64_t microsSinceMidnight() override;
+
+  // The local time of day now, as the wall clock reads it.
+  static std::int64_t localMicrosSinceMidnight();
+
+ private:
+  std::int64_t startLocal_;
+  std::int64_t startMonotonic_;
 };
 
 }  // namespace kivot

@@ -158,6 +158,25 @@ TEST_F(DriverTest, AKeyStartsAFreshInactivityPeriod) {
   EXPECT_GE(driverClock() - secondStart, 301);
 }
 
+// A chat or a shell that the SysOp starts while the door waits is no idle time of the caller's:
+// the wait's inactivity period starts afresh after it.
+TEST_F(DriverTest, AChatOrShellDuringAWaitIsNoInactivity) {
+  for (std::uint8_t command : {scan::kAltC, scan::kAltJ}) {
+    SCOPED_TRACE(static_cast<int>(command));
+    FakeCall call;
+    ASSERT_TRUE(call.start());
+    fake::FakePlatform& f = call.fake;
+    f.console.onShell = [&] { f.clock.advanceMs(400 * 1000); };
+    f.waiter.after(100 * 1000, [&] { f.keys().pressAlt(command); });
+    if (command == scan::kAltC) f.waiter.after(500 * 1000, [&] { f.keys().type("\x1b"); });
+    f.waiter.after(700 * 1000, [&] { f.comm.callerTypes("k"); });
+    std::string key;
+    EXPECT_EQ(call.endsWith([&] { key = call.driver.waitForKey(); }), std::nullopt);
+    EXPECT_EQ(key, "k");
+    EXPECT_EQ(f.comm.sent.find("nactivity"), std::string::npos);
+  }
+}
+
 TEST_F(DriverTest, LostCarrierEndsTheCallWithoutDroppingDtr) {
   ASSERT_TRUE(start());
   const std::int32_t lostAt = driverClock() + 10;

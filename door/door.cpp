@@ -1,0 +1,149 @@
+#include "door/door.h"
+
+#include <optional>
+
+#include "door/checkpoints.h"
+#include "door/door_state.h"
+#include "door/driver_setup.h"
+#include "door/error_trap.h"
+#include "door/listing.h"
+#include "door/sysop_console.h"
+#include "driver/driver.h"
+#include "driver/local_screen.h"
+#include "driver/multitasker.h"
+#include "driver/pc_services.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/text_file.h"
+
+namespace kivot::door {
+
+namespace {
+
+constexpr std::string_view kConfigFile = "KIVOT.CFG";
+constexpr std::string_view kHeaderFile = "HEADER.ANS";
+// Without a drop file nothing says how long the local session may last; with no time at all the
+// driver would end it as exceeded the moment it starts.
+constexpr std::string_view kMinutesWithoutDropFile = "60";
+
+// The drop-file values, or the end of the program with the SysOp's message when there are none to
+// run on. An empty path runs in local mode with every value empty but the time.
+DropFileValues startupValues(Platform& platform, const DoorStart& start) {
+  LocalScreen screen(platform.console.screen());
+  screen.initialise(false, false, 1);
+  SysopConsole sysop(platform, screen);
+  if (start.path.empty()) {
+    sysop.clear();
+    sysop.printLine("You Must Specify The Full Path And Filename To DOOR.SYS");
+    sysop.waitForLocalKey(kSysopPauseMs);
+    DropFileValues local;
+    local.minutesLeftText = kMinutesWithoutDropFile;
+    return local;
+  }
+  switch (start.dropFile.status) {
+    case DropFileResult::Status::Read:
+      return start.dropFile.values;
+    case DropFileResult::Status::NotFound:
+      sysop.clear();
+      sysop.printLine("");
+      sysop.printLine("ERROR: " + start.path + " not found or BBS type not recognized");
+      break;
+    case DropFileResult::Status::Unreadable:
+      sysop.clear();
+      sysop.printLine("");
+      sysop.printLine("ERROR: " + start.dropFile.problem);
+      break;
+  }
+  platform.console.present();
+  throw ProgramEnd{kExitFailure};
+}
+
+std::vector<std::string> readHeaderLines(const std::string& path) {
+  files::TextReader reader(path);
+  std::vector<std::string> lines;
+  // At least one line is read, so an empty file is an error (62) as well.
+  do {
+    std::string line = reader.readLine();
+    if (lines.size() < DoorState::kMaxHeaderLines) lines.push_back(std::move(line));
+  } while (!reader.atEnd());
+  return lines;
+}
+
+// Steps after the error trap is installed, up to the listing.
+[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options) {
+  state.raDirectory = files::directoryFromEnv("RA");
+  state.configDirectory = files::directoryFromEnv("FLAXU");
+  state.doorDirectory = files::directoryFromEnv("KIVOT");
+
+  state.checkpoint = checkpoint::kConfig;
+  std::string configPath = state.configDirectory + std::string(kConfigFile);
+  // Opened for reading first: the shared open of the record file would create a missing file.
+  files::TextReader{configPath};
+  state.config = loadConfig(configPath);
+  state.semaphorePath = state.config.semaphorePath();
+  state.nodeCount = state.config.nodeCount();
+
+  state.checkpoint = checkpoint::kListing;
+  state.headerLines = readHeaderLines(state.doorDirectory + std::string(kHeaderFile));
+  state.topLine = state.config.topLine();
+
+  std::optional<MessageInbox> inbox;
+  if (state.ownNode) inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox);
+  Listing listing(state, inbox ? &*inbox : nullptr);
+  listing.run();
+}
+
+[[noreturn]] void handleTrappedError(DoorState& state, const TrappedError& error) {
+  SysopConsole sysop(state.platform, state.driver.localScreen());
+  switch (trapAction(error.code, state.checkpoint)) {
+    case TrapAction::MissingConfig:
+      sysop.printLine("Could Not Find " + state.configDirectory + std::string(kConfigFile) + ".");
+      sysop.waitForLocalKey(kSysopPauseMs);
+      state.driver.driverShutdown();
+    case TrapAction::MissingHeader:
+      sysop.printLine("Could Not Find " + state.doorDirectory + std::string(kHeaderFile) + ".");
+      sysop.waitForLocalKey(kSysopPauseMs);
+      state.driver.driverShutdown();
+    case TrapAction::Report:
+      break;
+  }
+  sysop.printErrorReport(error.code, state.checkpoint, error.detail);
+  sysop.waitForLocalKey(std::nullopt);
+  throw ProgramEnd{kExitFailure};
+}
+
+}  // namespace
+
+DoorStart doorStartFromPath(std::string path) {
+  DoorStart start;
+  start.path = std::move(path);
+  if (!start.path.empty()) start.dropFile = readDropFile(start.path);
+  return start;
+}
+
+int callerPortOf(const DoorStart& start) {
+  if (start.path.empty() || start.dropFile.status != DropFileResult::Status::Read) return 0;
+  return textToNumber(start.dropFile.values.comPortText);
+}
+
+int detectedMultitasker() { return detectMultitasker(MultitaskerAnswers::host()).code; }
+
+void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& options) {
+  DropFileValues values = startupValues(platform, start);
+  Driver::capitaliseName(values.userName);
+
+  Driver driver(platform);
+  int connectionMode = 0, portStatus = 0;
+  driver.driverStartup(doorDriverTables(values, options.multitaskerCode), connectionMode, 0, portStatus);
+  platform.console.screen().cursor().visible = true;
+
+  DoorState state(platform, driver);
+  state.drop = values;
+  state.ownNode = ownNodeFrom(values.ownNodeNumber);
+  try {
+    loadAndRunListing(state, options);
+  } catch (const std::exception&) {
+    handleTrappedError(state, trappedError(std::current_exception()));
+  }
+}
+
+}  // namespace kivot::door

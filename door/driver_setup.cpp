@@ -1,0 +1,51 @@
+#include "door/driver_setup.h"
+
+#include <array>
+
+#include "formats/colour.h"
+
+namespace kivot::door {
+
+namespace {
+
+constexpr std::string_view kTitle = " RemoteAccess Zantovik v1.00, -=FLAXU=-";
+constexpr std::size_t kEmulationTagColumn = 66, kMultitaskerTagColumn = 74;
+
+// Indexed by the multitasker code 0 to 5; any other code shows as plain DOS.
+constexpr std::array<std::string_view, 6> kMultitaskerTags = {" (DOS)", " (WIN)", "  (DV)", "(DDOS)", " (PCM)", "(OS/2)"};
+
+std::string_view emulationTag(std::string_view code) {
+  if (code == "0") return "(ASCII)";
+  if (code == "1") return " (ANSI)";
+  if (code >= std::string_view("2")) return "  (AVT)";
+  return {};
+}
+
+void writeOver(std::string& text, std::size_t column, std::string_view tag) {
+  text.replace(column - 1, tag.size(), tag);
+}
+
+}  // namespace
+
+std::string titleText(std::string_view emulationCode, int multitaskerCode) {
+  std::string title(kTitle);
+  title.resize(80, ' ');
+  writeOver(title, kEmulationTagColumn, emulationTag(emulationCode));
+  bool known = multitaskerCode >= 0 && multitaskerCode < static_cast<int>(kMultitaskerTags.size());
+  writeOver(title, kMultitaskerTagColumn, kMultitaskerTags[known ? static_cast<std::size_t>(multitaskerCode) : 0]);
+  return title;
+}
+
+DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode) {
+  DriverTables t = DriverTables::doorDefaults();
+  t.str(24) = titleText(values.emulationCode, multitaskerCode);
+  t.str(30) = values.userName;
+  t.str(32) = values.connectionText;
+  t.str(33) = values.comPortText;
+  t.str(34) = values.emulationCode;
+  t.str(35) = values.minutesLeftText;
+  t.num(8) = colourCode(15, 1);  // white on blue
+  return t;
+}
+
+}  // namespace kivot::door

@@ -1,0 +1,22 @@
+#pragma once
+// What the door hands the driver: its fixed texts and settings with the caller's values from the
+// drop file, and the title row with the emulation and multitasker tags.
+
+#include <string>
+#include <string_view>
+
+#include "door/drop_file.h"
+#include "driver/driver_tables.h"
+
+namespace kivot::door {
+
+// The 80 columns of the status bar's title row. The emulation tag goes at column 66 by text
+// comparison ("0" ASCII, "1" ANSI, anything sorting at or after "2" AVATAR, else none), the
+// multitasker tag at column 74.
+std::string titleText(std::string_view emulationCode, int multitaskerCode);
+
+// Both tables, with entries 24, 30 and 32 to 35 and integer 8 from the caller's values (the name
+// already capitalised).
+DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode);
+
+}  // namespace kivot::door

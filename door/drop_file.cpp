@@ -1,0 +1,226 @@
+#include "door/drop_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+
+#include "door/text_rules.h"
+#include "platform/files/dos_error.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/text_file.h"
+
+namespace kivot::door {
+
+namespace {
+
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string withoutTrailingBlanks(std::string_view s) {
+  auto end = s.find_last_not_of(' ');
+  return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
+}
+
+std::string lastCharacter(std::string_view s) { return s.empty() ? std::string() : std::string(1, s.back()); }
+
+// STR$: a blank in front of a number that is not negative.
+std::string basicStr(long n) { return (n < 0 ? "" : " ") + std::to_string(n); }
+
+using Lines = std::vector<std::string>;
+// Line n (1-based) of what the reader read; the tables guarantee it is there.
+const std::string& line(const Lines& lines, std::size_t n) { return lines.at(n - 1); }
+
+DropFileValues readDorinfo(const Lines& l, std::string_view fileName) {
+  DropFileValues v;
+  v.comPortText = lastCharacter(line(l, 4));
+  v.connectionText = line(l, 5);
+  v.userName = line(l, 7) + " " + line(l, 8);
+  v.emulationCode = line(l, 10);
+  v.minutesLeftText = line(l, 12);
+  // DORINFO<n>.DEF is the drop file of node n.
+  std::string name = upper(fileName);
+  constexpr std::string_view kPrefix = "DORINFO", kSuffix = ".DEF";
+  if (name.size() > kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) && name.ends_with(kSuffix)) {
+    std::string n = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (std::all_of(n.begin(), n.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      v.ownNodeNumber = n;
+  }
+  return v;
+}
+
+DropFileValues readDoorSys(const Lines& l, std::string_view) {
+  DropFileValues v;
+  v.comPortText = line(l, 1).size() >= 4 ? line(l, 1).substr(3, 1) : std::string();
+  v.connectionText = line(l, 2) + " Baud";
+  v.ownNodeNumber = line(l, 4);
+  v.userName = line(l, 10);
+  v.minutesLeftText = line(l, 19);
+  v.emulationCode = line(l, 20) == "GR" || line(l, 20) == "RIP" ? "1" : "";
+  return v;
+}
+
+DropFileValues readInfoBbs(const Lines& l, std::string_view) {
+  DropFileValues v;
+  v.userName = line(l, 1);
+  v.connectionText = line(l, 2);
+  v.comPortText = line(l, 3);
+  if (line(l, 5) == "TRUE") v.comPortText = "0";
+  v.minutesLeftText = line(l, 7);
+  v.emulationCode = line(l, 8) == "TRUE" ? "1" : "";
+  return v;
+}
+
+DropFileValues readCallinfo(const Lines& l, std::string_view) {
+  DropFileValues v;
+  v.userName = line(l, 1);
+  std::string code = std::to_string(roundedWhole(basicValue(line(l, 2))));
+  static constexpr std::array<std::string_view, 4> kSpeeds = {"300 Baud", "1200 Baud", "9600 Baud", "2400 Baud"};
+  if (code.size() == 1 && code[0] >= '1' && code[0] <= '4') code = kSpeeds[static_cast<std::size_t>(code[0] - '1')];
+  v.connectionText = code;
+  v.minutesLeftText = line(l, 5);
+  v.emulationCode = line(l, 6) == "MONO" ? "" : "1";
+  v.comPortText = line(l, 28) == "LOCAL" ? "0" : lastCharacter(line(l, 29));
+  return v;
+}
+
+DropFileValues readSfdoors(const Lines& l, std::string_view) {
+  DropFileValues v;
+  v.userName = line(l, 2);
+  v.connectionText = line(l, 5) + " Baud";
+  v.comPortText = line(l, 6);
+  v.minutesLeftText = line(l, 7);
+  v.emulationCode = line(l, 10) == "TRUE" ? "1" : "";
+  return v;
+}
+
+DropFileValues readChainTxt(const Lines& l, std::string_view) {
+  DropFileValues v;
+  v.userName = line(l, 3);
+  v.emulationCode = line(l, 14);
+  v.minutesLeftText = basicStr(roundedWhole(basicValue(line(l, 16))) / 60);
+  v.connectionText = line(l, 20);
+  v.comPortText = line(l, 21);
+  return v;
+}
+
+// The first 127 bytes, positions counted from 1.
+DropFileValues readPcboard(const Lines& l, std::string_view) {
+  const std::string& b = line(l, 1);
+  auto at = [&](std::size_t pos, std::size_t len) { return std::string_view(b).substr(pos - 1, len); };
+  DropFileValues v;
+  v.emulationCode = at(12, 1) == "Y" ? "1" : "";
+  v.connectionText = withoutTrailingBlanks(at(19, 5));
+  v.userName = withoutTrailingBlanks(at(85, 25));
+  auto minutes = static_cast<std::int16_t>(static_cast<std::uint8_t>(b[109]) | (static_cast<std::uint8_t>(b[110]) << 8));
+  v.minutesLeftText = std::to_string(minutes);
+  v.comPortText = std::string(at(126, 1));
+  return v;
+}
+
+struct DropFileFormat {
+  std::string_view name;
+  bool (*nameTest)(std::string_view upperPath);
+  std::size_t lineCount;  // text lines read; 0 for a format read by bytes
+  std::size_t byteCount;
+  DropFileValues (*read)(const Lines& lines, std::string_view fileName);
+};
+
+// Type n is entry n - 1.
+constexpr std::array<DropFileFormat, 7> kFormats = {{
+    {"DORINFO1.DEF", [](std::string_view p) { return contains(p, "DORINFO"); }, 12, 0, readDorinfo},
+    {"DOOR.SYS", [](std::string_view p) { return contains(p, "DOOR.SYS"); }, 20, 0, readDoorSys},
+    {"INFO.BBS", [](std::string_view p) { return p.ends_with("INFO.BBS"); }, 9, 0, readInfoBbs},
+    {"CALLINFO.BBS", [](std::string_view p) { return contains(p, "CALLINF"); }, 29, 0, readCallinfo},
+    {"SFDOORS.DAT", [](std::string_view p) { return contains(p, "SF") && contains(p, ".DAT"); }, 11, 0, readSfdoors},
+    {"CHAIN.TXT", [](std::string_view p) { return contains(p, "CHAIN.TXT"); }, 32, 0, readChainTxt},
+    {"PCBOARD.SYS", [](std::string_view p) { return contains(p, "PCBOARD"); }, 0, 127, readPcboard},
+}};
+
+std::string_view lastComponent(std::string_view path) {
+  auto slash = path.find_last_of("\\/:");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string dropFilePathFromArgs(int argc, const char* const* argv) {
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) path += ' ';
+    path += argv[i];
+  }
+  auto first = path.find_first_not_of(' ');
+  return upper(first == std::string::npos ? std::string_view{} : std::string_view(path).substr(first));
+}
+
+int dropFileType(std::string_view upperPath) {
+  int type = 0;
+  for (std::size_t i = 0; i < kFormats.size(); ++i)
+    if (kFormats[i].nameTest(upperPath)) type = static_cast<int>(i) + 1;
+  return type;
+}
+
+DropFileResult readDropFile(std::string_view upperPath) {
+  DropFileResult result;
+  if (!files::fileExists(upperPath)) return result;
+  int type = dropFileType(upperPath);
+  if (type == 0) return result;
+  try {
+    files::TextReader reader(upperPath);
+    return readDropFileFrom(reader, type, upperPath);
+  } catch (const files::DosError& e) {
+    result.type = type;
+    result.status = DropFileResult::Status::Unreadable;
+    result.problem = std::string(upperPath) + " could not be read (" + e.what() + ")";
+    return result;
+  }
+}
+
+DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string_view upperPath) {
+  const DropFileFormat& format = kFormats.at(static_cast<std::size_t>(type - 1));
+  DropFileResult result;
+  result.type = type;
+  result.status = DropFileResult::Status::Unreadable;
+  std::string path(upperPath);
+  Lines lines;
+  if (format.byteCount > 0) {
+    try {
+      lines.push_back(reader.readBytes(format.byteCount));
+    } catch (const files::DosError& e) {
+      if (e.code() != files::err::kPastEnd) throw;
+      result.problem = path + " is shorter than the " + std::to_string(format.byteCount) + " bytes of " +
+                       std::string(format.name);
+      return result;
+    }
+  } else {
+    while (lines.size() < format.lineCount && !reader.atEnd()) lines.push_back(reader.readLine());
+    if (lines.size() < format.lineCount) {
+      result.problem = path + " ends after " + std::to_string(lines.size()) + " of the " +
+                       std::to_string(format.lineCount) + " lines of " + std::string(format.name);
+      return result;
+    }
+  }
+  result.values = format.read(lines, lastComponent(upperPath));
+  result.status = DropFileResult::Status::Read;
+  return result;
+}
+
+std::optional<int> ownNodeFrom(std::string_view text) {
+  auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  auto last = text.find_last_not_of(' ');
+  text = text.substr(first, last - first + 1);
+  if (text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int n = std::stoi(std::string(text));
+  if (n < 1 || n > 255) return std::nullopt;
+  return n;
+}
+
+}  // namespace kivot::door

@@ -1,0 +1,174 @@
+#include "door/listing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "door/checkpoints.h"
+#include "door/message_inbox.h"
+#include "door/read_messages.h"
+#include "door/send_message.h"
+#include "door/text_rules.h"
+
+namespace kivot::door {
+
+namespace {
+
+constexpr int kNodesPerPage = 5;
+constexpr double kSecondsPerDay = 86400;
+
+// Where each field of an entry goes: its row (0 the entry's main row, 1 its status line), column,
+// colour and width; every field is padded to its width so that a redraw in place leaves nothing
+// of a longer earlier value, and cut to it so that no value runs into the next field.
+struct FieldLayout {
+  int rowOffset;
+  int column;
+  ConfigColour colour;
+  std::string_view prefix;
+  std::size_t width;
+  std::string EntryValues::*value;
+};
+
+constexpr std::array<FieldLayout, 5> kFields = {{
+    {0, 1, ConfigColour::Line, "", 3, &EntryValues::nodeText},
+    {0, 7, ConfigColour::Name, "", 35, &EntryValues::name},
+    {0, 44, ConfigColour::Baud, "", 5, &EntryValues::baudText},
+    {0, 51, ConfigColour::Location, "", 25, &EntryValues::location},
+    {1, 7, ConfigColour::Status, "> ", 70, &EntryValues::statusText},
+}};
+
+}  // namespace
+
+int lastPageFor(int nodeCount) { return (nodeCount + kNodesPerPage - 1) / kNodesPerPage; }
+
+Listing::Listing(DoorState& state, MessageInbox* inbox)
+    : state_(state), inbox_(inbox), lastPage_(lastPageFor(state.nodeCount)) {}
+
+void Listing::run() {
+  Next next = Next::ShowPage;
+  for (;;) {
+    if (next == Next::ShowPage) showPage();
+    refresh();
+    next = dispatch(waitForKey());
+  }
+}
+
+void Listing::showPage() {
+  state_.checkpoint = checkpoint::kListing;
+  state_.driver.clearScreen();
+  for (const std::string& line : state_.headerLines) state_.driver.sendLine(line);
+  entriesOnPage_ = std::min(kNodesPerPage, state_.nodeCount - kNodesPerPage * (currentPage_ - 1));
+}
+
+void Listing::refresh() {
+  state_.checkpoint = checkpoint::kListing;
+  int firstNode = kNodesPerPage * (currentPage_ - 1) + 1;
+  auto records = readNodeRecords(state_.nodeStatusPath(), firstNode, entriesOnPage_);
+  waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
+  for (int r = 1; r <= entriesOnPage_; ++r) {
+    state_.checkpoint = checkpoint::kListing;
+    EntryValues values = entryValues(firstNode + r - 1, records[static_cast<std::size_t>(r - 1)]);
+    state_.checkpoint = checkpoint::kFreeValues;
+    drawEntry(r, values);
+  }
+  drawPrompt();
+}
+
+EntryValues Listing::entryValues(int node, const NodeStatus& record) {
+  if (record.occupied()) {
+    state_.checkpoint = checkpoint::kActivity;
+    auto activity = readActivity(state_.activityPath(node));
+    state_.checkpoint = activity ? checkpoint::kOccupiedValues : checkpoint::kStatusCode;
+    return occupiedEntry(record, activity, state_.config);
+  }
+  state_.checkpoint = checkpoint::kLabel;
+  auto label = readNodeLabel(state_.labelPath(node));
+  state_.checkpoint = label ? checkpoint::kFreeValues : checkpoint::kWaitingForCall;
+  return freeEntry(node, label);
+}
+
+void Listing::drawEntry(int entry, const EntryValues& values) {
+  int row = state_.topLine + 2 * (entry - 1);
+  for (const FieldLayout& field : kFields) {
+    state_.driver.moveCursor(row + field.rowOffset, field.column);
+    state_.setColour(field.colour);
+    state_.driver.sendText(std::string(field.prefix) + fitTo(blankControls(values.*field.value), field.width));
+  }
+}
+
+void Listing::drawPrompt() {
+  Driver& d = state_.driver;
+  auto prompt = [&](std::string_view text) {
+    state_.setColour(ConfigColour::Prompt);
+    d.sendText(text);
+  };
+  auto hotkey = [&](std::string_view text) {
+    state_.setColour(ConfigColour::Hotkey);
+    d.sendText(text);
+  };
+  d.moveCursor(kPromptRow, 1);
+  bool back = currentPage_ > 1, forward = currentPage_ < lastPage_;
+  if (back) {
+    prompt("(");
+    hotkey("<");
+    prompt(") Reverse");
+  }
+  if (back && forward) d.sendText(", ");
+  if (forward) {
+    prompt("(");
+    hotkey(">");
+    prompt(") Forward");
+  }
+  d.sendLine("");
+  prompt("(");
+  hotkey("S");
+  prompt(")end Message To Node, (");
+  hotkey("Enter");
+  prompt(") To Continue: ");
+}
+
+// Up to five seconds from the reading of the records, blocking between looks (Get key watches
+// the carrier and the SysOp's Alt keys meanwhile).
+std::string Listing::waitForKey() {
+  Platform& p = state_.platform;
+  for (;;) {
+    std::string key = state_.driver.getKey();
+    if (!key.empty()) return key;
+    double now = p.clock.secondsSinceMidnight();
+    if (now < waitStart_ - kSecondsPerDay / 2) now += kSecondsPerDay;  // the clock passed midnight
+    double left = waitStart_ + kRefreshSeconds - now;
+    if (left <= 0) return {};
+    p.waiter.waitForInput(static_cast<int>(std::ceil(left * 1000)));
+  }
+}
+
+Listing::Next Listing::dispatch(const std::string& key) {
+  char k = key.size() == 1 ? key[0] : '\0';
+  if (k == '\r') state_.driver.driverShutdown();
+  if (k == '<' && currentPage_ > 1) {
+    --currentPage_;
+    return Next::ShowPage;
+  }
+  if (k == '>' && currentPage_ < lastPage_) {
+    ++currentPage_;
+    return Next::ShowPage;
+  }
+  if (k == 'S' || k == 's') {
+    sendOnlineMessage(state_);
+    return Next::ShowPage;
+  }
+  return lookForMessages();
+}
+
+Listing::Next Listing::lookForMessages() {
+  if (!inbox_) return Next::Refresh;
+  state_.checkpoint = checkpoint::kMessageFile;
+  std::vector<std::string> lines = inbox_->collect();
+  if (lines.empty()) {
+    state_.checkpoint = checkpoint::kRefresh;
+    return Next::Refresh;
+  }
+  showOnlineMessages(state_, lines);
+  return Next::ShowPage;
+}
+
+}  // namespace kivot::door

@@ -1,0 +1,71 @@
+#include "door/listing_entry.h"
+
+#include "door/text_rules.h"
+#include "platform/files/dos_error.h"
+#include "platform/files/text_file.h"
+
+namespace kivot::door {
+
+namespace {
+
+// The next value of a label file; a file that has run out of values gives the empty text.
+std::string nextField(files::TextReader& reader) {
+  try {
+    return reader.readField();
+  } catch (const files::DosError& e) {
+    if (e.code() != files::err::kPastEnd) throw;
+    return {};
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> readActivity(std::string_view dosPath) {
+  try {
+    return files::readFirstLineIfPresent(dosPath);
+  } catch (const files::DosError& e) {
+    // Another node may be rewriting its file this moment; an empty file is an empty activity.
+    if (e.code() != files::err::kPastEnd) throw;
+    return std::string();
+  }
+}
+
+std::optional<NodeLabel> readNodeLabel(std::string_view dosPath) {
+  auto reader = files::TextReader::openIfPresent(dosPath);
+  if (!reader) return std::nullopt;
+  NodeLabel label;
+  label.name = nextField(*reader);
+  label.statusText = nextField(*reader);
+  return label;
+}
+
+std::string baudText(unsigned baud) {
+  return rightAligned(baud == 0 ? std::string("Local") : std::to_string(baud), 5);
+}
+
+std::string nodeText(int node) { return rightAligned(std::to_string(node), 3); }
+
+EntryValues occupiedEntry(const NodeStatus& record, const std::optional<std::string>& activity,
+                          const ConfigRecord& config) {
+  EntryValues v;
+  v.statusText = activity ? activity->substr(0, 70) : statusTextOf(record, config);
+  v.baudText = baudText(record.baud);
+  v.nodeText = nodeText(record.nodeNumber);
+  v.name = record.userName;
+  v.location = record.location;
+  return v;
+}
+
+EntryValues freeEntry(int node, const std::optional<NodeLabel>& label) {
+  EntryValues v;
+  if (label) {
+    v.name = label->name;
+    v.statusText = label->statusText;
+  } else {
+    v.name = kWaitingForACall;
+  }
+  v.nodeText = nodeText(node);
+  return v;
+}
+
+}  // namespace kivot::door

@@ -1,0 +1,36 @@
+#include "door/own_activity.h"
+
+#include "door/listing_entry.h"
+#include "platform/files/text_file.h"
+
+namespace kivot::door {
+
+OwnActivity::OwnActivity(DoorState& state, int checkpoint)
+    : state_(state), path_(state.activityPath(state.ownNode.value())) {
+  state_.checkpoint = checkpoint;
+  fileLine_ = readActivity(path_);
+}
+
+void OwnActivity::show(std::string_view activity) {
+  changed_ = true;
+  files::writeLineFile(path_, activity);
+}
+
+void OwnActivity::restore() {
+  if (!changed_) return;
+  if (fileLine_)
+    files::writeLineFile(path_, *fileLine_);
+  else
+    files::deleteFile(path_);
+  changed_ = false;
+}
+
+void OwnActivity::restoreQuietly() noexcept {
+  try {
+    restore();
+  } catch (...) {
+    // The failure that brought us here is the one to report.
+  }
+}
+
+}  // namespace kivot::door

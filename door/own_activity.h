@@ -1,0 +1,47 @@
+#pragma once
+// The own node's activity file while the caller writes or reads online messages: what it said is
+// remembered, it tells the other nodes what the caller does meanwhile, and what it said is put
+// back afterwards, on every way out (a lost carrier, a time-out, a SysOp key, an error), so that no
+// node is left showing a stale activity. A file that was not there is removed again rather than
+// left behind with a copy of the node's status text, which would outlive that status.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/door_state.h"
+
+namespace kivot::door {
+
+class OwnActivity {
+ public:
+  // Remembers the file's first line, or that there was no file (the other nodes then show the
+  // node's status text, which stays current). Runs under the checkpoint given.
+  OwnActivity(DoorState& state, int checkpoint);
+
+  void show(std::string_view activity);
+  // Puts back what was remembered, if show() changed it.
+  void restore();
+  // As restore(), for the way out after a failure: a second failure is not raised over the first.
+  void restoreQuietly() noexcept;
+
+ private:
+  DoorState& state_;
+  std::string path_;
+  std::optional<std::string> fileLine_;  // empty: there was no file
+  bool changed_ = false;
+};
+
+// Runs `body` with the activity put back on every way out of it.
+template <typename Body>
+void withActivityRestored(OwnActivity& activity, Body&& body) {
+  try {
+    body();
+  } catch (...) {
+    activity.restoreQuietly();
+    throw;
+  }
+  activity.restore();
+}
+
+}  // namespace kivot::door

@@ -1,0 +1,140 @@
+#include "door/send_message.h"
+
+#include <cmath>
+
+#include "door/checkpoints.h"
+#include "door/message_file.h"
+#include "door/own_activity.h"
+#include "door/read_messages.h"
+#include "door/text_rules.h"
+#include "formats/node_status.h"
+#include "platform/files/text_file.h"
+
+namespace kivot::door {
+
+namespace {
+
+constexpr int kHighestNode = 255;
+constexpr int kDestinationWidth = 3;
+
+bool printable(const std::string& key) {
+  if (key.size() != 1) return false;  // a local key without a character
+  auto c = static_cast<unsigned char>(key[0]);
+  return (c >= 32 && c <= 126) || c >= 128;
+}
+
+// A notice, then any key back to the listing.
+void notice(Driver& driver, std::string_view line) {
+  driver.sendLine(line);
+  driver.sendLine("");
+  driver.sendText("Press Any Key To Continue: ");
+  driver.waitForKey();
+}
+
+// Returns the destination node, or 0 to abort.
+int askDestination(DoorState& state) {
+  for (;;) {
+    std::string entry;
+    int maximum = kDestinationWidth;
+    auto field = state.config.colourPair(ConfigColour::PageText);
+    state.driver.readField("Destination Node: ", entry, field.foreground, field.background, maximum);
+    int node = destinationFrom(entry);
+    if (node >= 0) return node;
+    state.setColour(ConfigColour::Header);
+    state.driver.sendLine("Destination Node Must Be Between 1 And 255, Or 0 To Abort.");
+  }
+}
+
+void composeAndSend(DoorState& state, OwnActivity& activity, int destination, const std::string& recipient) {
+  Driver& d = state.driver;
+  activity.show("Sending Online Message To " + recipient);
+  d.clearScreen();
+  state.setColour(ConfigColour::Header);
+  d.sendLine("Enter Your Message Below.  Maximum Of 20 Lines And 70");
+  d.sendLine("Characters Per Line.  Enter A Blank Line When Done.");
+  d.sendLine("");
+  std::vector<std::string> body = editMessage(state);
+  d.sendLine("");
+  d.sendLine("");
+  d.sendText("Send Message (Y/n): ");
+  std::string answer = d.waitForKey();
+  state.setColour(ConfigColour::Header);
+  d.sendLine("");
+  d.sendLine("");
+  if (answer != "N" && answer != "n") {
+    files::appendToFile(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
+    d.sendLine("Message Sent.");
+  } else {
+    d.sendLine("Message Aborted.");
+  }
+}
+
+}  // namespace
+
+int destinationFrom(const std::string& entry) {
+  double value = basicValue(entry);
+  if (value == 0) return 0;
+  if (value != std::floor(value) || value < 1 || value > kHighestNode) return -1;
+  return static_cast<int>(value);
+}
+
+std::vector<std::string> editMessage(DoorState& state) {
+  Driver& d = state.driver;
+  std::vector<std::string> lines;
+  for (int n = 1;; ++n) {
+    state.setColour(ConfigColour::Number);
+    d.sendText((n < 10 ? " " : "") + std::to_string(n) + " ");
+    state.setColour(ConfigColour::Colon);
+    d.sendText(": ");
+    std::string& line = lines.emplace_back();
+    for (;;) {
+      state.setColour(ConfigColour::PageText);
+      std::string key = d.waitForKey();
+      if (key == "\r") break;
+      if (key == "\b") {
+        if (!line.empty()) {
+          d.eraseBack(1);
+          line.pop_back();
+        }
+      } else if (printable(key) && line.size() < kMessageLineWidth) {
+        d.sendText(key);
+        line += key;
+      }
+    }
+    if (n >= kMessageLines || line.empty()) break;
+    d.sendLine("");
+  }
+  if (lines.size() == kMessageLines) lines.emplace_back();
+  return lines;
+}
+
+void sendOnlineMessage(DoorState& state) {
+  Driver& d = state.driver;
+  if (!state.ownNode) {
+    // Without its node number the door cannot sign a message nor be answered.
+    d.clearScreen();
+    state.setColour(ConfigColour::Header);
+    notice(d, "Online Messages Need A Node Number, And This Drop File Gives None.");
+    return;
+  }
+  OwnActivity activity(state, checkpoint::kSendActivity);
+  state.checkpoint = checkpoint::kSending;
+  withActivityRestored(activity, [&] {
+    d.clearScreen();
+    state.setColour(ConfigColour::Header);
+    int destination = askDestination(state);
+    if (destination == 0) return;
+    NodeStatus record = readOneNodeRecord(state.nodeStatusPath(), destination);
+    if (!record.occupied()) {
+      notice(d, "There Is No One On That Node.");
+      return;
+    }
+    composeAndSend(state, activity, destination, record.userName);
+    activity.restore();
+    d.sendLine("");
+    d.sendText(kPressEnter);
+    waitForEnter(d);
+  });
+}
+
+}  // namespace kivot::door

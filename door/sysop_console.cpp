@@ -1,0 +1,76 @@
+#include "door/sysop_console.h"
+
+#include <algorithm>
+
+#include "door/text_rules.h"
+
+namespace kivot::door {
+
+namespace {
+
+constexpr int kPrintZoneWidth = 14;
+constexpr int kLastPrintZone = 71;  // zones start at 1, 15, ... 71
+constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
+// While the caller's bytes wait unread, a wait for input would return at once; the SysOp's waits
+// then sleep in steps of this length instead.
+constexpr int kCallerBusyStepMs = 100;
+
+// " 62 ": the number as BASIC prints it.
+std::string printedNumber(int n) { return (n < 0 ? "" : " ") + std::to_string(n) + " "; }
+
+}  // namespace
+
+std::string errorReportText(int errorCode, int checkpoint, int column) {
+  std::string text = printedNumber(errorCode);
+  column += static_cast<int>(text.size());
+  int zone = ((column - 1) / kPrintZoneWidth + 1) * kPrintZoneWidth + 1;
+  if (zone > kLastPrintZone) {
+    text += "\r\n";
+  } else {
+    text.append(static_cast<std::size_t>(zone - column), ' ');
+  }
+  return text + printedNumber(checkpoint) + "\r\n";
+}
+
+void SysopConsole::clear() {
+  screen_.setAttribute(kSysopMessageColour);
+  screen_.screen().clear(kSysopMessageColour);
+  screen_.setCursor(1, 1);
+}
+
+void SysopConsole::print(std::string_view text) {
+  screen_.setAttribute(kSysopMessageColour);
+  screen_.showText(text);
+}
+
+void SysopConsole::printLine(std::string_view text) {
+  std::string shown = blankControls(text);
+  print(shown + "\r\n");
+  if (!shown.empty()) platform_.console.sysopNote(shown);
+}
+
+void SysopConsole::printErrorReport(int errorCode, int checkpoint, std::string_view detail) {
+  print(errorReportText(errorCode, checkpoint, screen_.col()));
+  std::string note = "Error " + std::to_string(errorCode) + " at checkpoint " + std::to_string(checkpoint);
+  if (!detail.empty()) note += " (" + blankControls(detail) + ")";
+  platform_.console.sysopNote(note);
+}
+
+void SysopConsole::waitForLocalKey(std::optional<int> ms) {
+  if (platform_.console.headless()) return;
+  Keyboard& keyboard = platform_.console.keyboard();
+  std::int64_t start = platform_.clock.microsSinceMidnight();
+  for (;;) {
+    if (keyboard.readKey()) return;
+    std::int64_t now = platform_.clock.microsSinceMidnight();
+    if (now < start) now += kMicrosPerDay;
+    int left = ms ? static_cast<int>(*ms - (now - start) / 1000) : 60000;
+    if (left <= 0) return;
+    if (platform_.comm.dataWaiting())
+      platform_.waiter.sleepMs(std::min(left, kCallerBusyStepMs));
+    else
+      platform_.waiter.waitForInput(left);
+  }
+}
+
+}  // namespace kivot::door

@@ -1,0 +1,116 @@
+// From the start of the door to its complete first page on the caller's side, in ms: the real
+// kivot program, headless, with the caller on a socket (KIVOT_COM1=fd:3), on a BBS of seven nodes
+// with activity and label files. The goal is under 20 ms.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/config_record.h"
+#include "formats/node_status.h"
+#include "platform/files/record_file.h"
+#include "platform/files/text_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void makeBbs(const std::string& dir) {
+  kivot::ConfigRecord config = kivot::ConfigRecord::defaults();
+  config.setNodeCount(7);
+  config.setSemaphorePath(dir + "/");
+  kivot::storeConfig(dir + "/KIVOT.CFG", config);
+  std::string header;
+  for (int i = 0; i < 5; ++i) header += "\x1b[1;36m" + std::string(78, '\xcd') + "\r\n";
+  kivot::files::writeLineFile(dir + "/HEADER.ANS", header);
+  kivot::files::RecordFile useron(dir + "/USERON.BBS", kivot::NodeStatus::kSize);
+  for (int n = 1; n <= 5; n += 2) {
+    kivot::NodeStatus s;
+    s.userName = "Caller " + std::to_string(n);
+    s.nodeNumber = n;
+    s.baud = 38400;
+    s.location = "Somewhere, Earth";
+    s.statusCode = 1;
+    useron.write(n, s.encode());
+  }
+  useron.close();
+  kivot::files::writeLineFile(dir + "/USERDOES.3", "Playing a door game");
+  kivot::files::writeLineFile(dir + "/OTHER.2", "Fax Machine, Receiving faxes");
+  std::string doorSys;
+  for (int line = 1; line <= 20; ++line)
+    doorSys += (line == 1 ? "COM1:" : line == 2 ? "38400" : line == 4 ? "4" : line == 10 ? "BENCH CALLER" : line == 19 ? "60" : line == 20 ? "GR" : "x") + std::string("\r\n");
+  kivot::files::appendToFile(dir + "/DOOR.SYS", doorSys);
+}
+
+// One call: milliseconds from fork to the prompt's last byte on the caller's socket.
+double firstPageMs(const std::string& kivot, const std::string& dir) {
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::exit(2);
+  auto start = Clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(sv[1], 3);
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (const char* v : {"RA", "FLAXU", "KIVOT"}) ::setenv(v, dir.c_str(), 1);
+    ::setenv("KIVOT_COM1", "fd:3", 1);
+    std::string drop = dir + "/DOOR.SYS";
+    ::execl(kivot.c_str(), kivot.c_str(), drop.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(sv[1]);
+  std::string got;
+  const std::string prompt = ") To Continue: ";
+  double ms = -1;
+  while (ms < 0) {
+    pollfd p{sv[0], POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) break;
+    char buf[4096];
+    ssize_t n = ::read(sv[0], buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+    if (got.find(prompt) != std::string::npos)
+      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  if (::write(sv[0], "\r", 1) != 1) std::fprintf(stderr, "could not answer the prompt\n");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(sv[0]);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 50;
+  std::string dir = (fs::temp_directory_path() / "kivot-bench-XXXXXX").string();
+  if (!::mkdtemp(dir.data())) return 2;
+  makeBbs(dir);
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    double ms = firstPageMs(KIVOT_BIN_KIVOT, dir);
+    if (ms < 0) {
+      std::fprintf(stderr, "run %d: no complete first page\n", i + 1);
+      fs::remove_all(dir);
+      return 1;
+    }
+    times.push_back(ms);
+  }
+  fs::remove_all(dir);
+  std::sort(times.begin(), times.end());
+  std::printf("first page on the caller's side, %d runs: median %.2f ms, min %.2f ms, max %.2f ms (goal: under 20 ms)\n",
+              runs, times[times.size() / 2], times.front(), times.back());
+  return 0;
+}

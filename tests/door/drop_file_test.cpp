@@ -1,0 +1,187 @@
+// The seven drop-file readers from small fixtures, the name tests in their order, and the ends of
+// a drop file that cannot be used.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "door/drop_file.h"
+#include "platform/files/text_file.h"
+#include "tests/platform/files_test_support.h"
+
+namespace kivot::door {
+namespace {
+
+using testing::TempDir;
+
+// `count` lines "x<n>", with the given lines replaced, ended by CR LF.
+std::string linesFile(int count, const std::map<int, std::string>& lines) {
+  std::string out;
+  for (int n = 1; n <= count; ++n) {
+    auto it = lines.find(n);
+    out += (it != lines.end() ? it->second : "x" + std::to_string(n)) + "\r\n";
+  }
+  return out;
+}
+
+DropFileValues readFrom(std::string_view bytes, std::string_view upperPath) {
+  auto reader = files::TextReader::fromBytes(std::string(bytes), std::string(upperPath));
+  DropFileResult r = readDropFileFrom(reader, dropFileType(upperPath), upperPath);
+  EXPECT_EQ(r.status, DropFileResult::Status::Read) << r.problem;
+  return r.values;
+}
+
+TEST(DropFileName, TestsRunInOrderAndTheLastMatchWins) {
+  struct Case {
+    const char* path;
+    int type;
+  } cases[] = {
+      {"C:\\RA\\DORINFO1.DEF", 1},      {"C:\\RA\\DORINFO3.DEF", 1},   {"C:\\BBS\\DOOR.SYS", 2},
+      {"C:\\DORINFO\\DOOR.SYS", 2},     {"C:\\BBS\\INFO.BBS", 3},      {"C:\\WC\\CALLINFO.BBS", 4},
+      {"C:\\BBS\\SFDOORS.DAT", 5},      {"D:\\SF\\NODE1.DAT", 5},      {"C:\\WWIV\\CHAIN.TXT", 6},
+      {"C:\\PCB\\PCBOARD.SYS", 7},      {"C:\\BBS\\USERS.BBS", 0},     {"", 0},
+      {"/BBS/NODE3/DOOR.SYS", 2},       {"C:\\SF\\DOOR.SYS", 2},       {"C:\\INFO.BBS\\X", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dropFileType(c.path), c.type) << c.path;
+}
+
+TEST(DropFileName, CommandLineIsEverythingAfterTheProgramUpperCased) {
+  const char* one[] = {"kivot", "c:\\bbs\\door.sys"};
+  EXPECT_EQ(dropFilePathFromArgs(2, one), "C:\\BBS\\DOOR.SYS");
+  const char* spaced[] = {"kivot", "  /bbs/node 3/door.sys", "x"};
+  EXPECT_EQ(dropFilePathFromArgs(3, spaced), "/BBS/NODE 3/DOOR.SYS X");
+  const char* blanks[] = {"kivot", "   "};
+  EXPECT_EQ(dropFilePathFromArgs(2, blanks), "");
+  const char* none[] = {"kivot"};
+  EXPECT_EQ(dropFilePathFromArgs(1, none), "");
+}
+
+TEST(DropFileReaders, DorinfoTakesItsNodeFromItsName) {
+  std::string file = linesFile(12, {{4, "COM2"}, {5, "9600 BAUD,N,8,1"}, {7, "JOHN"}, {8, "SMITH"}, {10, "2"}, {12, "45"}});
+  DropFileValues v = readFrom(file, "C:\\RA\\DORINFO1.DEF");
+  EXPECT_EQ(v, (DropFileValues{"JOHN SMITH", "9600 BAUD,N,8,1", "2", "2", "45", "1"}));
+  EXPECT_EQ(readFrom(file, "C:\\RA\\DORINFO12.DEF").ownNodeNumber, "12");
+  EXPECT_EQ(readFrom(file, "C:\\DORINFO\\INFO.DEF").ownNodeNumber, "");
+  EXPECT_EQ(readFrom(linesFile(12, {{4, "COM0"}}), "C:\\DORINFO1.DEF").comPortText, "0");
+}
+
+TEST(DropFileReaders, DoorSys) {
+  std::string file = linesFile(20, {{1, "COM2:"}, {2, "19200"}, {4, "3"}, {10, "JOHN DOE"}, {19, "42"}, {20, "GR"}});
+  EXPECT_EQ(readFrom(file, "C:\\BBS\\DOOR.SYS"), (DropFileValues{"JOHN DOE", "19200 Baud", "2", "1", "42", "3"}));
+  struct Case {
+    const char* line1;
+    const char* line20;
+    const char* port;
+    const char* emulation;
+  } cases[] = {
+      {"COM0:", "NG", "0", ""}, {"COM1:", "RIP", "1", "1"}, {"COM", "GR", "", "1"}, {"COM4:", "gr", "4", ""},
+  };
+  for (const Case& c : cases) {
+    DropFileValues v = readFrom(linesFile(20, {{1, c.line1}, {20, c.line20}}), "DOOR.SYS");
+    EXPECT_EQ(v.comPortText, c.port) << c.line1;
+    EXPECT_EQ(v.emulationCode, c.emulation) << c.line20;
+  }
+}
+
+TEST(DropFileReaders, InfoBbs) {
+  std::string file = linesFile(9, {{1, "Jane Roe"}, {2, "2400 Baud"}, {3, "2"}, {5, "FALSE"}, {7, "30"}, {8, "TRUE"}});
+  EXPECT_EQ(readFrom(file, "C:\\INFO.BBS"), (DropFileValues{"Jane Roe", "2400 Baud", "2", "1", "30", ""}));
+  EXPECT_EQ(readFrom(linesFile(9, {{3, "2"}, {5, "TRUE"}}), "C:\\INFO.BBS").comPortText, "0");
+}
+
+TEST(DropFileReaders, CallinfoSpeedCodesAndLocal) {
+  struct Case {
+    const char* code;
+    const char* connection;
+  } cases[] = {{"1", "300 Baud"}, {"2", "1200 Baud"}, {"3", "9600 Baud"}, {"4", "2400 Baud"},
+               {"5", "5"},        {"3.6", "2400 Baud"}, {"2.5", "1200 Baud"}, {"abc", "0"}, {" 14400", "14400"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(readFrom(linesFile(29, {{2, c.code}}), "C:\\WC\\CALLINFO.BBS").connectionText, c.connection) << c.code;
+  std::string file = linesFile(29, {{1, "Ann Lee"}, {2, "4"}, {5, "50"}, {6, "MONO"}, {28, "REMOTE"}, {29, "COM3"}});
+  EXPECT_EQ(readFrom(file, "C:\\WC\\CALLINFO.BBS"), (DropFileValues{"Ann Lee", "2400 Baud", "3", "", "50", ""}));
+  DropFileValues local = readFrom(linesFile(29, {{6, "COLOR"}, {28, "LOCAL"}, {29, "COM3"}}), "CALLINFO.BBS");
+  EXPECT_EQ(local.comPortText, "0");
+  EXPECT_EQ(local.emulationCode, "1");
+}
+
+TEST(DropFileReaders, SfdoorsDat) {
+  std::string file = linesFile(11, {{2, "BOB SMITH"}, {5, "2400"}, {6, "1"}, {7, "60"}, {10, "TRUE"}});
+  EXPECT_EQ(readFrom(file, "C:\\BBS\\SFDOORS.DAT"), (DropFileValues{"BOB SMITH", "2400 Baud", "1", "1", "60", ""}));
+  EXPECT_EQ(readFrom(linesFile(11, {{10, "FALSE"}}), "D:\\SF\\NODE1.DAT").emulationCode, "");
+}
+
+TEST(DropFileReaders, ChainTxtSecondsBecomeMinutesWithABlank) {
+  struct Case {
+    const char* seconds;
+    const char* minutes;
+  } cases[] = {{"3599", " 59"}, {"2700", " 45"}, {"59", " 0"}, {"abc", " 0"}, {"-120", "-2"}, {"3599.6", " 60"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(readFrom(linesFile(32, {{16, c.seconds}}), "CHAIN.TXT").minutesLeftText, c.minutes) << c.seconds;
+  std::string file = linesFile(32, {{3, "SYSOP"}, {14, "1"}, {16, "600"}, {20, "14400"}, {21, "2"}});
+  EXPECT_EQ(readFrom(file, "C:\\WWIV\\CHAIN.TXT"), (DropFileValues{"SYSOP", "14400", "2", "1", " 10", ""}));
+}
+
+TEST(DropFileReaders, PcboardByBytePositions) {
+  std::string bytes(127, ' ');
+  auto put = [&](std::size_t pos, std::string_view s) { bytes.replace(pos - 1, s.size(), s); };
+  put(12, "Y");
+  put(19, "2400");
+  put(85, "JOHN Q PUBLIC");
+  bytes[109] = 44;
+  bytes[110] = 1;
+  put(126, "2");
+  EXPECT_EQ(readFrom(bytes, "C:\\PCB\\PCBOARD.SYS"), (DropFileValues{"JOHN Q PUBLIC", "2400", "2", "1", "300", ""}));
+  bytes[11] = 'N';
+  EXPECT_EQ(readFrom(bytes + "more", "PCBOARD.SYS").emulationCode, "");
+}
+
+TEST(DropFileReaders, TooShortNamesTheFileAndWhatIsMissing) {
+  struct Case {
+    const char* path;
+    std::string bytes;
+    const char* problem;
+  } cases[] = {
+      {"C:\\BBS\\DOOR.SYS", linesFile(19, {}), "C:\\BBS\\DOOR.SYS ends after 19 of the 20 lines of DOOR.SYS"},
+      {"C:\\BBS\\DOOR.SYS", "", "C:\\BBS\\DOOR.SYS ends after 0 of the 20 lines of DOOR.SYS"},
+      {"CHAIN.TXT", linesFile(31, {}), "CHAIN.TXT ends after 31 of the 32 lines of CHAIN.TXT"},
+      {"PCBOARD.SYS", std::string(126, ' '), "PCBOARD.SYS is shorter than the 127 bytes of PCBOARD.SYS"},
+  };
+  for (const Case& c : cases) {
+    auto reader = files::TextReader::fromBytes(c.bytes, c.path);
+    DropFileResult r = readDropFileFrom(reader, dropFileType(c.path), c.path);
+    EXPECT_EQ(r.status, DropFileResult::Status::Unreadable);
+    EXPECT_EQ(r.problem, c.problem);
+  }
+}
+
+TEST(DropFileReaders, LastLineWithoutLineEndStillCounts) {
+  std::string file = linesFile(20, {{10, "JOHN"}});
+  file.resize(file.size() - 2);
+  EXPECT_EQ(readFrom(file, "DOOR.SYS").userName, "JOHN");
+}
+
+TEST(DropFile, FoundThroughDosPathsOrNotFound) {
+  TempDir dir;
+  dir.write("node3/door.sys", linesFile(20, {{1, "COM0:"}, {10, "mARY-jANE sMITH"}}));
+  std::string path = dir.path() + "/NODE3/DOOR.SYS";
+  DropFileResult r = readDropFile(path);
+  ASSERT_EQ(r.status, DropFileResult::Status::Read) << r.problem;
+  EXPECT_EQ(r.type, 2);
+  EXPECT_EQ(r.values.userName, "mARY-jANE sMITH");
+  EXPECT_EQ(readDropFile(dir.path() + "/NODE4/DOOR.SYS").status, DropFileResult::Status::NotFound);
+  dir.write("users.bbs", "x\r\n");
+  EXPECT_EQ(readDropFile(dir.path() + "/USERS.BBS").status, DropFileResult::Status::NotFound);
+  dir.mkdir("chain.txt");
+  EXPECT_EQ(readDropFile(dir.path() + "/CHAIN.TXT").status, DropFileResult::Status::NotFound);
+}
+
+TEST(DropFile, OwnNodeOnlyWhenItNamesANode) {
+  struct Case {
+    const char* text;
+    std::optional<int> node;
+  } cases[] = {{"3", 3},         {" 12 ", 12},       {"007", 7},          {"255", 255},          {"0", std::nullopt},
+               {"256", std::nullopt}, {"", std::nullopt}, {"-1", std::nullopt}, {"3a", std::nullopt}, {"../1", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(ownNodeFrom(c.text), c.node) << c.text;
+}
+
+}  // namespace
+}  // namespace kivot::door

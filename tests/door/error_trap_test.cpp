@@ -1,0 +1,49 @@
+// The error trap's table and the error report's print zones.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "door/checkpoints.h"
+#include "door/error_trap.h"
+#include "door/sysop_console.h"
+#include "platform/files/dos_error.h"
+
+namespace kivot::door {
+namespace {
+
+TEST(ErrorTrap, MissingConfigAndHeaderEndTheCallEverythingElseIsReported) {
+  struct Case {
+    int code;
+    int checkpoint;
+    TrapAction action;
+  } cases[] = {
+      {53, 10, TrapAction::MissingConfig}, {53, 30, TrapAction::MissingHeader}, {76, 10, TrapAction::Report},
+      {62, 30, TrapAction::Report},        {53, 26, TrapAction::Report},        {53, 0, TrapAction::Report},
+      {70, 60, TrapAction::Report},        {61, 56, TrapAction::Report},
+  };
+  for (const Case& c : cases) EXPECT_EQ(trapAction(c.code, c.checkpoint), c.action) << c.code << " " << c.checkpoint;
+}
+
+TEST(ErrorTrap, CodesOfTheFailures) {
+  auto codeOf = [](auto failure) {
+    try {
+      throw failure;
+    } catch (...) {
+      return trappedError(std::current_exception()).code;
+    }
+  };
+  EXPECT_EQ(codeOf(files::DosError(62, "read HEADER.ANS")), 62);
+  EXPECT_EQ(codeOf(std::bad_alloc()), 7);
+  EXPECT_EQ(codeOf(std::out_of_range("x")), 5);
+}
+
+TEST(ErrorReport, CodeThenCheckpointAtTheNextPrintZone) {
+  auto blanks = [](std::size_t n) { return std::string(n, ' '); };
+  EXPECT_EQ(errorReportText(62, 30, 1), " 62 " + blanks(10) + " 30 \r\n");  // the checkpoint at column 15
+  EXPECT_EQ(errorReportText(5, 0, 1), " 5 " + blanks(11) + " 0 \r\n");
+  EXPECT_EQ(errorReportText(76, 10, 20), " 76 " + blanks(5) + " 10 \r\n");  // from column 20 to the zone at 29
+  EXPECT_EQ(errorReportText(76, 10, 75), " 76 \r\n 10 \r\n");    // no zone left on the row
+}
+
+}  // namespace
+}  // namespace kivot::door

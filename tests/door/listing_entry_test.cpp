@@ -1,0 +1,109 @@
+// The values of a listing entry: occupied nodes from their record and activity file, free nodes
+// from their label file.
+#include <gtest/gtest.h>
+
+#include "door/listing_entry.h"
+#include "door/text_rules.h"
+#include "tests/platform/files_test_support.h"
+
+namespace kivot::door {
+namespace {
+
+using testing::TempDir;
+
+NodeStatus occupied(unsigned baud = 2400, int node = 3, int status = 1, std::string activity = "") {
+  NodeStatus n;
+  n.userName = "John Doe";
+  n.nodeNumber = node;
+  n.baud = baud;
+  n.location = "Amsterdam";
+  n.statusCode = status;
+  n.activityText = std::move(activity);
+  return n;
+}
+
+TEST(ListingEntry, BaudAndNodeTexts) {
+  struct Case {
+    unsigned baud;
+    const char* text;
+  } cases[] = {{0, "Local"}, {300, "  300"}, {2400, " 2400"}, {38400, "38400"}, {57600, "57600"}};
+  for (const Case& c : cases) EXPECT_EQ(baudText(c.baud), c.text);
+  EXPECT_EQ(nodeText(0), "  0");
+  EXPECT_EQ(nodeText(7), "  7");
+  EXPECT_EQ(nodeText(255), "255");
+}
+
+TEST(ListingEntry, OccupiedNodeActivityFileWinsOverStatusCode) {
+  ConfigRecord config = ConfigRecord::defaults();
+  EXPECT_EQ(occupiedEntry(occupied(0, 3, 1), std::nullopt, config),
+            (EntryValues{"  3", "John Doe", "Local", "Amsterdam", "Browsing The Menus"}));
+  EXPECT_EQ(occupiedEntry(occupied(300, 0, 255, "Chat Room"), std::nullopt, config).statusText, "Chat Room");
+  EXPECT_EQ(occupiedEntry(occupied(300, 0, 9), std::nullopt, config).statusText, "");
+  EXPECT_EQ(occupiedEntry(occupied(300, 0, 255, "Chat Room"), std::string("Playing LORD"), config).statusText,
+            "Playing LORD");
+  std::string ninety(90, 'a');
+  EXPECT_EQ(occupiedEntry(occupied(), ninety, config).statusText, std::string(70, 'a'));
+}
+
+TEST(ListingEntry, FreeNodeFromItsLabelOrWaiting) {
+  EXPECT_EQ(freeEntry(4, std::nullopt), (EntryValues{"  4", "Waiting For A Call", "", "", ""}));
+  EXPECT_EQ(freeEntry(12, NodeLabel{"Fax Machine", "Receiving faxes"}),
+            (EntryValues{" 12", "Fax Machine", "", "", "Receiving faxes"}));
+}
+
+TEST(ListingEntry, LabelFileInBothFormsAndShort) {
+  TempDir dir;
+  struct Case {
+    const char* bytes;
+    const char* name;
+    const char* status;
+  } cases[] = {
+      {"Fax Machine\r\nReceiving faxes\r\n", "Fax Machine", "Receiving faxes"},
+      {"Fax Machine, Receiving faxes\r\n", "Fax Machine", "Receiving faxes"},
+      {"\"Fax, Inc.\",\"Sending, receiving\"", "Fax, Inc.", "Sending, receiving"},
+      {"  Only a name\n", "Only a name", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    dir.write("OTHER.5", c.bytes);
+    auto label = readNodeLabel(dir.file("other.5"));
+    ASSERT_TRUE(label) << c.bytes;
+    EXPECT_EQ(label->name, c.name);
+    EXPECT_EQ(label->statusText, c.status);
+  }
+  EXPECT_FALSE(readNodeLabel(dir.file("OTHER.6")));
+}
+
+TEST(ListingEntry, ActivityFileFirstLineEmptyOrAbsent) {
+  TempDir dir;
+  dir.write("USERDOES.3", "Playing LORD\r\nsecond line\r\n");
+  EXPECT_EQ(readActivity(dir.file("USERDOES.3")), "Playing LORD");
+  dir.write("USERDOES.3", "");
+  EXPECT_EQ(readActivity(dir.file("USERDOES.3")), "");
+  EXPECT_EQ(readActivity(dir.file("USERDOES.4")), std::nullopt);
+  EXPECT_EQ(testing::dosErrorOf([&] { readActivity(dir.file("missing/USERDOES.4")); }), 76);
+}
+
+TEST(TextRules, FieldsFitTheirColumnsAndControlsAreBlanked) {
+  EXPECT_EQ(fitTo("abc", 5), "abc  ");
+  EXPECT_EQ(fitTo(std::string(40, 'n'), 35), std::string(35, 'n'));
+  EXPECT_EQ(rightAligned("7", 3), "  7");
+  EXPECT_EQ(rightAligned("1234", 3), "1234");
+  EXPECT_EQ(blankControls(std::string("a\x1b[2J\x16\x01\x7f\x0b\r\n\xb0z", 13)), "a [2J      \xb0z");
+}
+
+TEST(TextRules, NumbersAsBasicReadsThem) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"42", 42},  {"  7 x", 7},  {"-3", -3}, {"007", 7},   {"abc", 0},    {"", 0},
+               {"1.5", 1.5}, {"1 2", 12}, {"2e2", 200}, {"+5", 5}, {"--5", 0}, {"12-3", 12}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(basicValue(c.text), c.value) << c.text;
+  EXPECT_EQ(roundedWhole(2.5), 2);
+  EXPECT_EQ(roundedWhole(3.5), 4);
+  EXPECT_EQ(roundedWhole(-2.5), -2);
+  EXPECT_EQ(roundedWhole(1e30), 2147483647L);
+}
+
+}  // namespace
+}  // namespace kivot::door

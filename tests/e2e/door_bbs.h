@@ -1,0 +1,56 @@
+#pragma once
+// A BBS in a temporary directory for the door's end-to-end tests: USERON.BBS, KIVOT.CFG,
+// HEADER.ANS and a semaphore directory, and the door started on it as a caller on a socket with
+// its console on a pseudo-terminal.
+
+#include <string>
+
+#include "formats/config_record.h"
+#include "formats/node_status.h"
+#include "platform/files/record_file.h"
+#include "tests/door/door_sys_text.h"
+#include "tests/e2e/harness/program.h"
+
+namespace kivot::e2e {
+
+class DoorBbs {
+ public:
+  DoorBbs() {
+    config = ConfigRecord::defaults();
+    config.setNodeCount(7);
+    config.setTopLine(7);
+    config.setSemaphorePath(dir.path() + "/SEM/");
+    dir.mkdir("SEM");
+    dir.write("HEADER.ANS", "\x1b[1;36mThe Test Board\r\n\x1b[0;36mWho is on line\r\n");
+  }
+
+  void storeConfig() { kivot::storeConfig(dir.file("KIVOT.CFG"), config); }
+  void setNode(int n, const std::string& name, unsigned baud, const std::string& location, int status,
+               const std::string& activity = "") {
+    NodeStatus s;
+    s.userName = name;
+    s.nodeNumber = n;
+    s.baud = baud;
+    s.location = location;
+    s.statusCode = status;
+    s.activityText = activity;
+    files::RecordFile(dir.file("USERON.BBS"), NodeStatus::kSize).write(n, s.encode());
+  }
+
+  // The door for node `node`; the drop file NODE<node>/DOOR.SYS is written for it.
+  RunOptions door(int node, const std::string& name = "JOHN DOE") {
+    std::string drop = "NODE" + std::to_string(node) + "/DOOR.SYS";
+    dir.mkdir("NODE" + std::to_string(node));
+    dir.write(drop, door::test::doorSys("1", std::to_string(node), name));
+    RunOptions o;
+    o.argv = {KIVOT_BIN_KIVOT, dir.file(drop)};
+    o.env = {{"RA", dir.path()}, {"FLAXU", dir.path()}, {"KIVOT", dir.path()}};
+    o.caller = CallerLine::Socket;
+    return o;
+  }
+
+  TempDir dir;
+  ConfigRecord config;
+};
+
+}  // namespace kivot::e2e

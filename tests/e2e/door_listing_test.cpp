@@ -1,0 +1,150 @@
+// The door end to end: the real program with its console on a pseudo-terminal and the caller on a
+// socket, the caller's screen read through libvterm.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/e2e/door_bbs.h"
+
+namespace kivot::e2e {
+namespace {
+
+constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
+
+class DoorListing : public ::testing::Test, public DoorBbs {
+ protected:
+  // The caller's row r from column 1, trailing blanks dropped.
+  static std::string entry(const std::string& node, const std::string& name, const std::string& baud,
+                           const std::string& location) {
+    std::string r = node;
+    r.resize(6, ' ');
+    r += name;
+    r.resize(43, ' ');
+    r += baud;
+    r.resize(50, ' ');
+    r += location;
+    return r.substr(0, r.find_last_not_of(' ') + 1);
+  }
+};
+
+TEST_F(DoorListing, SevenNodesOnTwoPagesAndEnterReturnsToTheBbs) {
+  setNode(1, "Sam Sysop", 0, "Local console", 5);
+  setNode(2, "Alice Walker", 38400, "Helsinki, Finland", 4);
+  setNode(3, "John Doe", 300, "Espoo", 255, "Chat Room");
+  dir.write("USERDOES.2", std::string(90, 'a') + "\r\n");
+  dir.write("OTHER.4", "Fax Machine\r\nReceiving faxes\r\n");
+  dir.write("OTHER.5", "Modem Pool, Out of order\r\n");
+  setNode(6, "Bob", 14400, "Oulu", 3);  // node 7: beyond the end of USERON.BBS
+  storeConfig();
+  Program p(door(3));
+  ASSERT_TRUE(p.waitCaller(kPrompt));
+  const VtScreen& c = p.caller();
+  EXPECT_EQ(c.rowText(7), entry("  1", "Sam Sysop", "Local", "Local console"));
+  EXPECT_EQ(c.rowText(8), "      > SysOp Chat");
+  EXPECT_EQ(c.rowText(9), entry("  2", "Alice Walker", "38400", "Helsinki, Finland"));
+  EXPECT_EQ(c.rowText(10), "      > " + std::string(70, 'a'));
+  EXPECT_EQ(c.rowText(11), entry("  3", "John Doe", "  300", "Espoo"));
+  EXPECT_EQ(c.rowText(12), "      > Chat Room");
+  EXPECT_EQ(c.rowText(13), entry("  4", "Fax Machine", "", ""));
+  EXPECT_EQ(c.rowText(14), "      > Receiving faxes");
+  EXPECT_EQ(c.rowText(15), entry("  5", "Modem Pool", "", ""));
+  EXPECT_EQ(c.rowText(16), "      > Out of order");
+  EXPECT_EQ(c.rowText(20), "(>) Forward");
+  EXPECT_EQ(c.rowText(21), kPrompt);
+  EXPECT_EQ(c.cell(7, 7).attribute, 11);  // the name in light cyan
+  EXPECT_TRUE(p.waitConsole("Sam Sysop"));  // the SysOp's screen mirrors it
+
+  p.sendCaller(">");
+  ASSERT_TRUE(p.waitCaller("(<) Reverse"));
+  ASSERT_TRUE(p.waitUntil([&] { return c.rowText(9) == entry("  7", "Waiting For A Call", "", ""); }));
+  EXPECT_EQ(c.rowText(7), entry("  6", "Bob", "14400", "Oulu"));
+  EXPECT_EQ(c.rowText(8), "      > Message Base");
+  for (int r = 11; r <= 16; ++r) EXPECT_EQ(c.rowText(r), "") << r;
+  EXPECT_EQ(c.rowText(21), kPrompt);
+
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+  EXPECT_FALSE(p.consoleInRawMode());
+}
+
+TEST_F(DoorListing, OnePageAndNoNodes) {
+  for (int nodes : {5, 0}) {
+    config.setNodeCount(static_cast<std::uint8_t>(nodes));
+    storeConfig();
+    Program p(door(1));
+    ASSERT_TRUE(p.waitCaller(kPrompt)) << nodes;
+    EXPECT_EQ(p.caller().rowText(20), "") << nodes;
+    EXPECT_EQ(p.caller().rowText(21), kPrompt);
+    EXPECT_EQ(p.caller().rowText(7), nodes ? entry("  1", "Waiting For A Call", "", "") : "");
+    p.sendCaller("\r");
+    EXPECT_EQ(p.waitExit(), 0);
+  }
+}
+
+TEST_F(DoorListing, ARecordChangedByAnotherProgramAppearsAtTheNextRefresh) {
+  setNode(2, "Alice Walker", 2400, "Helsinki", 1);
+  storeConfig();
+  Program p(door(3));
+  ASSERT_TRUE(p.waitCaller("Alice Walker"));
+  setNode(2, "Eve Newcomer", 9600, "Turku", 2);
+  // The entry's status line is drawn after its main row: wait for both.
+  ASSERT_TRUE(p.waitUntil([&] {
+    return p.caller().rowText(9) == entry("  2", "Eve Newcomer", " 9600", "Turku") &&
+           p.caller().rowText(10) == "      > File Transfer";
+  })) << p.caller().text();
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+TEST_F(DoorListing, MissingConfigurationOrHeaderReturnsAfterTheMessage) {
+  Program noConfig(door(3));
+  EXPECT_TRUE(noConfig.waitConsole("Could Not Find " + dir.path() + "/KIVOT.CFG."));
+  EXPECT_EQ(noConfig.waitExit(), 0);
+  EXPECT_FALSE(dir.exists("KIVOT.CFG"));
+
+  storeConfig();
+  std::filesystem::remove(dir.file("HEADER.ANS"));
+  Program noHeader(door(3));
+  EXPECT_TRUE(noHeader.waitConsole("Could Not Find " + dir.path() + "/HEADER.ANS."));
+  EXPECT_EQ(noHeader.waitExit(), 0);
+}
+
+TEST_F(DoorListing, ErrorReportsWaitForTheSysOpsKey) {
+  struct Case {
+    std::function<void(RunOptions&)> breakIt;
+    const char* code;
+    const char* checkpoint;
+  } cases[] = {
+      {[&](RunOptions&) { dir.write("HEADER.ANS", ""); }, " 62 ", " 30 "},
+      {[&](RunOptions& o) {
+         dir.write("HEADER.ANS", "x\r\n");
+         o.env["FLAXU"] = dir.file("nowhere");
+       },
+       " 76 ", " 10 "},
+  };
+  storeConfig();
+  for (const Case& c : cases) {
+    RunOptions o = door(3);
+    c.breakIt(o);
+    Program p(o);
+    // Rows come without their trailing blanks: the checkpoint's own ends there.
+    std::string report = std::string(c.code) + std::string(10, ' ') + c.checkpoint;
+    report.pop_back();
+    ASSERT_TRUE(p.waitConsole(report)) << report;
+    EXPECT_TRUE(p.running());
+    p.sendConsole("k");
+    EXPECT_EQ(p.waitExit(), 1);
+    EXPECT_FALSE(p.consoleInRawMode());
+  }
+  // Without a local screen the report goes to standard error and does not wait.
+  dir.write("HEADER.ANS", "");
+  RunOptions headless = door(3);
+  headless.console = false;
+  Program p(headless);
+  EXPECT_EQ(p.waitExit(), 1);
+  EXPECT_NE(p.stderrBytes().find("Error 62 at checkpoint 30"), std::string::npos) << p.stderrBytes();
+}
+
+}  // namespace
+}  // namespace kivot::e2e

@@ -1,0 +1,87 @@
+// Online messages between two real door instances on one BBS directory: node 3 writes to node 5,
+// whose listing picks the message up by itself.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/door_bbs.h"
+
+namespace kivot::e2e {
+namespace {
+
+constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
+
+class DoorMessages : public ::testing::Test, public DoorBbs {
+ protected:
+  DoorMessages() {
+    setNode(3, "John Doe", 38400, "Espoo", 4);
+    setNode(5, "Alice Walker", 9600, "Helsinki", 4);
+    dir.write("USERDOES.3", "Looking around\r\n");
+    storeConfig();
+  }
+};
+
+TEST_F(DoorMessages, NodeThreeWritesToNodeFive) {
+  Program five(door(5, "ALICE WALKER"));
+  Program three(door(3, "JOHN DOE"));
+  ASSERT_TRUE(five.waitCaller(kPrompt));
+  ASSERT_TRUE(three.waitCaller(kPrompt));
+  ASSERT_TRUE(five.waitCaller("> Looking around"));
+
+  three.sendCaller("S");
+  ASSERT_TRUE(three.waitCaller("Destination Node:"));
+  three.sendCaller("5\r");
+  ASSERT_TRUE(three.waitCaller("Enter A Blank Line When Done."));
+  // Node 5's listing shows what node 3 does meanwhile, at its next refresh.
+  ASSERT_TRUE(five.waitCaller("> Sending Online Message To Alice Walker"));
+  three.sendCaller("Hello Alice,\rsee you in the chat.\r\r");
+  ASSERT_TRUE(three.waitCaller("Send Message (Y/n):"));
+  three.sendCaller("Y");
+  ASSERT_TRUE(three.waitCaller("Message Sent."));
+  three.sendCaller("\r");
+  ASSERT_TRUE(three.waitUntil([&] { return three.caller().rowText(21) == kPrompt; }));
+
+  // The message arrives in pieces: wait for all of it, up to its stop.
+  ASSERT_TRUE(five.waitUntil([&] {
+    return five.caller().contains("Message from John Doe on node 3:") && five.caller().contains("Hello Alice,") &&
+           five.caller().contains("see you in the chat.") && five.caller().contains("Press (Enter) To Continue:");
+  })) << five.caller().text();
+  EXPECT_FALSE(dir.exists("SEM/NODE5.RA"));
+  five.sendCaller("\r");
+  five.sendCaller("\r");
+  ASSERT_TRUE(five.waitUntil([&] { return five.caller().rowText(21) == kPrompt; }));
+  ASSERT_TRUE(five.waitCaller("> Looking around"));  // node 3's activity is back
+
+  three.sendCaller("\r");
+  five.sendCaller("\r");
+  EXPECT_EQ(three.waitExit(), 0);
+  EXPECT_EQ(five.waitExit(), 0);
+}
+
+TEST_F(DoorMessages, ControlKeysTypedIntoALineNeverArrive) {
+  Program three(door(3, "JOHN DOE"));
+  ASSERT_TRUE(three.waitCaller(kPrompt));
+  three.sendCaller("S");
+  ASSERT_TRUE(three.waitCaller("Destination Node:"));
+  three.sendCaller("5\r");
+  ASSERT_TRUE(three.waitCaller("Enter A Blank Line When Done."));
+  three.sendCaller("a\x0b]258\x01" "b\x1b[2Jc\x16\x01\x1f" "d\r\rY\r");  // and Enter at the end
+  ASSERT_TRUE(three.waitCallerBytes("Message Sent."));
+  EXPECT_EQ(dir.read("SEM/NODE5.RA"), "\x0b]497 John Doe \x0b]496 3:\r\na]258b[2Jcd\r\n\r\n\x0b]258\x01\r\n");
+  ASSERT_TRUE(three.waitUntil([&] { return three.caller().rowText(21) == kPrompt; }));
+  three.sendCaller("\r");
+  EXPECT_EQ(three.waitExit(), 0);
+  EXPECT_EQ(dir.read("USERDOES.3"), "Looking around\r\n");
+}
+
+TEST_F(DoorMessages, TheActivityIsPutBackWhenTheCallerHangsUpWhileWriting) {
+  Program three(door(3, "JOHN DOE"));
+  ASSERT_TRUE(three.waitCaller(kPrompt));
+  three.sendCaller("S5\r");
+  ASSERT_TRUE(three.waitCaller("Enter A Blank Line When Done."));
+  EXPECT_EQ(dir.read("USERDOES.3"), "Sending Online Message To Alice Walker\r\n");
+  three.hangUpCaller();
+  EXPECT_EQ(three.waitExit(), 0);
+  EXPECT_EQ(dir.read("USERDOES.3"), "Looking around\r\n");
+}
+
+}  // namespace
+}  // namespace kivot::e2e
