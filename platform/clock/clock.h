@@ -14,8 +14,9 @@ class Clock {
   // Microseconds since local midnight, 0 to 86399999999.
   virtual std::int64_t microsSinceMidnight() = 0;
 
-  std::uint32_t ticks() {
-    auto us = microsSinceMidnight();
+  std::uint32_t ticks() { return ticksAt(microsSinceMidnight()); }
+  // The tick count at a moment given in microseconds since midnight.
+  static std::uint32_t ticksAt(std::int64_t us) {
     auto t = static_cast<std::uint32_t>(us * 1193182 / 65536 / 1000000);
     return t >= kTicksPerDay ? kTicksPerDay - 1 : t;
   }
