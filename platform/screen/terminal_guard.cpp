@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 constexpr std::size_t kSignalCount = std::size(kEndingSignals);
+// A terminal that takes none of the mode sequences for this long is not reading (a frozen remote
+// session): the program goes on, or ends, without them.
+constexpr int kStallMs = 2000;
+
+void writeSequence(int fd, std::string_view bytes) { writeAllWithin(fd, bytes, kStallMs); }
 
 std::string_view enterSequence(TerminalKind kind) {
   // Alternate screen (xterm family), autowrap off so the last column never scrolls the page.
@@ -49,7 +54,7 @@ void onEndingSignal(int sig, siginfo_t* info, void*) {
   }
   if (gSlot.armed) {
     gSlot.armed = 0;
-    writeAll(gSlot.outFd, gSlot.leave);  // write(2) only: async-signal-safe
+    writeSequence(gSlot.outFd, gSlot.leave);  // write(2) and poll(2) only: async-signal-safe
     tcsetattr(gSlot.inFd, TCSANOW, &gSlot.saved);
   }
   struct sigaction dfl{};
@@ -118,7 +123,7 @@ void TerminalGuard::enter() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(inFd_, TCSANOW, &raw);
-  writeAll(outFd_, enterSequence(kind_));
+  writeSequence(outFd_, enterSequence(kind_));
   entered_ = true;
   if (gSlot.owner == this) gSlot.armed = 1;
 }
@@ -127,7 +132,7 @@ void TerminalGuard::leave() {
   if (gSlot.owner == this) gSlot.armed = 0;
   if (!entered_) return;
   entered_ = false;
-  writeAll(outFd_, leaveSequence(kind_));
+  writeSequence(outFd_, leaveSequence(kind_));
   tcsetattr(inFd_, TCSANOW, &saved_);
 }
 

@@ -17,8 +17,9 @@ namespace kivot {
 
 class TerminalGuard {
  public:
-  // inFd: the terminal whose modes are set; outFd: where the mode sequences go (usually the same
-  // terminal). When inFd is not a terminal the guard does nothing (active() is false).
+  // inFd: the terminal whose modes are set; outFd: where the mode sequences go (the same terminal,
+  // best opened non-blocking: a terminal that stops reading then never holds up the program, nor
+  // the signal handler). When inFd is not a terminal the guard does nothing (active() is false).
   TerminalGuard(int inFd, int outFd, TerminalKind kind);
   ~TerminalGuard();
   TerminalGuard(const TerminalGuard&) = delete;

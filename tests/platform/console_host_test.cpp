@@ -203,6 +203,64 @@ TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
+// Screens that differ in every cell, many times what a terminal's buffers hold.
+void drawManyScreens(HostConsole& console, int frames) {
+  for (int frame = 0; frame < frames; ++frame) {
+    std::string row(80, static_cast<char>(frame % 2 ? 0xB0 : 0xB2));  // three bytes each in UTF-8
+    for (int r = 1; r <= kScreenRows; ++r) console.screen().writeAt(r, 1, row, static_cast<std::uint8_t>(frame));
+    console.present();
+    console.bell();
+  }
+}
+
+TEST_F(ConsoleTest, TerminalThatStopsReadingHoldsNothingUpAndIsDrawnWholeWhenItReads) {
+  PtyPair pty;  // the master side is not read: a frozen remote session
+  HostConsole console({.inFd = pty.slave, .outFd = pty.slave, .stallMs = 100});
+  auto start = std::chrono::steady_clock::now();
+  drawManyScreens(console, 60);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience / 2);
+  ASSERT_FALSE(console.headless());
+
+  std::string backlog;
+  readAvailable(pty.master, backlog);  // the terminal reads again
+  console.screen().writeAt(12, 30, "back again", 0x1F);
+  console.present();
+  std::string seen;
+  ASSERT_TRUE(readUntil(pty.master, seen, "\x1b[?25h"));
+  ASSERT_NE(seen.find("\x1b[2J"), std::string::npos) << "a whole frame";
+  e2e::VtScreen vt(25, 80);
+  vt.feed(seen.substr(seen.find("\x1b[2J")));
+  for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(vt.rowText(r), cp437ToUtf8(console.screen().rowText(r))) << "row " << r;
+  EXPECT_EQ(vt.cell(12, 30).attribute, 0x1F);
+}
+
+TEST_F(ConsoleTest, SignalEndsTheProgramAndPutsTheModesBackWhenTheTerminalStoppedReading) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  int master = -1;
+  pid_t pid = runOnPty(master, [&ready] {
+    HostConsole console(HostConsoleOptions{.stallMs = 100});
+    if (console.headless()) return 2;
+    drawManyScreens(console, 60);
+    (void)!write(ready[1], "R", 1);
+    for (;;) pause();
+  });
+  ASSERT_GT(pid, 0);
+  close(ready[1]);
+  std::string seen;
+  ASSERT_TRUE(readUntil(ready[0], seen, "R")) << "the draws held the program up";
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  kill(pid, SIGTERM);
+  auto status = waitChild(pid);
+  ASSERT_TRUE(status.has_value()) << "the signal handler hung on the terminal";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+  termios t{};
+  tcgetattr(slave, &t);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  for (int fd : {slave, master, ready[0]}) close(fd);
+}
+
 TEST(ConsoleDevice, SameTerminalByDevice) {
   PtyPair a, b;
   int p[2];
