@@ -67,6 +67,9 @@ struct Driver::State {
   bool desqview = false;
 
   bool shellActive = false;
+  // Chats and shells so far. The caller spends them with the SysOp, not idle: a wait that one
+  // interrupts starts its inactivity period afresh.
+  int sysopSessions = 0;
   bool warningGiven = false;
   // Driver seconds; 64 bits, so that no drop-file value or number of time keys can overflow.
   std::int64_t allowance = 0;

@@ -88,9 +88,11 @@ TEST_F(DoorListing, ARecordChangedByAnotherProgramAppearsAtTheNextRefresh) {
   Program p(door(3));
   ASSERT_TRUE(p.waitCaller("Alice Walker"));
   setNode(2, "Eve Newcomer", 9600, "Turku", 2);
-  ASSERT_TRUE(p.waitUntil([&] { return p.caller().rowText(9) == entry("  2", "Eve Newcomer", " 9600", "Turku"); }))
-      << p.caller().text();
-  EXPECT_EQ(p.caller().rowText(10), "      > File Transfer");
+  // The entry's status line is drawn after its main row: wait for both.
+  ASSERT_TRUE(p.waitUntil([&] {
+    return p.caller().rowText(9) == entry("  2", "Eve Newcomer", " 9600", "Turku") &&
+           p.caller().rowText(10) == "      > File Transfer";
+  })) << p.caller().text();
   p.sendCaller("\r");
   EXPECT_EQ(p.waitExit(), 0);
 }

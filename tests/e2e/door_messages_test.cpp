@@ -39,10 +39,11 @@ TEST_F(DoorMessages, NodeThreeWritesToNodeFive) {
   three.sendCaller("\r");
   ASSERT_TRUE(three.waitUntil([&] { return three.caller().rowText(21) == kPrompt; }));
 
-  ASSERT_TRUE(five.waitCaller("Message from John Doe on node 3:"));
-  EXPECT_TRUE(five.caller().contains("Hello Alice,"));
-  EXPECT_TRUE(five.caller().contains("see you in the chat."));
-  EXPECT_TRUE(five.caller().contains("Press (Enter) To Continue:"));
+  // The message arrives in pieces: wait for all of it, up to its stop.
+  ASSERT_TRUE(five.waitUntil([&] {
+    return five.caller().contains("Message from John Doe on node 3:") && five.caller().contains("Hello Alice,") &&
+           five.caller().contains("see you in the chat.") && five.caller().contains("Press (Enter) To Continue:");
+  })) << five.caller().text();
   EXPECT_FALSE(dir.exists("SEM/NODE5.RA"));
   five.sendCaller("\r");
   five.sendCaller("\r");
