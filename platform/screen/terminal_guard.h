@@ -4,7 +4,8 @@
 // unwinding to main) and the signals that end a program (SIGTERM, SIGINT, SIGHUP, SIGQUIT), whose
 // handler restores with async-signal-safe calls and raises the signal again. A hang-up of the
 // terminal itself (SIGHUP from the kernel) does not end the program: the console notices the
-// dead terminal and goes on headless.
+// dead terminal and goes on headless. A resize (SIGWINCH) ends the program's wait, so the console
+// draws for the new size at once rather than at the next key.
 //
 // Signals are the process's, so the state the handler needs is kept in one slot per process: one
 // guard at a time holds it. Signals another part of the program handles or ignores are left alone.

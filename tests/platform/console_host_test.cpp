@@ -3,12 +3,14 @@
 #include "platform/console/host_console.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "formats/cp437.h"
 #include "platform/clock/host_waiter.h"
@@ -201,6 +203,46 @@ TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// The scheduler state of a process ('S': asleep in the kernel).
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+TEST_F(ConsoleTest, ResizeEndsTheWaitAndTheScreenIsDrawnAgainForTheNewSize) {
+  int master = -1;
+  pid_t pid = runOnPty(master, [] {
+    HostConsole console;  // standard input and output: the pseudo-terminal, controlling terminal
+    fake::FakeComm comm;
+    HostWaiter waiter(console, comm);
+    console.screen().writeAt(1, 1, "READY", 7);
+    auto start = std::chrono::steady_clock::now();
+    waiter.waitForInput(60000);  // as an idle editor waits for its next key
+    console.present();
+    return std::chrono::steady_clock::now() - start < kPatience ? 0 : 3;
+  });
+  ASSERT_GT(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(readUntil(master, seen, "READY"));
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (processState(pid) != 'S' && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  seen.clear();
+  winsize smaller{};
+  smaller.ws_row = 20;
+  smaller.ws_col = 60;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &smaller), 0);  // the SysOp resizes the window
+  bool drawnAgain = readUntil(master, seen, "READY");
+  auto status = waitChild(pid);
+  EXPECT_TRUE(drawnAgain);
+  EXPECT_NE(seen.find("\x1b[2J"), std::string::npos) << "drawn whole";
+  ASSERT_TRUE(status.has_value()) << "the wait went on after the resize";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  close(master);
 }
 
 // Screens that differ in every cell, many times what a terminal's buffers hold.
