@@ -146,8 +146,15 @@ bool HostComm::attach(const LineSpec& spec) {
     }
     default:
       for (int fd : {spec.inFd, spec.outFd}) {
-        if (::fcntl(fd, F_GETFL) < 0) {
+        int flags = ::fcntl(fd, F_GETFD);
+        if (flags < 0) {
           note("handle " + std::to_string(fd) + " of the caller's line is not open");
+          return false;
+        }
+        // A handle the BBS passed came through exec, which closes the close-on-exec ones: this one
+        // is the program's own (the console's terminal, say), never the caller's line.
+        if (flags & FD_CLOEXEC) {
+          note("handle " + std::to_string(fd) + " of the caller's line was not passed to the door");
           return false;
         }
       }
