@@ -46,7 +46,9 @@ TEST(Harness, TelnetCallerDoublesAndStripsCommands) {
 }
 
 TEST(Harness, PtyCallerGetsPathAndHangUp) {
-  RunOptions o = shell("printf 'on line' > \"$KIVOT_COM2\"; cat \"$KIVOT_COM2\" >/dev/null; echo gone", CallerLine::Pty);
+  // The line is opened once, before the hang-up, as the door opens it: a path opened after the
+  // hang-up could name another test's new pseudo-terminal by then.
+  RunOptions o = shell("exec 4<>\"$KIVOT_COM2\"; printf 'on line' >&4; cat <&4 >/dev/null; echo gone", CallerLine::Pty);
   o.comPort = 2;
   Program p(o);
   ASSERT_TRUE(p.waitCaller("on line"));
