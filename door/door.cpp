@@ -120,8 +120,12 @@ DoorStart doorStartFromPath(std::string path) {
   return start;
 }
 
+bool runsCall(const DoorStart& start) {
+  return start.path.empty() || start.dropFile.status == DropFileResult::Status::Read;
+}
+
 int callerPortOf(const DoorStart& start) {
-  if (start.path.empty() || start.dropFile.status != DropFileResult::Status::Read) return 0;
+  if (start.path.empty() || !runsCall(start)) return 0;
   return textToNumber(start.dropFile.values.comPortText);
 }
 

@@ -22,6 +22,8 @@ struct DoorStart {
 };
 
 DoorStart doorStartFromPath(std::string path);
+// False when a drop file was named but cannot be run on: the door then only says why and ends.
+bool runsCall(const DoorStart& start);
 // The com port the drop file names (0 for local mode and when the door will not start the driver).
 int callerPortOf(const DoorStart& start);
 

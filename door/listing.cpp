@@ -127,7 +127,8 @@ void Listing::drawPrompt() {
 }
 
 // Up to five seconds from the reading of the records, blocking between looks (Get key watches
-// the carrier and the SysOp's Alt keys meanwhile).
+// the carrier and the SysOp's Alt keys meanwhile) but never past the next driver second, when
+// Get key's time check must run again.
 std::string Listing::waitForKey() {
   Platform& p = state_.platform;
   for (;;) {
@@ -137,7 +138,7 @@ std::string Listing::waitForKey() {
     if (now < waitStart_ - kSecondsPerDay / 2) now += kSecondsPerDay;  // the clock passed midnight
     double left = waitStart_ + kRefreshSeconds - now;
     if (left <= 0) return {};
-    p.waiter.waitForInput(static_cast<int>(std::ceil(left * 1000)));
+    p.waiter.waitForInput(std::min(static_cast<int>(std::ceil(left * 1000)), state_.driver.msToNextDriverSecond()));
   }
 }
 

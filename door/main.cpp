@@ -9,7 +9,9 @@ int main(int argc, char** argv) {
   using namespace kivot;
   try {
     door::DoorStart start = door::doorStartFromPath(door::dropFilePathFromArgs(argc, argv));
-    HostPlatform host(door::callerPortOf(start));
+    // A door that only says why it cannot run ends at once, and the local screen would go with it:
+    // headless, the message goes to standard error and stays on the SysOp's terminal.
+    HostPlatform host(door::callerPortOf(start), door::runsCall(start));
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();
     door::runDoor(host.platform(), start, options);

@@ -57,10 +57,11 @@ void SysopConsole::printErrorReport(int errorCode, int checkpoint, std::string_v
 }
 
 void SysopConsole::waitForLocalKey(std::optional<int> ms) {
-  if (platform_.console.headless()) return;
   Keyboard& keyboard = platform_.console.keyboard();
   std::int64_t start = platform_.clock.microsSinceMidnight();
   for (;;) {
+    // Also when the console terminal hangs up meanwhile: no key can come from it any more.
+    if (platform_.console.headless()) return;
     if (keyboard.readKey()) return;
     std::int64_t now = platform_.clock.microsSinceMidnight();
     if (now < start) now += kMicrosPerDay;

@@ -30,7 +30,8 @@ class SysopConsole {
   // The report on the screen; the note also carries `detail` (what failed, on which file).
   void printErrorReport(int errorCode, int checkpoint, std::string_view detail);
   // Waits up to `ms` (no time-out when empty) for a key on the local keyboard, which ends the wait
-  // and is taken. Headless, no local key can come, so it returns at once.
+  // and is taken. Headless, no local key can come, so it returns at once, also when the console
+  // hangs up during the wait.
   void waitForLocalKey(std::optional<int> ms);
 
  private:

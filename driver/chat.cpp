@@ -50,6 +50,7 @@ void Driver::chat() {
 
   sendLine(str(text::kChatEnd));
   s.tables.num(entry::kChatOn) = 0;
+  ++s.sysopSessions;
 }
 
 void Driver::chatKey(std::string_view key, std::string& line) {

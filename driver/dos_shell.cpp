@@ -27,6 +27,7 @@ void Driver::dosShell() {
   s.local.setCursor(1, 1);
   sendLine(std::string(ctl::kCrLf) + str(text::kShellReturned) + std::string(ctl::kCrLf));
   s.shellActive = false;
+  ++s.sysopSessions;
 }
 
 }  // namespace kivot

@@ -67,6 +67,9 @@ class Driver {
   void clearStatusBar();
   void statusMessage(std::string_view text);
   void waitForInput();
+  // How long a wait may block before the driver clock next moves (when Time check or the
+  // inactivity limit may act); for the door's own waits too.
+  int msToNextDriverSecond();
   void startTimeLimit();
   [[noreturn]] void timeExceeded();
   [[noreturn]] void noCarrier();
@@ -98,9 +101,6 @@ class Driver {
   int num(int entry) const;
   // The driver clock: BIOS ticks divided by 18.
   std::int32_t driverClock();
-  // How long a wait may block before the driver clock next moves (when Time check or the
-  // inactivity limit may act).
-  int msToNextDriverSecond();
   // Writes into the status bar area in the status bar colour, cut at column 80.
   void writeStatus(std::string_view text, int row, int col);
   void clearLocalScreen();

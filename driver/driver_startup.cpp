@@ -42,7 +42,10 @@ void Driver::driverStartup(const DriverTables& tables, int& connectionMode, int 
     s.monochrome = monochromeAdapter(detectDisplayAdapter(s.displayAnswers));
     s.videoSegment = s.monochrome ? 0xB000 : 0xB800;
   }
-  s.local.initialise(num(entry::kLocalAvatar) != 0, s.monochrome, num(entry::kWindowBottom));
+  // The local screen keeps ANSI colours even on a monochrome display: Set colour reads them back
+  // as the caller's, and a screen that dropped them would leave the caller in colours the driver
+  // no longer knows. The console draws them as a monochrome adapter shows them.
+  s.local.initialise(num(entry::kLocalAvatar) != 0, false, num(entry::kWindowBottom));
 
   s.inactivityLimit = num(entry::kInactivityLimit);
   s.port = textToNumber(str(text::kPort));

@@ -19,7 +19,7 @@ inline constexpr std::string_view kFormFeed = "\x0c";
 inline constexpr std::string_view kDestructiveBackspace = "\b \b";
 inline constexpr std::string_view kAnsiReset = "\x1b[0m";
 inline constexpr std::string_view kAnsiBold = "\x1b[1m";
-inline constexpr std::uint8_t kEsc = 27, kBackspace = 8, kCr = 13, kDel = 127;
+inline constexpr std::uint8_t kEsc = 27, kBackspace = 8, kCr = 13, kLf = 10, kDel = 127;
 }  // namespace ctl
 
 // A day of the driver clock: 1573040 ticks / 18.
@@ -67,6 +67,10 @@ struct Driver::State {
   bool desqview = false;
 
   bool shellActive = false;
+  bool callerSentCr = false;  // the caller's last byte was CR
+  // Chats and shells so far. The caller spends them with the SysOp, not idle: a wait that one
+  // interrupts starts its inactivity period afresh.
+  int sysopSessions = 0;
   bool warningGiven = false;
   // Driver seconds; 64 bits, so that no drop-file value or number of time keys can overflow.
   std::int64_t allowance = 0;

@@ -13,11 +13,19 @@ std::string Driver::readLocalKey() {
 }
 
 std::string Driver::readCallerKey() {
-  if (state_->localMode || !platform_.comm.dataWaiting()) return {};
-  std::uint8_t c = platform_.comm.readChar();
-  // Most terminals send DEL for the Backspace key.
-  if (c == ctl::kDel) c = ctl::kBackspace;
-  return std::string(1, static_cast<char>(c));
+  State& s = *state_;
+  while (!s.localMode && platform_.comm.dataWaiting()) {
+    std::uint8_t c = platform_.comm.readChar();
+    const bool afterCr = s.callerSentCr;
+    s.callerSentCr = c == ctl::kCr;
+    // A terminal that ends its lines with CR LF: Enter is the CR, and the LF must not count as a
+    // key of its own (it would answer the next question for the caller).
+    if (c == ctl::kLf && afterCr) continue;
+    // Most terminals send DEL for the Backspace key.
+    if (c == ctl::kDel) c = ctl::kBackspace;
+    return std::string(1, static_cast<char>(c));
+  }
+  return {};
 }
 
 std::string Driver::getKey() {

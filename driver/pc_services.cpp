@@ -31,14 +31,17 @@ std::int64_t tickStartMicros(std::int64_t tick) {
 
 // Sleeps straight to the boundary of the tick that ends the wait and counts the changes seen
 // when it wakes, so that the wait neither spins nor drifts; a clock that jumps ends it early.
+// The tick and the time to sleep come from one reading of the clock: from two, midnight falling
+// between them would make the wait last a day.
 void waitTicks(Clock& clock, Waiter& waiter, int count) {
   std::int64_t remaining = std::llabs(static_cast<long long>(count));
-  std::uint32_t last = clock.ticks();
+  std::int64_t now = clock.microsSinceMidnight();
+  std::uint32_t last = Clock::ticksAt(now);
   while (remaining > 0) {
     std::int64_t wake = tickStartMicros(last + remaining);
-    std::int64_t now = clock.microsSinceMidnight();
     if (wake > now) waiter.sleepMs(static_cast<int>((wake - now + 999) / 1000));
-    std::uint32_t tick = clock.ticks();
+    now = clock.microsSinceMidnight();
+    std::uint32_t tick = Clock::ticksAt(now);
     std::int64_t changes = (static_cast<std::int64_t>(tick) - last + kTicksPerDay) % kTicksPerDay;
     remaining -= changes;
     last = tick;

@@ -29,10 +29,9 @@ std::int32_t Driver::driverClock() {
 }
 
 int Driver::msToNextDriverSecond() {
-  // The clock first: should a tick pass before the time is read, the wait comes out short, not
-  // a second too long.
-  const std::int64_t nextTick = (static_cast<std::int64_t>(driverClock()) + 1) * kTicksPerDriverSecond;
+  // One reading of the clock: two could fall on either side of midnight and make the wait a day.
   const std::int64_t now = platform_.clock.microsSinceMidnight();
+  const std::int64_t nextTick = (Clock::ticksAt(now) / kTicksPerDriverSecond + 1) * kTicksPerDriverSecond;
   const std::int64_t at = std::min(microsAtTick(nextTick), kMicrosPerDay);
   return static_cast<int>(std::max<std::int64_t>(1, (at - now + 999) / 1000));
 }
@@ -76,8 +75,9 @@ void Driver::timeExceeded() {
 }
 
 void Driver::waitForInput() {
-  const std::int32_t idleStart = driverClock();
+  std::int32_t idleStart = driverClock();
   bool warned = false;
+  int sessions = state_->sysopSessions;
   for (;;) {
     if (inputWaiting()) return;
     const int ms = msToNextDriverSecond();
@@ -88,6 +88,11 @@ void Driver::waitForInput() {
     }
     pollSysopKeys();
     const std::int32_t now = driverClock();
+    if (state_->sysopSessions != sessions) {
+      sessions = state_->sysopSessions;
+      idleStart = now;
+      warned = false;
+    }
     timeCheck();
     const std::int32_t idle = sinceReference(now, idleStart) - idleStart;
     if (idle > state_->inactivityLimit - kInactivityWarningLead && !warned) {

@@ -12,6 +12,9 @@ BiosKey waitForKey(Platform& platform) {
   Console& console = platform.console;
   for (;;) {
     if (auto k = console.keyboard().readKey()) return *k;
+    // A terminal that has gone is found when the screen is drawn; the wait would not notice it
+    // and sleep its whole time-out first.
+    console.present();
     if (console.headless()) throw ProgramEnd{kConsoleGone};
     platform.waiter.waitForInput(kKeyWaitMs);
   }

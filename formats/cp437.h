@@ -51,8 +51,7 @@ inline constexpr std::array<char16_t, 256> kCp437ToUnicode = {
 // The CP437 byte for a Unicode character, or -1 where the code page has none. Plain ASCII maps to
 // itself; the glyphs of the control codes map back to their codes 1 to 31 and 127.
 constexpr int unicodeToCp437(char32_t cp) {
-  if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
-  if (cp < 0x20) return static_cast<int>(cp);
+  if (cp < 0x80) return static_cast<int>(cp);
   for (int b = 1; b < 256; ++b)
     if (b != 0x20 && kCp437ToUnicode[static_cast<std::size_t>(b)] == cp) return b;
   return -1;

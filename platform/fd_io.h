@@ -1,7 +1,8 @@
 #pragma once
-// Writing a whole buffer to a descriptor, retrying after signals. Async-signal-safe (write(2)
-// only), so signal handlers use it too.
+// Writing a whole buffer to a descriptor, retrying after signals. Async-signal-safe (write(2) and
+// poll(2) only), so signal handlers use it too.
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,28 @@ inline bool writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+enum class WriteEnd { Written, Stalled, Failed };
+
+// For a non-blocking descriptor: waits for room while it takes the bytes, however slowly, and
+// gives up (Stalled) once nothing has gone out for stallMs, so a peer that stopped reading never
+// holds the program. Failed: the descriptor failed (EIO of a hung-up terminal and the like).
+inline WriteEnd writeAllWithin(int fd, std::string_view bytes, int stallMs) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return WriteEnd::Failed;
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, stallMs);
+    if (ready == 0) return WriteEnd::Stalled;
+    if (ready < 0 && errno != EINTR) return WriteEnd::Failed;
+  }
+  return WriteEnd::Written;
 }
 
 }  // namespace kivot

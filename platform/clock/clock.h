@@ -14,8 +14,9 @@ class Clock {
   // Microseconds since local midnight, 0 to 86399999999.
   virtual std::int64_t microsSinceMidnight() = 0;
 
-  std::uint32_t ticks() {
-    auto us = microsSinceMidnight();
+  std::uint32_t ticks() { return ticksAt(microsSinceMidnight()); }
+  // The tick count at a moment given in microseconds since midnight.
+  static std::uint32_t ticksAt(std::int64_t us) {
     auto t = static_cast<std::uint32_t>(us * 1193182 / 65536 / 1000000);
     return t >= kTicksPerDay ? kTicksPerDay - 1 : t;
   }
@@ -23,10 +24,20 @@ class Clock {
   double secondsSinceMidnight() { return static_cast<double>(microsSinceMidnight()) / 1e6; }
 };
 
-// The host's local time of day.
+// The host's local time of day, read once when the clock is made and carried on by the monotonic
+// clock: a clock stepped back or the end of summer time during a call must not look like a day
+// gone by (which would end every call as out of time), nor the start of summer time like an hour.
 class SystemClock final : public Clock {
  public:
+  SystemClock();
   std::int64_t microsSinceMidnight() override;
+
+  // The local time of day now, as the wall clock reads it.
+  static std::int64_t localMicrosSinceMidnight();
+
+ private:
+  std::int64_t startLocal_;
+  std::int64_t startMonotonic_;
 };
 
 }  // namespace kivot

@@ -4,7 +4,19 @@
 
 namespace kivot {
 
-std::int64_t SystemClock::microsSinceMidnight() {
+namespace {
+
+constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
+
+std::int64_t monotonicMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+}  // namespace
+
+std::int64_t SystemClock::localMicrosSinceMidnight() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};
@@ -12,6 +24,12 @@ std::int64_t SystemClock::microsSinceMidnight() {
   std::int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   if (seconds >= 86400) seconds = 86399;  // a leap second
   return seconds * 1000000 + now.tv_nsec / 1000;
+}
+
+SystemClock::SystemClock() : startLocal_(localMicrosSinceMidnight()), startMonotonic_(monotonicMicros()) {}
+
+std::int64_t SystemClock::microsSinceMidnight() {
+  return (startLocal_ + (monotonicMicros() - startMonotonic_)) % kMicrosPerDay;
 }
 
 }  // namespace kivot

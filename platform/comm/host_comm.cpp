@@ -72,31 +72,31 @@ HostComm::HostComm(std::chrono::milliseconds stallLimit) : stallLimit_(stallLimi
 HostComm::~HostComm() { closePort(); }
 
 std::uint16_t HostComm::fossilProbe(int port) {
-  return lineSpecForPort(port).passedIn() ? kFossilSignature : 0;
+  return lineAddressForPort(port).passedIn() ? kFossilSignature : 0;
 }
 
 void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, long speed,
                         int flowControl, bool fossil) {
   closePort();
   portStatus = 0;
-  LineSpec spec = lineSpecForPort(port);
-  if (spec.kind == LineSpec::Kind::None) return;
+  LineAddress address = lineAddressForPort(port);
+  if (address.kind == LineAddress::Kind::None) return;
 
   open_ = true;
   decoder_ = TelnetDecoder();
-  telnet_ = spec.kind == LineSpec::Kind::Telnet;
+  telnet_ = address.kind == LineAddress::Kind::Telnet;
   // A caller gone from a socket or pipe must end the call, not the program.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, nullptr);
 
-  if (!attach(spec)) {
+  if (!attach(address)) {
     lose();
     return;
   }
-  if (fossil && spec.passedIn()) portStatus = kFossilSignature;
+  if (fossil && address.passedIn()) portStatus = kFossilSignature;
 
-  LineSettings line{dataBits, parity, flowControl, speed, spec.kind == LineSpec::Kind::Device};
+  LineSettings line{dataBits, parity, flowControl, speed, address.kind == LineAddress::Kind::Device};
   prepare(inFd_, line);
   if (outFd_ != inFd_) prepare(outFd_, line);
   inSocket_ = isSocketFd(inFd_);
@@ -124,19 +124,19 @@ void HostComm::note(const std::string& text) {
   (void)n;
 }
 
-bool HostComm::attach(const LineSpec& spec) {
-  switch (spec.kind) {
-    case LineSpec::Kind::Invalid:
-      note(spec.reason);
+bool HostComm::attach(const LineAddress& address) {
+  switch (address.kind) {
+    case LineAddress::Kind::Invalid:
+      note(address.reason);
       return false;
-    case LineSpec::Kind::Device: {
-      int fd = ::open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    case LineAddress::Kind::Device: {
+      int fd = ::open(address.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
-        note("cannot open the caller's line " + spec.path + ": " + std::strerror(errno));
+        note("cannot open the caller's line " + address.path + ": " + std::strerror(errno));
         return false;
       }
       if (!isTerminal(fd)) {
-        note(spec.path + " is not a terminal device; the caller's line needs one");
+        note(address.path + " is not a terminal device; the caller's line needs one");
         ::close(fd);
         return false;
       }
@@ -145,14 +145,21 @@ bool HostComm::attach(const LineSpec& spec) {
       return true;
     }
     default:
-      for (int fd : {spec.inFd, spec.outFd}) {
-        if (::fcntl(fd, F_GETFL) < 0) {
+      for (int fd : {address.inFd, address.outFd}) {
+        int flags = ::fcntl(fd, F_GETFD);
+        if (flags < 0) {
           note("handle " + std::to_string(fd) + " of the caller's line is not open");
           return false;
         }
+        // A handle the BBS passed came through exec, which closes the close-on-exec ones: this one
+        // is the program's own (the console's terminal, say), never the caller's line.
+        if (flags & FD_CLOEXEC) {
+          note("handle " + std::to_string(fd) + " of the caller's line was not passed to the door");
+          return false;
+        }
       }
-      inFd_ = spec.inFd;
-      outFd_ = spec.outFd;
+      inFd_ = address.inFd;
+      outFd_ = address.outFd;
       return true;
   }
 }
@@ -368,19 +375,19 @@ void HostComm::setDtr(bool on) {
 }
 
 bool HostComm::portUsesConsole(int port) {
-  LineSpec spec = lineSpecForPort(port);
-  switch (spec.kind) {
-    case LineSpec::Kind::Stdio:
+  LineAddress address = lineAddressForPort(port);
+  switch (address.kind) {
+    case LineAddress::Kind::Stdio:
       return true;
-    case LineSpec::Kind::Handle:
-    case LineSpec::Kind::Telnet: {
-      if (spec.inFd == STDIN_FILENO || spec.inFd == STDOUT_FILENO) return true;
+    case LineAddress::Kind::Handle:
+    case LineAddress::Kind::Telnet: {
+      if (address.inFd == STDIN_FILENO || address.inFd == STDOUT_FILENO) return true;
       struct stat st {};
-      return ::fstat(spec.inFd, &st) == 0 && S_ISCHR(st.st_mode) && consoleIsDevice(st.st_rdev);
+      return ::fstat(address.inFd, &st) == 0 && S_ISCHR(st.st_mode) && consoleIsDevice(st.st_rdev);
     }
-    case LineSpec::Kind::Device: {
+    case LineAddress::Kind::Device: {
       struct stat st {};
-      if (::stat(spec.path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+      if (::stat(address.path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
       // /dev/tty is whichever terminal controls the program.
       if (st.st_rdev == makedev(5, 0)) return consoleIsControllingTerminal();
       return consoleIsDevice(st.st_rdev);

@@ -1,5 +1,5 @@
 #pragma once
-// The serial-port kit on Linux, for every kind of line KIVOT_COM<n> can name (line_spec.h):
+// The serial-port kit on Linux, for every kind of line KIVOT_COM<n> can name (line_address.h):
 //
 // - A device (serial line, USB modem, pseudo-terminal) is opened by the door and put in raw mode
 //   with the speed as found. Where it has modem lines, DCD is the carrier and DTR is driven through
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/comm/comm.h"
-#include "platform/comm/line_spec.h"
+#include "platform/comm/line_address.h"
 #include "platform/comm/telnet_decoder.h"
 
 namespace kivot {
@@ -77,7 +77,7 @@ class HostComm final : public Comm {
     bool device = false;  // a device we opened: the line settings apply; a handle keeps its own
   };
 
-  bool attach(const LineSpec& spec);
+  bool attach(const LineAddress& address);
   void prepare(int fd, const LineSettings& line);
   void lose() { lost_ = true; }
   void fill();

@@ -28,9 +28,22 @@ TerminalKind terminalKind() { return terminalKindFor(envOr("TERM", "")); }
 
 bool noColor() { return !envOr("NO_COLOR", "").empty(); }
 
-std::unique_ptr<TerminalGuard> takeTerminal(const HostConsoleOptions& o) {
-  if (o.headless || o.terminalCarriesCaller || !isatty(o.inFd) || !isatty(o.outFd)) return nullptr;
-  auto guard = std::make_unique<TerminalGuard>(o.inFd, o.outFd, terminalKind());
+bool wantsTerminal(const HostConsoleOptions& o) {
+  return !o.headless && !o.terminalCarriesCaller && isatty(o.inFd) && isatty(o.outFd);
+}
+
+// The terminal opened once more, for our output alone, non-blocking: a terminal that stops
+// reading (a frozen remote session) then costs frames, never the program, while the description
+// standard output shares with the shell that started us stays blocking. -1 when it cannot be.
+int openOwnOutput(const HostConsoleOptions& o) {
+  char path[256];
+  if (!wantsTerminal(o) || ttyname_r(o.outFd, path, sizeof path) != 0) return -1;
+  return open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+std::unique_ptr<TerminalGuard> takeTerminal(const HostConsoleOptions& o, int drawFd) {
+  if (!wantsTerminal(o)) return nullptr;
+  auto guard = std::make_unique<TerminalGuard>(o.inFd, drawFd, terminalKind());
   if (!guard->active()) return nullptr;
   return guard;
 }
@@ -105,31 +118,28 @@ bool isSameTerminal(int fd, const std::string& devicePath) {
 HostConsole::HostConsole(const HostConsoleOptions& options)
     : options_(options),
       renderer_(terminalKind(), noColor()),
-      guard_(takeTerminal(options)),
+      ownOutput_(openOwnOutput(options)),
+      guard_(takeTerminal(options, drawFd())),
       keyboard_(guard_ ? options.inFd : -1) {}
 
 HostConsole::~HostConsole() = default;
 
+int HostConsole::drawFd() const { return ownOutput_.get() >= 0 ? ownOutput_.get() : options_.outFd; }
+
 bool HostConsole::writeTerminal(std::string_view bytes) {
-  int stalls = 0;
-  while (!bytes.empty()) {
-    ssize_t n = write(options_.outFd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      stalls = 0;
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      // Someone made the terminal non-blocking: wait for room, but not for ever.
-      pollfd p{options_.outFd, POLLOUT, 0};
-      if (poll(&p, 1, 1000) == 0 && ++stalls == 10) {
-        renderer_.invalidate();
-        return true;
-      }
-    } else {
-      return false;  // EIO and the like: the terminal is gone
-    }
+  WriteEnd end = writeAllWithin(drawFd(), bytes, options_.stallMs);
+  if (end == WriteEnd::Stalled) {
+    stalled_ = true;  // what it shows is unknown now
+    renderer_.invalidate();
   }
+  return end != WriteEnd::Failed;
+}
+
+bool HostConsole::terminalReady() {
+  if (!stalled_) return true;
+  pollfd p{drawFd(), POLLOUT, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  stalled_ = false;
   return true;
 }
 
@@ -146,6 +156,7 @@ void HostConsole::present() {
     goHeadless();
     return;
   }
+  if (!terminalReady()) return;
   winsize ws{};
   if (ioctl(options_.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     renderer_.setTerminalSize(ws.ws_row, ws.ws_col);
@@ -155,7 +166,7 @@ void HostConsole::present() {
 }
 
 void HostConsole::bell() {
-  if (guard_ && !writeTerminal("\a")) goHeadless();
+  if (guard_ && terminalReady() && !writeTerminal("\a")) goHeadless();
 }
 
 void HostConsole::sysopNote(std::string_view text) {

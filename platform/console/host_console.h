@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/console/console.h"
+#include "platform/files/host_io.h"
 #include "platform/keyboard/host_keyboard.h"
 #include "platform/screen/screen_renderer.h"
 #include "platform/screen/terminal_guard.h"
@@ -22,6 +23,9 @@ struct HostConsoleOptions {
   // A program without a local screen.
   bool headless = false;
   int inFd = 0, outFd = 1, errFd = 2;
+  // How long a draw waits on a terminal that takes nothing (a frozen remote session) before it
+  // gives the frame up; nothing more is drawn until the terminal has room again.
+  int stallMs = 10000;
 };
 
 // True when fd is a terminal and devicePath names that same device (to tell a console that is
@@ -46,15 +50,21 @@ class HostConsole final : public Console {
   int runCommandInterpreter(std::string_view intro) override;
 
  private:
+  int drawFd() const;
+  // False when the terminal is gone. One that takes nothing for the stall limit costs the frame.
   bool writeTerminal(std::string_view bytes);
+  // After a stall, nothing is written until the terminal has room again; the next frame is whole.
+  bool terminalReady();
   void goHeadless();
 
   HostConsoleOptions options_;
   TextScreen screen_;
   ScreenRenderer renderer_;
+  files::ScopedFd ownOutput_;             // the terminal opened for our output alone; -1: none
   std::unique_ptr<TerminalGuard> guard_;  // null: headless
   HostKeyboard keyboard_;
   std::string frame_;
+  bool stalled_ = false;
 };
 
 }  // namespace kivot

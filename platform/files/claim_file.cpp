@@ -15,6 +15,18 @@ bool renameIfPresent(std::string_view dosFrom, std::string_view dosTo) {
   std::string from = hostPath(dosFrom), to = hostPath(dosTo);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   int e = errno;
+  // A file system that cannot rename without replacing (NFS): a second name, which an existing
+  // target refuses as well, then the old one removed. A writer that opens the old name in between
+  // reaches the renamed file, as one that opened it before the rename does.
+  if (e == EINVAL || e == ENOSYS) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      if (::unlink(from.c_str()) == 0) return true;
+      e = errno;
+      ::unlink(to.c_str());  // one file under both names would be read twice
+    } else {
+      e = errno;
+    }
+  }
   if (errorCodeForPath(e, from) == err::kFileNotFound) return false;
   throwFileError(e, from, "rename");
 }

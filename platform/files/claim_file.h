@@ -12,8 +12,9 @@
 
 namespace kivot::files {
 
-// Renames within one directory, never replacing an existing target. False when `dosFrom` does not
-// exist; other failures (a missing directory, a target already there) throw DosError.
+// Renames within one directory, never replacing an existing target (where the file system cannot
+// rename so, by a second link and an unlink). False when `dosFrom` does not exist; other failures
+// (a missing directory, a target already there) throw DosError.
 bool renameIfPresent(std::string_view dosFrom, std::string_view dosTo);
 
 enum class WriterCheck {

@@ -77,15 +77,12 @@ std::string takeDrive(std::string_view& path) {
   return result;
 }
 
+// DOS turns "*" into "?" up to the end of its part, so whatever follows it there is ignored.
 bool partMatches(std::string_view pattern, std::string_view name) {
   while (!pattern.empty()) {
     char p = pattern.front();
     pattern.remove_prefix(1);
-    if (p == '*') {
-      for (std::size_t skip = 0; skip <= name.size(); ++skip)
-        if (partMatches(pattern, name.substr(skip))) return true;
-      return false;
-    }
+    if (p == '*') return true;
     if (name.empty()) {
       if (p == '?') continue;  // "?" may stand for nothing at the end of a part
       return false;

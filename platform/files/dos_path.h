@@ -25,9 +25,9 @@ std::string directoryFromEnv(const char* variable);
 bool fileExists(std::string_view dosPath);
 
 // The DOS match of one name against a pattern with "*" and "?", ignoring case: name and pattern
-// split at their last dot into base and extension, each part matched on its own; "*" matches any
-// run, "?" one character or nothing at the end of its part. "*.*" matches every name, "*" only
-// names without an extension, as DOS had it.
+// split at their last dot into base and extension, each part matched on its own; "*" matches the
+// rest of its part (what follows it there is ignored), "?" one character or nothing at the end of
+// its part. "*.*" matches every name, "*" only names without an extension, as DOS had it.
 bool matchesDosWildcard(std::string_view pattern, std::string_view name);
 
 }  // namespace kivot::files

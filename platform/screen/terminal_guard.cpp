@@ -13,8 +13,14 @@ namespace kivot {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-constexpr std::size_t kSignalCount = std::size(kEndingSignals);
+// The signals that end a program, and the resize, which only has to end the program's wait.
+constexpr int kHandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGWINCH};
+constexpr std::size_t kSignalCount = std::size(kHandledSignals);
+// A terminal that takes none of the mode sequences for this long is not reading (a frozen remote
+// session): the program goes on, or ends, without them.
+constexpr int kStallMs = 2000;
+
+void writeSequence(int fd, std::string_view bytes) { writeAllWithin(fd, bytes, kStallMs); }
 
 std::string_view enterSequence(TerminalKind kind) {
   // Alternate screen (xterm family), autowrap off so the last column never scrolls the page.
@@ -41,7 +47,8 @@ struct RestoreSlot {
 };
 constinit RestoreSlot gSlot;
 
-void onEndingSignal(int sig, siginfo_t* info, void*) {
+void onSignal(int sig, siginfo_t* info, void*) {
+  if (sig == SIGWINCH) return;  // the wait ends; the console takes the new size at its next draw
   int savedErrno = errno;
   if (sig == SIGHUP && info != nullptr && info->si_code == SI_KERNEL) {
     errno = savedErrno;  // the terminal hung up: the console goes on headless
@@ -49,7 +56,7 @@ void onEndingSignal(int sig, siginfo_t* info, void*) {
   }
   if (gSlot.armed) {
     gSlot.armed = 0;
-    writeAll(gSlot.outFd, gSlot.leave);  // write(2) only: async-signal-safe
+    writeSequence(gSlot.outFd, gSlot.leave);  // write(2) and poll(2) only: async-signal-safe
     tcsetattr(gSlot.inFd, TCSANOW, &gSlot.saved);
   }
   struct sigaction dfl{};
@@ -63,27 +70,29 @@ void onEndingSignal(int sig, siginfo_t* info, void*) {
 bool handlerIsOurs(int sig) {
   struct sigaction current{};
   sigaction(sig, nullptr, &current);
-  return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onEndingSignal;
+  return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onSignal;
 }
 
 void installHandlers() {
   struct sigaction act{};
-  act.sa_sigaction = onEndingSignal;
-  act.sa_flags = SA_SIGINFO;
+  act.sa_sigaction = onSignal;
   sigemptyset(&act.sa_mask);
-  for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
+  for (int sig : kHandledSignals) sigaddset(&act.sa_mask, sig);
   for (std::size_t i = 0; i < kSignalCount; ++i) {
+    int sig = kHandledSignals[i];
+    // Other calls than the wait carry on after a resize as if nothing had happened.
+    act.sa_flags = SA_SIGINFO | (sig == SIGWINCH ? SA_RESTART : 0);
     struct sigaction current{};
-    sigaction(kEndingSignals[i], nullptr, &current);
-    // Only signals that would end the program untidily; a handler or SIG_IGN of someone else stays.
+    sigaction(sig, nullptr, &current);
+    // Only signals left at their default; a handler or SIG_IGN of someone else stays.
     gSlot.installed[i] = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
-    if (gSlot.installed[i]) sigaction(kEndingSignals[i], &act, &gSlot.previous[i]);
+    if (gSlot.installed[i]) sigaction(sig, &act, &gSlot.previous[i]);
   }
 }
 
 void uninstallHandlers() {
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (gSlot.installed[i] && handlerIsOurs(kEndingSignals[i])) sigaction(kEndingSignals[i], &gSlot.previous[i], nullptr);
+    if (gSlot.installed[i] && handlerIsOurs(kHandledSignals[i])) sigaction(kHandledSignals[i], &gSlot.previous[i], nullptr);
     gSlot.installed[i] = false;
   }
 }
@@ -118,7 +127,7 @@ void TerminalGuard::enter() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(inFd_, TCSANOW, &raw);
-  writeAll(outFd_, enterSequence(kind_));
+  writeSequence(outFd_, enterSequence(kind_));
   entered_ = true;
   if (gSlot.owner == this) gSlot.armed = 1;
 }
@@ -127,7 +136,7 @@ void TerminalGuard::leave() {
   if (gSlot.owner == this) gSlot.armed = 0;
   if (!entered_) return;
   entered_ = false;
-  writeAll(outFd_, leaveSequence(kind_));
+  writeSequence(outFd_, leaveSequence(kind_));
   tcsetattr(inFd_, TCSANOW, &saved_);
 }
 

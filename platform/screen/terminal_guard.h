@@ -4,7 +4,8 @@
 // unwinding to main) and the signals that end a program (SIGTERM, SIGINT, SIGHUP, SIGQUIT), whose
 // handler restores with async-signal-safe calls and raises the signal again. A hang-up of the
 // terminal itself (SIGHUP from the kernel) does not end the program: the console notices the
-// dead terminal and goes on headless.
+// dead terminal and goes on headless. A resize (SIGWINCH) ends the program's wait, so the console
+// draws for the new size at once rather than at the next key.
 //
 // Signals are the process's, so the state the handler needs is kept in one slot per process: one
 // guard at a time holds it. Signals another part of the program handles or ignores are left alone.
@@ -17,8 +18,9 @@ namespace kivot {
 
 class TerminalGuard {
  public:
-  // inFd: the terminal whose modes are set; outFd: where the mode sequences go (usually the same
-  // terminal). When inFd is not a terminal the guard does nothing (active() is false).
+  // inFd: the terminal whose modes are set; outFd: where the mode sequences go (the same terminal,
+  // best opened non-blocking: a terminal that stops reading then never holds up the program, nor
+  // the signal handler). When inFd is not a terminal the guard does nothing (active() is false).
   TerminalGuard(int inFd, int outFd, TerminalKind kind);
   ~TerminalGuard();
   TerminalGuard(const TerminalGuard&) = delete;

@@ -157,7 +157,9 @@ TEST_F(ListingTest, RefreshEveryFiveSecondsAndAtOnceForAKey) {
   fake.clock.setSeconds(12 * 3600 + 0.2);  // the wait start rounds down to the whole second
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(counts, (std::vector<int>{1, 1, 2, 3, 3, 4}));
-  EXPECT_LE(fake.waiter.waits, 8);  // each refresh blocked in a wait or two, never a spinning poll
+  // A blocking wait to each driver second (when the time check runs) and each refresh, never a
+  // spinning poll.
+  EXPECT_LE(fake.waiter.waits, 20);
 }
 
 TEST_F(ListingTest, LongAndControlFilledValuesAreCutAndBlanked) {

@@ -19,6 +19,17 @@ TEST_F(DriverTest, GetKeyTakesTheLocalKeyFirstAndNeverWaits) {
   EXPECT_EQ(fake.waiter.waits, waits);
 }
 
+TEST_F(DriverTest, TheLineFeedOfACallersCrLfIsNoKey) {
+  ASSERT_TRUE(start());
+  fake.comm.callerTypes("5\r");
+  EXPECT_EQ(driver.getKey(), "5");
+  EXPECT_EQ(driver.getKey(), "\r");
+  fake.comm.callerTypes("\nY\n");  // the LF may come in a later read; a lone LF is a key
+  EXPECT_EQ(driver.getKey(), "Y");
+  EXPECT_EQ(driver.getKey(), "\n");
+  EXPECT_EQ(driver.getKey(), "");
+}
+
 TEST_F(DriverTest, InputWaitingSeesEitherKeyboard) {
   ASSERT_TRUE(start());
   EXPECT_FALSE(driver.inputWaiting());

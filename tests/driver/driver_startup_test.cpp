@@ -87,7 +87,9 @@ TEST_F(DriverTest, DesqviewGivesItsVideoSegment) {
   EXPECT_EQ(driver.videoSegment(), 0xB900);
 }
 
-TEST_F(DriverTest, MonochromeAdapterGivesB000AndIgnoresAnsiColours) {
+// The local screen is the driver's record of the caller's colours, so it keeps them on a
+// monochrome display too (the console draws them as a monochrome adapter shows them).
+TEST_F(DriverTest, MonochromeAdapterGivesB000AndTheCallerStillGetsHisColours) {
   DisplayAnswers mda;
   mda.crtcBase = 0x3B4;
   mda.displayCombinationAl = 0;
@@ -95,8 +97,11 @@ TEST_F(DriverTest, MonochromeAdapterGivesB000AndIgnoresAnsiColours) {
   ASSERT_TRUE(start());
   EXPECT_EQ(driver.videoSegment(), 0xB000);
   EXPECT_FALSE(driver.desqview());
-  driver.sendText(esc("[1;34;47mx"));
-  EXPECT_EQ(driver.currentAttribute(), 0x0F);  // bright applies, the colours do not
+  fake.comm.takeSent();
+  driver.setColour(3, 1);
+  driver.setColour(3, 0);
+  driver.setColour(3, 0);
+  EXPECT_EQ(fake.comm.takeSent(), esc("[36m") + esc("[44m") + esc("[40m"));
 }
 
 TEST_F(DriverTest, RemoteShutdownResetsColoursShowsTheMessageAndClosesTheLine) {

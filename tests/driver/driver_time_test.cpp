@@ -158,6 +158,25 @@ TEST_F(DriverTest, AKeyStartsAFreshInactivityPeriod) {
   EXPECT_GE(driverClock() - secondStart, 301);
 }
 
+// A chat or a shell that the SysOp starts while the door waits is no idle time of the caller's:
+// the wait's inactivity period starts afresh after it.
+TEST_F(DriverTest, AChatOrShellDuringAWaitIsNoInactivity) {
+  for (std::uint8_t command : {scan::kAltC, scan::kAltJ}) {
+    SCOPED_TRACE(static_cast<int>(command));
+    FakeCall call;
+    ASSERT_TRUE(call.start());
+    fake::FakePlatform& f = call.fake;
+    f.console.onShell = [&] { f.clock.advanceMs(400 * 1000); };
+    f.waiter.after(100 * 1000, [&] { f.keys().pressAlt(command); });
+    if (command == scan::kAltC) f.waiter.after(500 * 1000, [&] { f.keys().type("\x1b"); });
+    f.waiter.after(700 * 1000, [&] { f.comm.callerTypes("k"); });
+    std::string key;
+    EXPECT_EQ(call.endsWith([&] { key = call.driver.waitForKey(); }), std::nullopt);
+    EXPECT_EQ(key, "k");
+    EXPECT_EQ(f.comm.sent.find("nactivity"), std::string::npos);
+  }
+}
+
 TEST_F(DriverTest, LostCarrierEndsTheCallWithoutDroppingDtr) {
   ASSERT_TRUE(start());
   const std::int32_t lostAt = driverClock() + 10;
@@ -182,6 +201,55 @@ TEST_F(DriverTest, CarrierNotWatchedUnlessEntry7Is1) {
   fake.comm.lost = true;
   fake.keys().type("k");
   EXPECT_EQ(driver.waitForKey(), "k");
+}
+
+}  // namespace
+}  // namespace kivot::test
+
+namespace kivot::test {
+namespace {
+
+// A clock that moves on a little at every reading, as a real one does, and a waiter that records
+// how long the driver asks to wait; midnight can fall between two readings of one wait.
+struct CreepingClock final : Clock, Waiter {
+  static constexpr std::int64_t kDay = 86400LL * 1000000;
+  std::int64_t now;
+  std::int64_t step;
+  int longestWaitMs = 0;
+  std::function<void()> onWait;
+  CreepingClock(std::int64_t start, std::int64_t stepMicros) : now(start), step(stepMicros) {}
+  std::int64_t microsSinceMidnight() override {
+    now += step;
+    return now % kDay;
+  }
+  void waitForInput(int ms) override {
+    longestWaitMs = std::max(longestWaitMs, ms);
+    now += 1000;
+    if (onWait) onWait();
+  }
+  void sleepMs(int ms) override { now += ms * 1000LL; }
+};
+
+TEST(DriverTime, AWaitJustBeforeMidnightBlocksNoLongerThanADriverSecond) {
+  for (std::int64_t start = CreepingClock::kDay - 4000; start < CreepingClock::kDay; start += 250) {
+    CreepingClock time(start - 600000, 700);
+    fake::FakeConsole console;
+    fake::FakeComm comm;
+    Platform platform{time, time, console, comm};
+    Driver driver(platform);
+    DriverTables tables = FakeCall::doorTables();
+    tables.str(33) = "0";
+    tables.str(35) = "60";
+    int mode = 0, status = 0;
+    driver.driverStartup(tables, mode, 0, status);
+    time.now = start;
+    int waits = 0;
+    time.onWait = [&] {
+      if (++waits == 3) console.keys().type("k");
+    };
+    driver.waitForInput();
+    EXPECT_LE(time.longestWaitMs, 1000) << "starting " << CreepingClock::kDay - start << " us before midnight";
+  }
 }
 
 }  // namespace

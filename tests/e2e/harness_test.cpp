@@ -46,8 +46,8 @@ TEST(Harness, TelnetCallerDoublesAndStripsCommands) {
 }
 
 TEST(Harness, PtyCallerGetsPathAndHangUp) {
-  // The line is opened once, before anything is sent, as a door opens it: once closed, its path may
-  // name another test's pseudo-terminal.
+  // The line is opened once, before the hang-up, as the door opens it: a path opened after the
+  // hang-up could name another test's new pseudo-terminal by then.
   RunOptions o = shell("exec 4<>\"$KIVOT_COM2\"; printf 'on line' >&4; cat <&4 >/dev/null; echo gone", CallerLine::Pty);
   o.comPort = 2;
   Program p(o);

@@ -20,6 +20,7 @@ TEST(Cp437, TableHasThePcGlyphs) {
     EXPECT_EQ(unicodeToCp437(c.unicode), c.byte) << int(c.byte);
   }
   EXPECT_EQ(unicodeToCp437(U' '), 0x20);
+  EXPECT_EQ(unicodeToCp437(U'\x7f'), 0x7F);  // DEL is plain ASCII too
   EXPECT_EQ(unicodeToCp437(U'\u20AC'), -1);  // the euro sign has no CP437 form
 }
 
@@ -36,6 +37,7 @@ TEST(Cp437, Utf8ToCp437MarksWhatItCannotMap) {
     std::string cp437;
   } cases[] = {
       {"plain", "plain"},
+      {"\b\x7f\r\n", "\b\x7f\r\n"},
       {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD"},  // box corner and line
       {"\xE2\x82\xAC", "?"},                     // euro sign
       {"\xFF" "a", "?a"},                        // not UTF-8 at all

@@ -344,8 +344,12 @@ TEST_F(HostCommTest, DroppingDtrOnASocketHangsUp) {
 
 TEST_F(HostCommTest, BadLineIsLostFromTheStartWithANote) {
   ASSERT_EQ(::fcntl(1000, F_GETFD), -1);
-  const std::string cases[] = {
-      "fd:abc", "fd:-2", "telnet:", "nonsense", "fd:1000", "/nonexistent/ttyS9", "/dev/null"};
+  int own[2];  // close-on-exec, as every descriptor the program opens itself: never passed in
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, own), 0);
+  keep(own[0]);
+  keep(own[1]);
+  const std::string cases[] = {"fd:abc", "fd:-2", "telnet:", "nonsense", "fd:1000", "/nonexistent/ttyS9",
+                               "/dev/null", "fd:" + std::to_string(own[0])};
   for (const auto& value : cases) {
     SCOPED_TRACE(value);
     HostComm comm;

@@ -3,12 +3,14 @@
 #include "platform/console/host_console.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "formats/cp437.h"
 #include "platform/clock/host_waiter.h"
@@ -201,6 +203,104 @@ TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// The scheduler state of a process ('S': asleep in the kernel).
+char processState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
+}
+
+TEST_F(ConsoleTest, ResizeEndsTheWaitAndTheScreenIsDrawnAgainForTheNewSize) {
+  int master = -1;
+  pid_t pid = runOnPty(master, [] {
+    HostConsole console;  // standard input and output: the pseudo-terminal, controlling terminal
+    fake::FakeComm comm;
+    HostWaiter waiter(console, comm);
+    console.screen().writeAt(1, 1, "READY", 7);
+    auto start = std::chrono::steady_clock::now();
+    waiter.waitForInput(60000);  // as an idle editor waits for its next key
+    console.present();
+    return std::chrono::steady_clock::now() - start < kPatience ? 0 : 3;
+  });
+  ASSERT_GT(pid, 0);
+  std::string seen;
+  ASSERT_TRUE(readUntil(master, seen, "READY"));
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (processState(pid) != 'S' && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  seen.clear();
+  winsize smaller{};
+  smaller.ws_row = 20;
+  smaller.ws_col = 60;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &smaller), 0);  // the SysOp resizes the window
+  bool drawnAgain = readUntil(master, seen, "READY");
+  auto status = waitChild(pid);
+  EXPECT_TRUE(drawnAgain);
+  EXPECT_NE(seen.find("\x1b[2J"), std::string::npos) << "drawn whole";
+  ASSERT_TRUE(status.has_value()) << "the wait went on after the resize";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+  close(master);
+}
+
+// Screens that differ in every cell, many times what a terminal's buffers hold.
+void drawManyScreens(HostConsole& console, int frames) {
+  for (int frame = 0; frame < frames; ++frame) {
+    std::string row(80, static_cast<char>(frame % 2 ? 0xB0 : 0xB2));  // three bytes each in UTF-8
+    for (int r = 1; r <= kScreenRows; ++r) console.screen().writeAt(r, 1, row, static_cast<std::uint8_t>(frame));
+    console.present();
+    console.bell();
+  }
+}
+
+TEST_F(ConsoleTest, TerminalThatStopsReadingHoldsNothingUpAndIsDrawnWholeWhenItReads) {
+  PtyPair pty;  // the master side is not read: a frozen remote session
+  HostConsole console({.inFd = pty.slave, .outFd = pty.slave, .stallMs = 100});
+  auto start = std::chrono::steady_clock::now();
+  drawManyScreens(console, 60);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience / 2);
+  ASSERT_FALSE(console.headless());
+
+  std::string backlog;
+  readAvailable(pty.master, backlog);  // the terminal reads again
+  console.screen().writeAt(12, 30, "back again", 0x1F);
+  console.present();
+  std::string seen;
+  ASSERT_TRUE(readUntil(pty.master, seen, "\x1b[?25h"));
+  ASSERT_NE(seen.find("\x1b[2J"), std::string::npos) << "a whole frame";
+  e2e::VtScreen vt(25, 80);
+  vt.feed(seen.substr(seen.find("\x1b[2J")));
+  for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(vt.rowText(r), cp437ToUtf8(console.screen().rowText(r))) << "row " << r;
+  EXPECT_EQ(vt.cell(12, 30).attribute, 0x1F);
+}
+
+TEST_F(ConsoleTest, SignalEndsTheProgramAndPutsTheModesBackWhenTheTerminalStoppedReading) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  int master = -1;
+  pid_t pid = runOnPty(master, [&ready] {
+    HostConsole console(HostConsoleOptions{.stallMs = 100});
+    if (console.headless()) return 2;
+    drawManyScreens(console, 60);
+    (void)!write(ready[1], "R", 1);
+    for (;;) pause();
+  });
+  ASSERT_GT(pid, 0);
+  close(ready[1]);
+  std::string seen;
+  ASSERT_TRUE(readUntil(ready[0], seen, "R")) << "the draws held the program up";
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  kill(pid, SIGTERM);
+  auto status = waitChild(pid);
+  ASSERT_TRUE(status.has_value()) << "the signal handler hung on the terminal";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+  termios t{};
+  tcgetattr(slave, &t);
+  EXPECT_TRUE(t.c_lflag & ICANON);
+  for (int fd : {slave, master, ready[0]}) close(fd);
 }
 
 TEST(ConsoleDevice, SameTerminalByDevice) {

@@ -104,6 +104,8 @@ TEST(FilesWildcard, MatchesAsDos) {
       {"NODE?.RA", "NODE1.RA", true},   {"NODE?.RA", "NODE.RA", true},
       {"NODE?.RA", "NODE12.RA", false}, {"NODE??.RA", "NODE7.RA", true},
       {"?A", "A", false},               {"U*N.BBS", "USERON.BBS", true},
+      {"U*N.BBS", "UPDATE.BBS", true},  {"*X.TXT", "A.TXT", true},  // DOS ignores what follows "*" in its part
+      {"N*.R*", "NODE1.RA", true},      {"N*.R*", "NODE1.TXT", false},
       {"DOOR.SYS", "door.sys", true},   {"DOOR.SYS", "DOOR.SY", false},
       {"*.GZ", "X.TAR.GZ", true},       {"*.TAR", "X.TAR.GZ", false},  // the last dot splits
   };

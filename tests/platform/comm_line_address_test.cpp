@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "platform/comm/line_spec.h"
+#include "platform/comm/line_address.h"
 
 namespace kivot {
 namespace {
 
-using Kind = LineSpec::Kind;
+using Kind = LineAddress::Kind;
 
-struct SpecCase {
+struct AddressCase {
   int port;
   const char* value;
   Kind kind;
@@ -15,8 +15,8 @@ struct SpecCase {
   int inFd, outFd;
 };
 
-TEST(LineSpec, ReadsEveryLineKind) {
-  const SpecCase cases[] = {
+TEST(LineAddress, ReadsEveryLineKind) {
+  const AddressCase cases[] = {
       {0, "stdio", Kind::None, "", -1, -1},
       {1, "", Kind::Device, "/dev/ttyS0", -1, -1},
       {3, "", Kind::Device, "/dev/ttyS2", -1, -1},
@@ -29,36 +29,36 @@ TEST(LineSpec, ReadsEveryLineKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    LineSpec spec = parseLineSpec(c.port, c.value);
-    EXPECT_EQ(spec.kind, c.kind);
-    EXPECT_EQ(spec.path, c.path);
-    EXPECT_EQ(spec.inFd, c.inFd);
-    EXPECT_EQ(spec.outFd, c.outFd);
-    EXPECT_EQ(spec.passedIn(),
+    LineAddress address = parseLineAddress(c.port, c.value);
+    EXPECT_EQ(address.kind, c.kind);
+    EXPECT_EQ(address.path, c.path);
+    EXPECT_EQ(address.inFd, c.inFd);
+    EXPECT_EQ(address.outFd, c.outFd);
+    EXPECT_EQ(address.passedIn(),
               c.kind == Kind::Handle || c.kind == Kind::Telnet || c.kind == Kind::Stdio);
   }
 }
 
-TEST(LineSpec, RefusesWhatIsNoLineKindAndSaysWhy) {
+TEST(LineAddress, RefusesWhatIsNoLineKindAndSaysWhy) {
   for (const char* value : {"fd:abc", "fd:-1", "fd:", "fd: 3", "fd:+3", "fd:3x", "fd:99999999999",
                             "telnet:", "telnet:-5", "STDIO", "COM1", "dev/ttyS0", "tcp:23"}) {
     SCOPED_TRACE(value);
-    LineSpec spec = parseLineSpec(2, value);
-    EXPECT_EQ(spec.kind, Kind::Invalid);
-    EXPECT_NE(spec.reason.find("KIVOT_COM2=\"" + std::string(value) + "\""), std::string::npos)
-        << spec.reason;
+    LineAddress address = parseLineAddress(2, value);
+    EXPECT_EQ(address.kind, Kind::Invalid);
+    EXPECT_NE(address.reason.find("KIVOT_COM2=\"" + std::string(value) + "\""), std::string::npos)
+        << address.reason;
   }
-  EXPECT_EQ(parseLineSpec(-1, "").kind, Kind::Invalid);
+  EXPECT_EQ(parseLineAddress(-1, "").kind, Kind::Invalid);
 }
 
-TEST(LineSpec, TakesThePortFromTheEnvironment) {
+TEST(LineAddress, TakesThePortFromTheEnvironment) {
   ::setenv("KIVOT_COM7", "telnet:9", 1);
-  EXPECT_EQ(lineSpecForPort(7).kind, Kind::Telnet);
+  EXPECT_EQ(lineAddressForPort(7).kind, Kind::Telnet);
   ::setenv("KIVOT_COM7", "", 1);
-  EXPECT_EQ(lineSpecForPort(7).path, "/dev/ttyS6");
+  EXPECT_EQ(lineAddressForPort(7).path, "/dev/ttyS6");
   ::unsetenv("KIVOT_COM7");
-  EXPECT_EQ(lineSpecForPort(7).path, "/dev/ttyS6");
-  EXPECT_EQ(lineSpecForPort(0).kind, Kind::None);
+  EXPECT_EQ(lineAddressForPort(7).path, "/dev/ttyS6");
+  EXPECT_EQ(lineAddressForPort(0).kind, Kind::None);
 }
 
 }  // namespace

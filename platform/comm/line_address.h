@@ -12,7 +12,7 @@
 
 namespace kivot {
 
-struct LineSpec {
+struct LineAddress {
   enum class Kind { None, Device, Handle, Telnet, Stdio, Invalid };
   Kind kind = Kind::None;
   std::string path;  // Device
@@ -27,10 +27,10 @@ struct LineSpec {
 };
 
 // The line named by a KIVOT_COM value (empty: the default device of the port).
-LineSpec parseLineSpec(int port, std::string_view value);
+LineAddress parseLineAddress(int port, std::string_view value);
 
 // The line of port n as the environment names it; port 0 is no line.
-LineSpec lineSpecForPort(int port);
+LineAddress lineAddressForPort(int port);
 
 std::string portVariable(int port);  // "KIVOT_COM<n>"
 

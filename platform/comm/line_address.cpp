@@ -1,4 +1,4 @@
-#include "platform/comm/line_spec.h"
+#include "platform/comm/line_address.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -14,54 +14,54 @@ bool parseHandle(std::string_view digits, int& fd) {
   return ec == std::errc() && end == digits.data() + digits.size();
 }
 
-LineSpec invalid(int port, std::string_view value, std::string_view why) {
-  LineSpec spec;
-  spec.kind = LineSpec::Kind::Invalid;
-  spec.reason = portVariable(port) + "=\"" + std::string(value) + "\": " + std::string(why);
-  return spec;
+LineAddress invalid(int port, std::string_view value, std::string_view why) {
+  LineAddress address;
+  address.kind = LineAddress::Kind::Invalid;
+  address.reason = portVariable(port) + "=\"" + std::string(value) + "\": " + std::string(why);
+  return address;
 }
 
 }  // namespace
 
 std::string portVariable(int port) { return "KIVOT_COM" + std::to_string(port); }
 
-LineSpec parseLineSpec(int port, std::string_view value) {
-  LineSpec spec;
-  if (port == 0) return spec;
+LineAddress parseLineAddress(int port, std::string_view value) {
+  LineAddress address;
+  if (port == 0) return address;
   if (port < 0) return invalid(port, value, "there is no such port");
   if (value.empty()) {
-    spec.kind = LineSpec::Kind::Device;
-    spec.path = "/dev/ttyS" + std::to_string(port - 1);
-    return spec;
+    address.kind = LineAddress::Kind::Device;
+    address.path = "/dev/ttyS" + std::to_string(port - 1);
+    return address;
   }
   if (value == "stdio") {
-    spec.kind = LineSpec::Kind::Stdio;
-    spec.inFd = 0;
-    spec.outFd = 1;
-    return spec;
+    address.kind = LineAddress::Kind::Stdio;
+    address.inFd = 0;
+    address.outFd = 1;
+    return address;
   }
-  for (auto [prefix, kind] : {std::pair{std::string_view("fd:"), LineSpec::Kind::Handle},
-                              std::pair{std::string_view("telnet:"), LineSpec::Kind::Telnet}}) {
+  for (auto [prefix, kind] : {std::pair{std::string_view("fd:"), LineAddress::Kind::Handle},
+                              std::pair{std::string_view("telnet:"), LineAddress::Kind::Telnet}}) {
     if (value.substr(0, prefix.size()) != prefix) continue;
     int fd = -1;
     if (!parseHandle(value.substr(prefix.size()), fd)) {
       return invalid(port, value, "the handle must be a number of 0 or more");
     }
-    spec.kind = kind;
-    spec.inFd = spec.outFd = fd;
-    return spec;
+    address.kind = kind;
+    address.inFd = address.outFd = fd;
+    return address;
   }
   if (value.front() == '/') {
-    spec.kind = LineSpec::Kind::Device;
-    spec.path = std::string(value);
-    return spec;
+    address.kind = LineAddress::Kind::Device;
+    address.path = std::string(value);
+    return address;
   }
   return invalid(port, value, "expected a device path, fd:<handle>, telnet:<handle> or stdio");
 }
 
-LineSpec lineSpecForPort(int port) {
+LineAddress lineAddressForPort(int port) {
   const char* value = port > 0 ? std::getenv(portVariable(port).c_str()) : nullptr;
-  return parseLineSpec(port, value ? value : "");
+  return parseLineAddress(port, value ? value : "");
 }
 
 }  // namespace kivot
