@@ -86,8 +86,8 @@ class Program {
 
  private:
   void start();
-  // Each reads what is there, up to `budget` bytes: a program that writes without a pause must not
-  // keep a wait from looking at its condition and its time-out.
+  // Each reads what is there until about `budget` bytes are taken: a program that writes without a
+  // pause must not keep a wait from looking at its condition and its time-out.
   void readConsole(std::size_t budget);
   void readStderr(std::size_t budget);
   void readCaller(std::size_t budget);
