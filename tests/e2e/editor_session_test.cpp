@@ -149,13 +149,17 @@ TEST_F(EditorSession, FieldEditingAndSave) {
 
 TEST_F(EditorSession, DosShellHandsOverTheTerminalAndComesBack) {
   writeExisting();
+  // The shell says when it runs: what is typed before it has the terminal may be lost with the
+  // editor's raw mode, as on any terminal.
+  dir_.write("shell", "#!/bin/sh\necho shell-ready\nexec /bin/sh\n");
+  std::filesystem::permissions(dir_.file("shell"), std::filesystem::perms::owner_all);
   RunOptions o = options();
-  o.env["COMSPEC"] = "/bin/sh";
+  o.env["COMSPEC"] = dir_.file("shell");
   Program p(o);
   ASSERT_TRUE(p.waitConsole("System Operator's Name"));
   send(p, std::string(keys::kDown) + std::string(keys::kDown), "Executes A DOS Shell");
   p.sendConsole(keys::kEnter);
-  ASSERT_TRUE(p.waitUntil([&] { return !p.console().contains(kTitle); }));
+  ASSERT_TRUE(p.waitUntil([&] { return !p.console().contains(kTitle) && p.console().contains("shell-ready"); }));
   send(p, "echo in-the-$((6*7))-shell\r", "in-the-42-shell");
   send(p, "exit\r", "Executes A DOS Shell");
   EXPECT_EQ(p.console().cell(7, 4).attribute, 0x1F);  // " DOS Shell  " highlighted again

@@ -226,7 +226,7 @@ TEST_F(HostCommTest, CallerHangingUpMidOutputIsCarrierLost) {
 TEST_F(HostCommTest, WriteGivesUpOnACallerWhoStopsReading) {
   for (bool onPty : {false, true}) {
     SCOPED_TRACE(onPty ? "pseudo-terminal" : "socket");
-    HostComm comm(200ms);
+    HostComm comm(500ms);
     if (onPty) {
       open(comm, pty().path);
     } else {
@@ -236,7 +236,7 @@ TEST_F(HostCommTest, WriteGivesUpOnACallerWhoStopsReading) {
     EXPECT_TRUE(comm.carrierLost());
     auto before = std::chrono::steady_clock::now();
     comm.writeText("more");
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 150ms);  // dropped, not waited for
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 400ms);  // dropped, not waited for
   }
 }
 

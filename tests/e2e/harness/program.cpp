@@ -305,7 +305,9 @@ bool Program::waitCallerLineClosed(std::chrono::milliseconds timeout) {
 namespace {
 void writeAll(int fd, std::string_view bytes, Program& self) {
   while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
+    // A socket that the program has closed must fail the write, not end the test with SIGPIPE.
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
