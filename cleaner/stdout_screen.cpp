@@ -1,7 +1,5 @@
 #include "cleaner/stdout_screen.h"
 
-#include <string>
-
 #include "formats/colour.h"
 #include "formats/cp437.h"
 
@@ -12,10 +10,7 @@ void StdoutScreen::clear() {
 }
 
 void StdoutScreen::setColour(int colour) {
-  if (!terminal_) return;
-  // Bright colours (8 to 15) as the aixterm codes 90 to 97, so that no terminal shows them bold.
-  int base = (colour & 8) != 0 ? 90 : 30;
-  out_ << "\x1b[0;" << base + ansiColourIndex(colour) << ";40m";
+  if (terminal_) out_ << sgrOfAttribute(colourCode(colour, 0));
 }
 
 void StdoutScreen::write(std::string_view cp437) { out_ << cp437ToUtf8(cp437); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/colour.h"
+
 namespace kivot {
 
 namespace {
@@ -10,9 +12,6 @@ constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kAvatarCommand = 22;  // ^V: an AVATAR command byte follows
 constexpr std::uint8_t kAvatarRepeat = 25;   // ^Y: repeat a character
 constexpr std::uint8_t kMusicEnd = 14;
-
-// ANSI colour numbers 0 to 7 (black, red, green, yellow, blue, magenta, cyan, white) as PC colours.
-constexpr std::array<std::uint8_t, 8> kColourMap = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::uint8_t kBlink = 0x80, kBright = 0x08;
 
@@ -112,9 +111,10 @@ struct LocalScreen::Tables {
     t[0] = {0x00, 0x07, false};
     t[1] = {0xFF, kBright, false};
     t[5] = {0xFF, kBlink, false};
-    for (std::size_t i = 0; i < kColourMap.size(); ++i) {
-      t[30 + i] = {0xF8, kColourMap[i], true};
-      t[40 + i] = {0x8F, static_cast<std::uint8_t>(kColourMap[i] << 4), true};
+    for (int i = 0; i < 8; ++i) {
+      const auto pc = static_cast<std::uint8_t>(pcColourIndex(i));
+      t[static_cast<std::size_t>(30 + i)] = {0xF8, pc, true};
+      t[static_cast<std::size_t>(40 + i)] = {0x8F, static_cast<std::uint8_t>(pc << 4), true};
     }
     return t;
   }();

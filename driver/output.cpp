@@ -1,21 +1,20 @@
 // Output to the caller and the local screen. The caller gets every byte first; the local screen
 // then interprets the same bytes, so its attribute and cursor describe the caller's screen too.
 
-#include <array>
-
 #include "driver/driver_state.h"
+#include "formats/colour.h"
 
 namespace kivot {
 
 namespace {
 
-// ANSI colour sequences by PC colour number (blue 1, red 4).
-constexpr std::array<std::string_view, 8> kForeground = {
-    "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m", "\x1b[33m", "\x1b[37m",
-};
-constexpr std::array<std::string_view, 8> kBackground = {
-    "\x1b[40m", "\x1b[44m", "\x1b[42m", "\x1b[46m", "\x1b[41m", "\x1b[45m", "\x1b[43m", "\x1b[47m",
-};
+constexpr int kAnsiForeground = 30, kAnsiBackground = 40;
+
+// ESC [ base + n m for the low three bits of a PC colour (blue 1, red 4; ANSI has them the other
+// way round).
+std::string ansiColour(int base, int pcColour) {
+  return "\x1b[" + std::to_string(base + ansiColourIndex(pcColour)) + "m";
+}
 
 // ESC[2J clears without homing on terminals of the xterm family; the home is harmless elsewhere.
 constexpr std::string_view kAnsiClear = "\x1b[0m\x1b[2J\x1b[H";
@@ -72,9 +71,9 @@ void Driver::setColour(int foreground, int background) {
     } else if (currentForeground >= 8 && foreground <= 7) {
       sendText(ctl::kAnsiReset);  // also resets the background to black
     }
-    sendText(kForeground[static_cast<std::size_t>(foreground & 7)]);
+    sendText(ansiColour(kAnsiForeground, foreground));
   }
-  if (currentAttribute() / 16 != background) sendText(kBackground[static_cast<std::size_t>(background & 7)]);
+  if (currentAttribute() / 16 != background) sendText(ansiColour(kAnsiBackground, background));
 }
 
 void Driver::moveCursor(int row, int col) {

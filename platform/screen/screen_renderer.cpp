@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
+#include "formats/colour.h"
 #include "formats/cp437.h"
 
 namespace kivot {
 
 namespace {
-
-// PC colour numbers (blue 1, green 2, red 4) to ANSI ones (red 1, green 2, blue 4).
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string colourSequence(std::uint8_t attr) {
-  int fg = (attr & 8 ? 90 : 30) + kPcToAnsi[attr & 7];
-  int bg = 40 + kPcToAnsi[(attr >> 4) & 7];
-  return "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(bg) + (attr & 0x80 ? ";5m" : "m");
-}
 
 // A monochrome adapter shows black on light grey as reverse video, black on black as nothing,
 // blue as underline and bit 3 as intense.
@@ -51,7 +43,7 @@ const char* shapeSequence(TerminalKind kind, CursorShape shape) {
 ScreenRenderer::ScreenRenderer(TerminalKind kind, bool monochrome) : kind_(kind) {
   for (int a = 0; a < 256; ++a) {
     auto attr = static_cast<std::uint8_t>(a);
-    sgr_[attr] = monochrome ? monochromeSequence(attr) : colourSequence(attr);
+    sgr_[attr] = monochrome ? monochromeSequence(attr) : sgrOfAttribute(attr);
   }
 }
 

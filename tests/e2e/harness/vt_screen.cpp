@@ -2,21 +2,19 @@
 
 #include <vterm.h>
 
+#include "formats/colour.h"
 #include "formats/cp437.h"
 
 namespace kivot::e2e {
 
 namespace {
 
-// ANSI colour numbers 0-7 to PC colour numbers.
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int pcColour(const VTermColor& c, int fallback) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return fallback;
   if (!VTERM_COLOR_IS_INDEXED(&c)) return fallback;
   int idx = c.indexed.idx;
   if (idx >= 16) return fallback;
-  return kAnsiToPc[idx & 7] | (idx & 8);
+  return pcColourIndex(idx) | (idx & 8);
 }
 
 std::string utf8Of(uint32_t cp) {
