@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kPrintZoneWidth = 14;
 constexpr int kLastPrintZone = 71;  // zones start at 1, 15, ... 71
-constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
 // While the caller's bytes wait unread, a wait for input would return at once; the SysOp's waits
 // then sleep in steps of this length instead.
 constexpr int kCallerBusyStepMs = 100;

@@ -15,20 +15,6 @@ int keyCode(const BiosKey& key) { return key.ch != 0 ? key.ch : -static_cast<int
 
 bool keyWaiting(Keyboard& keyboard) { return keyboard.peekKey().has_value(); }
 
-namespace {
-
-constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
-
-// The first microsecond since midnight at which the tick count reads `tick`; the ticks of the
-// last fraction of a second before midnight all read as the day's last tick, so for the ticks
-// after it the next change comes at midnight.
-std::int64_t tickStartMicros(std::int64_t tick) {
-  if (tick >= kTicksPerDay) return kMicrosPerDay;
-  return (tick * 65536 * 1000000 + 1193181) / 1193182;
-}
-
-}  // namespace
-
 // Sleeps straight to the boundary of the tick that ends the wait and counts the changes seen
 // when it wakes, so that the wait neither spins nor drifts; a clock that jumps ends it early.
 // The tick and the time to sleep come from one reading of the clock: from two, midnight falling
@@ -38,7 +24,7 @@ void waitTicks(Clock& clock, Waiter& waiter, int count) {
   std::int64_t now = clock.microsSinceMidnight();
   std::uint32_t last = Clock::ticksAt(now);
   while (remaining > 0) {
-    std::int64_t wake = tickStartMicros(last + remaining);
+    std::int64_t wake = Clock::tickStartMicros(last + remaining);
     if (wake > now) waiter.sleepMs(static_cast<int>((wake - now + 999) / 1000));
     now = clock.microsSinceMidnight();
     std::uint32_t tick = Clock::ticksAt(now);

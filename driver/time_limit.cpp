@@ -10,12 +10,8 @@ namespace kivot {
 
 namespace {
 
-constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
 constexpr int kInactivityWarningLead = 30;  // seconds before the limit
 constexpr int kInactivityPauseTicks = 54;
-
-// The first microsecond of the day at which the BIOS tick count reads `tick`.
-std::int64_t microsAtTick(std::int64_t tick) { return (tick * 65536 * 1000000 + 1193181) / 1193182; }
 
 // A clock reading below the reference means the clock passed midnight since.
 std::int32_t sinceReference(std::int32_t now, std::int32_t reference) {
@@ -32,7 +28,7 @@ int Driver::msToNextDriverSecond() {
   // One reading of the clock: two could fall on either side of midnight and make the wait a day.
   const std::int64_t now = platform_.clock.microsSinceMidnight();
   const std::int64_t nextTick = (Clock::ticksAt(now) / kTicksPerDriverSecond + 1) * kTicksPerDriverSecond;
-  const std::int64_t at = std::min(microsAtTick(nextTick), kMicrosPerDay);
+  const std::int64_t at = Clock::tickStartMicros(nextTick);
   return static_cast<int>(std::max<std::int64_t>(1, (at - now + 999) / 1000));
 }
 

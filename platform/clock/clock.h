@@ -7,6 +7,7 @@
 namespace kivot {
 
 inline constexpr std::uint32_t kTicksPerDay = 1573040;
+inline constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
 
 class Clock {
  public:
@@ -19,6 +20,13 @@ class Clock {
   static std::uint32_t ticksAt(std::int64_t us) {
     auto t = static_cast<std::uint32_t>(us * 1193182 / 65536 / 1000000);
     return t >= kTicksPerDay ? kTicksPerDay - 1 : t;
+  }
+  // The other way: the first microsecond since midnight at which the tick count reads `tick`. The
+  // last fraction of a second before midnight reads as the day's last tick, so for every later
+  // tick the next change comes at midnight.
+  static std::int64_t tickStartMicros(std::int64_t tick) {
+    if (tick >= kTicksPerDay) return kMicrosPerDay;
+    return (tick * 65536 * 1000000 + 1193181) / 1193182;
   }
   // Seconds since midnight with fractions, as a BASIC TIMER reads.
   double secondsSinceMidnight() { return static_cast<double>(microsSinceMidnight()) / 1e6; }

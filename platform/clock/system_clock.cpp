@@ -2,19 +2,9 @@
 
 #include <ctime>
 
+#include "platform/clock/monotonic.h"
+
 namespace kivot {
-
-namespace {
-
-constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
-
-std::int64_t monotonicMicros() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-}  // namespace
 
 std::int64_t SystemClock::localMicrosSinceMidnight() {
   timespec now{};

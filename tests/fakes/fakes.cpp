@@ -4,13 +4,6 @@
 
 namespace kivot::fake {
 
-void FakeClock::setTicks(std::uint32_t t) {
-  // The smallest microsecond count whose tick reading is t.
-  std::int64_t us = (static_cast<std::int64_t>(t) * 65536 * 1000000 + 1193181) / 1193182;
-  while (static_cast<std::uint32_t>(us * 1193182 / 65536 / 1000000) < t) ++us;
-  now_ = us;
-}
-
 std::optional<BiosKey> FakeKeyboard::peekKey() {
   if (keys_.empty()) return std::nullopt;
   return keys_.front();

@@ -21,11 +21,11 @@ namespace kivot::fake {
 
 class FakeClock final : public Clock {
  public:
-  std::int64_t microsSinceMidnight() override { return now_ % (86400LL * 1000000); }
+  std::int64_t microsSinceMidnight() override { return now_ % kMicrosPerDay; }
   void setMicros(std::int64_t us) { now_ = us; }
   void setSeconds(double s) { now_ = static_cast<std::int64_t>(s * 1e6); }
-  // Sets the clock so that ticks() reads exactly `t`.
-  void setTicks(std::uint32_t t);
+  // Sets the clock to the first moment at which ticks() reads `t`.
+  void setTicks(std::uint32_t t) { now_ = Clock::tickStartMicros(t); }
   void advanceMs(std::int64_t ms) { now_ += ms * 1000; }
   // Total microseconds since the fake's start, never wrapping (for the test's own bookkeeping).
   std::int64_t elapsedMicros() const { return now_; }
