@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "tests/fakes/fakes.h"
+#include "tests/support/scoped_env.h"
 
 namespace kivot {
 namespace {
@@ -214,18 +214,12 @@ TEST(DetectDisplayAdapterTest, Classes) {
 
 // NO_COLOR set and not empty makes the host a monochrome adapter.
 TEST(DetectDisplayAdapterTest, Host) {
-  const char* saved = std::getenv("NO_COLOR");
-  std::optional<std::string> keep = saved ? std::optional<std::string>(saved) : std::nullopt;
-  unsetenv("NO_COLOR");
+  kivot::testing::ScopedEnv noColor("NO_COLOR", nullptr);
   EXPECT_EQ(detectDisplayAdapter(DisplayAnswers::host()), 7);
   setenv("NO_COLOR", "", 1);
   EXPECT_EQ(detectDisplayAdapter(DisplayAnswers::host()), 7);
   setenv("NO_COLOR", "1", 1);
   EXPECT_EQ(detectDisplayAdapter(DisplayAnswers::host()), 1);
-  if (keep)
-    setenv("NO_COLOR", keep->c_str(), 1);
-  else
-    unsetenv("NO_COLOR");
 }
 
 }  // namespace

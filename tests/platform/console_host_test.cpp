@@ -17,33 +17,28 @@
 #include "tests/e2e/harness/vt_screen.h"
 #include "tests/fakes/fakes.h"
 #include "tests/platform/pty_support.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace kivot {
 namespace {
 
 using namespace testing_pty;
 
-class ConsoleTest : public testing::Test {
+class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TERM", "xterm", 1);
-    unsetenv("NO_COLOR");
-    unsetenv("COMSPEC");
-    unsetenv("SHELL");
-  }
-  // A script in a temporary directory, made executable.
+  // A script in the temporary directory, made executable.
   std::string script(const std::string& name, const std::string& body) {
-    auto path = dir / name;
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-    return path.string();
+    dir.write(name, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(dir.file(name), std::filesystem::perms::owner_all);
+    return dir.file(name);
   }
 
-  std::filesystem::path dir = [] {
-    char tmpl[] = "/tmp/kivot-console-XXXXXX";
-    return std::filesystem::path(mkdtemp(tmpl));
-  }();
-  ~ConsoleTest() override { std::filesystem::remove_all(dir); }
+  testing::ScopedEnv term{"TERM", "xterm"};
+  testing::ScopedEnv noColor{"NO_COLOR", nullptr};
+  testing::ScopedEnv comspec{"COMSPEC", nullptr};
+  testing::ScopedEnv shell{"SHELL", nullptr};
+  testing::TempDir dir;
 };
 
 TEST_F(ConsoleTest, DrawsOnTheTerminalAndPutsItBack) {
@@ -110,7 +105,7 @@ TEST_F(ConsoleTest, HeadlessWhenNotTheSysOpsTerminal) {
     int in[2], out[2], err[2];
     ASSERT_EQ(pipe(in) | pipe(out) | pipe(err), 0);
     HostConsoleOptions o{c.carriesCaller, c.headless, c.pty ? pty.slave : in[0], c.pty ? pty.slave : out[1], err[1]};
-    std::string marker = (dir / "shell-ran").string();
+    std::string marker = dir.file("shell-ran");
     setenv("COMSPEC", script("shell", "touch " + marker).c_str(), 1);
     {
       HostConsole console(o);
@@ -154,7 +149,7 @@ TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
   script("exits-5", "exit 5");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.comspec ? c.comspec : "-") + " " + (c.shell ? c.shell : "-"));
-    auto value = [this](const char* v) { return v[0] == '/' ? std::string(v) : (dir / v).string(); };
+    auto value = [this](const char* v) { return v[0] == '/' ? std::string(v) : dir.file(v); };
     if (c.comspec) setenv("COMSPEC", value(c.comspec).c_str(), 1); else unsetenv("COMSPEC");
     if (c.shell) setenv("SHELL", value(c.shell).c_str(), 1); else unsetenv("SHELL");
     PtyPair pty;

@@ -12,12 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -352,35 +348,5 @@ bool Program::consoleInRawMode() const {
   if (tcgetattr(consoleSlave_, &t) < 0) return false;
   return (t.c_lflag & (ICANON | ECHO)) == 0;
 }
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/kivot-e2e-XXXXXX";
-  if (!mkdtemp(tmpl.data())) fail("mkdtemp");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-void TempDir::write(std::string_view name, std::string_view bytes) const {
-  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string TempDir::read(std::string_view name) const {
-  std::ifstream in(file(name), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool TempDir::exists(std::string_view name) const { return std::filesystem::exists(file(name)); }
-
-void TempDir::mkdir(std::string_view name) const { std::filesystem::create_directories(file(name)); }
 
 }  // namespace kivot::e2e

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/harness/vt_screen.h"
+#include "tests/support/temp_dir.h"
 
 namespace kivot::e2e {
 
@@ -112,24 +113,7 @@ class Program {
   std::string telnetPending_;
 };
 
-// A temporary directory, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // path() + "/" + name
-  std::string file(std::string_view name) const;
-  void write(std::string_view name, std::string_view bytes) const;
-  std::string read(std::string_view name) const;
-  bool exists(std::string_view name) const;
-  void mkdir(std::string_view name) const;
-
- private:
-  std::string path_;
-};
+using kivot::testing::TempDir;
 
 // Keys as a console terminal sends them.
 namespace keys {
