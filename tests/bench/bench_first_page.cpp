@@ -19,6 +19,7 @@
 #include "formats/node_status.h"
 #include "platform/files/record_file.h"
 #include "platform/files/text_file.h"
+#include "tests/support/door_sys.h"
 
 namespace {
 
@@ -46,10 +47,7 @@ void makeBbs(const std::string& dir) {
   useron.close();
   kivot::files::writeLineFile(dir + "/USERDOES.3", "Playing a door game");
   kivot::files::writeLineFile(dir + "/OTHER.2", "Fax Machine, Receiving faxes");
-  std::string doorSys;
-  for (int line = 1; line <= 20; ++line)
-    doorSys += (line == 1 ? "COM1:" : line == 2 ? "38400" : line == 4 ? "4" : line == 10 ? "BENCH CALLER" : line == 19 ? "60" : line == 20 ? "GR" : "x") + std::string("\r\n");
-  kivot::files::appendToFile(dir + "/DOOR.SYS", doorSys);
+  kivot::files::appendToFile(dir + "/DOOR.SYS", kivot::door::test::doorSys("1", "4", "BENCH CALLER"));
 }
 
 // One call: milliseconds from fork to the prompt's last byte on the caller's socket.

@@ -14,7 +14,7 @@
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "platform/files/record_file.h"
-#include "tests/door/door_sys_text.h"
+#include "tests/support/door_sys.h"
 #include "tests/fakes/fakes.h"
 #include "tests/platform/files_test_support.h"
 

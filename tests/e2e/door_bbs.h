@@ -8,7 +8,7 @@
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "platform/files/record_file.h"
-#include "tests/door/door_sys_text.h"
+#include "tests/support/door_sys.h"
 #include "tests/e2e/harness/program.h"
 
 namespace kivot::e2e {

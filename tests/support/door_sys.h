@@ -1,6 +1,6 @@
 #pragma once
-// A DOOR.SYS of 20 lines for the tests: com port, node, name, graphics and minutes where the door
-// reads them, every other line a placeholder.
+// A DOOR.SYS of 20 lines for the tests and benchmarks: com port, node, name, graphics and minutes
+// where the door reads them, every other line a placeholder.
 
 #include <map>
 #include <string>
