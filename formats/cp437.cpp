@@ -2,19 +2,25 @@
 
 namespace kivot {
 
-void appendUtf8(std::string& out, std::uint8_t cp437) {
-  char32_t cp = kCp437ToUnicode[cp437];
+void appendUtf8CodePoint(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
+  } else if (cp < 0x10000) {
     out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
+
+void appendUtf8(std::string& out, std::uint8_t cp437) { appendUtf8CodePoint(out, kCp437ToUnicode[cp437]); }
 
 std::string cp437ToUtf8(std::string_view cp437) {
   std::string out;

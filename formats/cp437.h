@@ -57,6 +57,8 @@ constexpr int unicodeToCp437(char32_t cp) {
   return -1;
 }
 
+// Appends the UTF-8 form of a Unicode character.
+void appendUtf8CodePoint(std::string& out, char32_t cp);
 // Appends the UTF-8 form of one CP437 byte.
 void appendUtf8(std::string& out, std::uint8_t cp437);
 // The whole text as UTF-8, every byte as the glyph the PC shows (screen cells, test output).

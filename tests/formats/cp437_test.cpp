@@ -31,6 +31,12 @@ TEST(Cp437, EveryByteSurvivesTheRoundTripThroughUtf8) {
   EXPECT_EQ(cp437ToUtf8(std::string(1, '\0')), " ");
 }
 
+TEST(Cp437, CodePointsOfEveryLengthToUtf8) {
+  std::string out;
+  for (char32_t cp : {U'A', U'\u00E9', U'\u2554', U'\U0001F600'}) appendUtf8CodePoint(out, cp);
+  EXPECT_EQ(out, "A\xC3\xA9\xE2\x95\x94\xF0\x9F\x98\x80");
+}
+
 TEST(Cp437, Utf8ToCp437MarksWhatItCannotMap) {
   struct Case {
     std::string utf8;
