@@ -45,14 +45,15 @@ constexpr SpeedCode kSpeeds[] = {
     {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
-// The character device of standard input or output, when either is a terminal, equals rdev.
+// fd is a terminal on the character device rdev.
+bool terminalOnDevice(int fd, dev_t rdev) {
+  struct stat st {};
+  return isTerminal(fd) && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == rdev;
+}
+
+// Standard input or output is a terminal on the character device rdev.
 bool consoleIsDevice(dev_t rdev) {
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isTerminal(fd) && st.st_rdev == rdev)
-      return true;
-  }
-  return false;
+  return terminalOnDevice(STDIN_FILENO, rdev) || terminalOnDevice(STDOUT_FILENO, rdev);
 }
 
 bool consoleIsControllingTerminal() {
@@ -66,6 +67,11 @@ bool retryable(ssize_t n) { return n < 0 && errno == EINTR; }
 bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
 }  // namespace
+
+bool isSameTerminal(int fd, const std::string& devicePath) {
+  struct stat st {};
+  return ::stat(devicePath.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && terminalOnDevice(fd, st.st_rdev);
+}
 
 HostComm::HostComm(std::chrono::milliseconds stallLimit) : stallLimit_(stallLimit) {}
 
@@ -386,11 +392,11 @@ bool HostComm::portUsesConsole(int port) {
       return ::fstat(address.inFd, &st) == 0 && S_ISCHR(st.st_mode) && consoleIsDevice(st.st_rdev);
     }
     case LineAddress::Kind::Device: {
-      struct stat st {};
-      if (::stat(address.path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
       // /dev/tty is whichever terminal controls the program.
-      if (st.st_rdev == makedev(5, 0)) return consoleIsControllingTerminal();
-      return consoleIsDevice(st.st_rdev);
+      struct stat st {};
+      if (::stat(address.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0))
+        return consoleIsControllingTerminal();
+      return isSameTerminal(STDIN_FILENO, address.path) || isSameTerminal(STDOUT_FILENO, address.path);
     }
     default:
       return false;

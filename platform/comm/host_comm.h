@@ -29,6 +29,10 @@
 
 namespace kivot {
 
+// True when fd is a terminal and devicePath names that same device (to tell a console that is
+// the caller's line).
+bool isSameTerminal(int fd, const std::string& devicePath);
+
 class HostComm final : public Comm {
  public:
   static constexpr std::chrono::milliseconds kStallLimit{60000};

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,12 +107,6 @@ void takeForeground(int fd) {
 }
 
 }  // namespace
-
-bool isSameTerminal(int fd, const std::string& devicePath) {
-  struct stat a{}, b{};
-  if (!isatty(fd) || fstat(fd, &a) != 0 || stat(devicePath.c_str(), &b) != 0) return false;
-  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
-}
 
 HostConsole::HostConsole(const HostConsoleOptions& options)
     : options_(options),

@@ -28,10 +28,6 @@ struct HostConsoleOptions {
   int stallMs = 10000;
 };
 
-// True when fd is a terminal and devicePath names that same device (to tell a console that is
-// the caller's line).
-bool isSameTerminal(int fd, const std::string& devicePath);
-
 class HostConsole final : public Console {
  public:
   // Reads TERM (which terminal family) and NO_COLOR (draw as a monochrome display).

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/comm/host_comm.h"
+#include "tests/platform/pty_support.h"
 
 namespace kivot {
 namespace {
@@ -486,6 +487,19 @@ TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
   ::close(slave);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ConsoleDevice, SameTerminalByDevice) {
+  testing_pty::PtyPair a, b;
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  std::string pathA = ptsname(a.master);
+  EXPECT_TRUE(isSameTerminal(a.slave, pathA));
+  EXPECT_FALSE(isSameTerminal(b.slave, pathA));
+  EXPECT_FALSE(isSameTerminal(p[0], pathA));
+  EXPECT_FALSE(isSameTerminal(a.slave, "/nonexistent"));
+  close(p[0]);
+  close(p[1]);
 }
 
 }  // namespace

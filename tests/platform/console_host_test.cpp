@@ -298,18 +298,5 @@ TEST_F(ConsoleTest, SignalEndsTheProgramAndPutsTheModesBackWhenTheTerminalStoppe
   for (int fd : {slave, master, ready[0]}) close(fd);
 }
 
-TEST(ConsoleDevice, SameTerminalByDevice) {
-  PtyPair a, b;
-  int p[2];
-  ASSERT_EQ(pipe(p), 0);
-  std::string pathA = ptsname(a.master);
-  EXPECT_TRUE(isSameTerminal(a.slave, pathA));
-  EXPECT_FALSE(isSameTerminal(b.slave, pathA));
-  EXPECT_FALSE(isSameTerminal(p[0], pathA));
-  EXPECT_FALSE(isSameTerminal(a.slave, "/nonexistent"));
-  close(p[0]);
-  close(p[1]);
-}
-
 }  // namespace
 }  // namespace kivot
