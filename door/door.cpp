@@ -75,10 +75,8 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   state.doorDirectory = files::directoryFromEnv("KIVOT");
 
   state.checkpoint = checkpoint::kConfig;
-  std::string configPath = state.configDirectory + std::string(kConfigFile);
-  // Opened for reading first: the shared open of the record file would create a missing file.
-  files::TextReader{configPath};
-  state.config = loadConfig(configPath);
+  // A missing file is error 53 here (76 without its directory), and nothing is created.
+  state.config = loadConfig(state.configDirectory + std::string(kConfigFile));
   state.semaphorePath = state.config.semaphorePath();
   state.nodeCount = state.config.nodeCount();
 
