@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "door/text_rules.h"
+#include "formats/number_text.h"
 #include "platform/files/dos_error.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/text_file.h"
@@ -28,9 +29,6 @@ std::string withoutTrailingBlanks(std::string_view s) {
 }
 
 std::string lastCharacter(std::string_view s) { return s.empty() ? std::string() : std::string(1, s.back()); }
-
-// STR$: a blank in front of a number that is not negative.
-std::string basicStr(long n) { return (n < 0 ? "" : " ") + std::to_string(n); }
 
 using Lines = std::vector<std::string>;
 // Line n (1-based) of what the reader read; the tables guarantee it is there.
@@ -103,7 +101,7 @@ DropFileValues readChainTxt(const Lines& l, std::string_view) {
   DropFileValues v;
   v.userName = line(l, 3);
   v.emulationCode = line(l, 14);
-  v.minutesLeftText = basicStr(roundedWhole(basicValue(line(l, 16))) / 60);
+  v.minutesLeftText = basicNumberText(roundedWhole(basicValue(line(l, 16))) / 60);
   v.connectionText = line(l, 20);
   v.comPortText = line(l, 21);
   return v;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/text_rules.h"
+#include "formats/number_text.h"
 
 namespace kivot::door {
 
@@ -14,8 +15,8 @@ constexpr int kLastPrintZone = 71;  // zones start at 1, 15, ... 71
 // then sleep in steps of this length instead.
 constexpr int kCallerBusyStepMs = 100;
 
-// " 62 ": the number as BASIC prints it.
-std::string printedNumber(int n) { return (n < 0 ? "" : " ") + std::to_string(n) + " "; }
+// " 62 ": the number as BASIC prints it, with a blank behind.
+std::string printedNumber(int n) { return basicNumberText(n) + " "; }
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #include "door/text_rules.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
+
+#include "formats/number_text.h"
 
 namespace kivot::door {
 
@@ -32,7 +33,7 @@ double basicValue(std::string_view text) {
 }
 
 long roundedWhole(double value) {
-  double r = std::nearbyint(value);
+  double r = roundHalfEven(value);
   if (!(r > -2147483648.0)) return -2147483647L - 1;
   if (!(r < 2147483647.0)) return 2147483647L;
   return static_cast<long>(r);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/editor_screen.h"
+#include "formats/number_text.h"
 
 namespace kivot::editor {
 
@@ -29,14 +30,12 @@ std::string_view placeName(FailurePlace place) {
   return "running";
 }
 
-std::string signedNumber(int n) { return (n < 0 ? "" : " ") + std::to_string(n); }
-
 }  // namespace
 
 std::string failureLine(const Failure& failure) {
-  std::string line = signedNumber(failure.code);
+  std::string line = basicNumberText(failure.code);
   line.resize(std::max<std::size_t>(line.size() + 1, kPrintZone), ' ');
-  return line + signedNumber(static_cast<int>(failure.place));
+  return line + basicNumberText(static_cast<int>(failure.place));
 }
 
 void printFailure(TextScreen& screen, const Failure& failure) {

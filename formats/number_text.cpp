@@ -67,4 +67,6 @@ double roundHalfEven(double value) {
   return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
 }
 
+std::string basicNumberText(long n) { return (n < 0 ? "" : " ") + std::to_string(n); }
+
 }  // namespace kivot

@@ -1,6 +1,8 @@
 #pragma once
-// Numbers typed as text: a command line, a field the SysOp filled in.
+// Numbers as text: read from a command line or a field the SysOp filled in, and written as BASIC
+// writes them.
 
+#include <string>
 #include <string_view>
 
 namespace kivot {
@@ -13,5 +15,8 @@ double leadingNumber(std::string_view text);
 
 // Rounds to the nearest whole number, a half to the even neighbour (2.5 -> 2, 3.5 -> 4).
 double roundHalfEven(double value);
+
+// The number as BASIC's STR$ writes it: a blank in front of one that is not negative (" 45", "-3").
+std::string basicNumberText(long n);
 
 }  // namespace kivot

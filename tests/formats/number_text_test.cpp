@@ -1,4 +1,4 @@
-// Numbers typed as text.
+// Numbers as text.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +32,12 @@ TEST(NumberText, RoundHalfEven) {
   } cases[] = {{2.5, 2},   {3.5, 4},   {0.5, 0},   {1.5, 2},   {-2.5, -2}, {-3.5, -4},
                {2.4, 2},   {2.6, 3},   {-2.6, -3}, {255.5, 256}, {254.5, 254}, {7, 7}};
   for (const Case& c : cases) EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
+}
+
+TEST(NumberText, BasicNumberTextHasTheSignBlank) {
+  EXPECT_EQ(basicNumberText(45), " 45");
+  EXPECT_EQ(basicNumberText(0), " 0");
+  EXPECT_EQ(basicNumberText(-3), "-3");
 }
 
 }  // namespace
