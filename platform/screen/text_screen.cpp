@@ -30,39 +30,40 @@ void TextScreen::writeAt(int row, int col, std::string_view text, std::uint8_t a
 }
 
 namespace {
+
 struct Rect {
   int top, left, bottom, right;
 };
-Rect clampRect(int top, int left, int bottom, int right) {
-  return {std::clamp(top, 1, kScreenRows), std::clamp(left, 1, kScreenCols), std::clamp(bottom, 1, kScreenRows),
-          std::clamp(right, 1, kScreenCols)};
+
+// BIOS video functions 6 (up) and 7: the rectangle's rows move `lines` towards its top or its
+// bottom, and the rows that come free are blanked.
+void scroll(TextScreen& screen, Rect r, int lines, std::uint8_t attr, bool up) {
+  r = {std::clamp(r.top, 1, kScreenRows), std::clamp(r.left, 1, kScreenCols), std::clamp(r.bottom, 1, kScreenRows),
+       std::clamp(r.right, 1, kScreenCols)};
+  if (r.top > r.bottom || r.left > r.right) return;
+  int height = r.bottom - r.top + 1;
+  if (lines <= 0 || lines >= height) lines = height;
+  auto width = static_cast<std::size_t>(r.right - r.left + 1) * 2;
+  // From the edge the rows move towards, so that no row is overwritten before it has moved.
+  for (int k = 0; k < height - lines; ++k) {
+    int to = up ? r.top + k : r.bottom - k;
+    int from = up ? to + lines : to - lines;
+    std::uint8_t* cells = screen.data();
+    std::copy_n(cells + TextScreen::offset(from, r.left), width, cells + TextScreen::offset(to, r.left));
+  }
+  int firstBlank = up ? r.bottom - lines + 1 : r.top;
+  for (int row = firstBlank; row < firstBlank + lines; ++row)
+    for (int col = r.left; col <= r.right; ++col) screen.put(row, col, ' ', attr);
 }
+
 }  // namespace
 
 void TextScreen::scrollUp(int top, int left, int bottom, int right, int lines, std::uint8_t attr) {
-  Rect r = clampRect(top, left, bottom, right);
-  if (r.top > r.bottom || r.left > r.right) return;
-  int height = r.bottom - r.top + 1;
-  if (lines <= 0 || lines >= height) lines = height;
-  auto width = static_cast<std::size_t>(r.right - r.left + 1) * 2;
-  for (int row = r.top; row + lines <= r.bottom; ++row)
-    std::copy_n(&cells_[static_cast<std::size_t>(offset(row + lines, r.left))], width,
-                &cells_[static_cast<std::size_t>(offset(row, r.left))]);
-  for (int row = r.bottom - lines + 1; row <= r.bottom; ++row)
-    for (int col = r.left; col <= r.right; ++col) put(row, col, ' ', attr);
+  scroll(*this, {top, left, bottom, right}, lines, attr, true);
 }
 
 void TextScreen::scrollDown(int top, int left, int bottom, int right, int lines, std::uint8_t attr) {
-  Rect r = clampRect(top, left, bottom, right);
-  if (r.top > r.bottom || r.left > r.right) return;
-  int height = r.bottom - r.top + 1;
-  if (lines <= 0 || lines >= height) lines = height;
-  auto width = static_cast<std::size_t>(r.right - r.left + 1) * 2;
-  for (int row = r.bottom; row - lines >= r.top; --row)
-    std::copy_n(&cells_[static_cast<std::size_t>(offset(row - lines, r.left))], width,
-                &cells_[static_cast<std::size_t>(offset(row, r.left))]);
-  for (int row = r.top; row < r.top + lines; ++row)
-    for (int col = r.left; col <= r.right; ++col) put(row, col, ' ', attr);
+  scroll(*this, {top, left, bottom, right}, lines, attr, false);
 }
 
 std::string TextScreen::rowText(int row) const {
