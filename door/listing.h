@@ -26,9 +26,6 @@ class Listing {
   // Runs until the caller presses Enter, which takes the exit path; ends only by ProgramEnd.
   [[noreturn]] void run();
 
-  int currentPage() const { return currentPage_; }
-  int lastPage() const { return lastPage_; }
-
   static constexpr int kPromptRow = 20;
   static constexpr int kRefreshSeconds = 5;
 
