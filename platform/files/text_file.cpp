@@ -36,18 +36,16 @@ void writeFile(std::string_view dosPath, int flags, std::string_view bytes) {
 }  // namespace
 
 std::optional<TextReader> TextReader::load(std::string_view dosPath, bool absentIsEmpty) {
-  TextReader reader;
-  reader.hostPath_ = resolved(dosPath, "open");
-  ScopedFd fd(openRetrying(reader.hostPath_, O_RDONLY));
+  std::string host = resolved(dosPath, "open");
+  ScopedFd fd(openRetrying(host, O_RDONLY));
   if (fd.get() < 0) {
     int errnum = errno;
-    if (absentIsEmpty && errorCodeForPath(errnum, reader.hostPath_) == err::kFileNotFound) return std::nullopt;
-    throwFileError(errnum, reader.hostPath_, "open");
+    if (absentIsEmpty && errorCodeForPath(errnum, host) == err::kFileNotFound) return std::nullopt;
+    throwFileError(errnum, host, "open");
   }
-  reader.data_ = readToEnd(fd.get(), reader.hostPath_);
-  fd.close(reader.hostPath_);
-  reader.textEnd_ = std::min(reader.data_.find(kCtrlZ), reader.data_.size());
-  return reader;
+  std::string data = readToEnd(fd.get(), host);
+  fd.close(host);
+  return fromBytes(std::move(data), std::move(host));
 }
 
 TextReader::TextReader(std::string_view dosPath) : TextReader(std::move(*load(dosPath, false))) {}
