@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -24,6 +23,7 @@
 #include "driver/local_screen.h"
 #include "driver/pc_services.h"
 #include "formats/cp437.h"
+#include "platform/clock/monotonic.h"
 #include "platform/keyboard/key_decoder.h"
 #include "platform/screen/text_screen.h"
 
@@ -65,11 +65,6 @@ int dumpScreenOf(bool avatar) {
   return 0;
 }
 
-std::int64_t nowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void printKeys(kivot::KeyDecoder& decoder, std::int64_t now) {
   while (auto key = decoder.next(now)) std::printf("%d\n", kivot::keyCode(*key));
   std::fflush(stdout);
@@ -82,16 +77,16 @@ int dumpKeys() {
   char buffer[4096];
   for (;;) {
     pollfd in{STDIN_FILENO, POLLIN, 0};
-    if (poll(&in, 1, decoder.msUntilDecision(nowMs())) < 0 && errno != EINTR) break;
+    if (poll(&in, 1, decoder.msUntilDecision(kivot::monotonicMs())) < 0 && errno != EINTR) break;
     if (in.revents != 0) {
       ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), nowMs());
+      decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)), kivot::monotonicMs());
     }
-    printKeys(decoder, nowMs());
+    printKeys(decoder, kivot::monotonicMs());
   }
-  printKeys(decoder, nowMs() + kivot::kEscGapMs + 1);
+  printKeys(decoder, kivot::monotonicMs() + kivot::kEscGapMs + 1);
   return 0;
 }
 
