@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/comm/host_comm.h"
+#include "platform/fd_io.h"
 #include "tests/platform/pty_support.h"
 
 namespace kivot {
@@ -28,13 +29,7 @@ std::string allBytes() {
   return s;
 }
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    ASSERT_GT(n, 0);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void writeAll(int fd, std::string_view bytes) { ASSERT_TRUE(kivot::writeAll(fd, bytes)); }
 
 // Reads from the caller's end until `want` bytes came or the wait ran out.
 std::string readCaller(int fd, std::size_t want) {
