@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "formats/cp437.h"
@@ -18,6 +17,7 @@
 #include "tests/fakes/fakes.h"
 #include "tests/platform/pty_support.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/task_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace kivot {
@@ -200,14 +200,6 @@ TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
-// The scheduler state of a process ('S': asleep in the kernel).
-char processState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
-}
-
 TEST_F(ConsoleTest, ResizeEndsTheWaitAndTheScreenIsDrawnAgainForTheNewSize) {
   int master = -1;
   pid_t pid = runOnPty(master, [] {
@@ -224,7 +216,7 @@ TEST_F(ConsoleTest, ResizeEndsTheWaitAndTheScreenIsDrawnAgainForTheNewSize) {
   std::string seen;
   ASSERT_TRUE(readUntil(master, seen, "READY"));
   auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (processState(pid) != 'S' && std::chrono::steady_clock::now() < deadline)
+  while (testing::processState(pid) != 'S' && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   seen.clear();
   winsize smaller{};

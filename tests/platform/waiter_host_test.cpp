@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "platform/keyboard/host_keyboard.h"
 #include "tests/fakes/fakes.h"
+#include "tests/support/task_state.h"
 
 namespace kivot {
 namespace {
@@ -95,19 +95,11 @@ std::int64_t threadCpuMicros() {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-// The scheduler state of a thread of this process ('S': asleep in the kernel).
-char threadState(pid_t tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : '?';
-}
-
 // Runs action() on another thread as soon as thread `tid` sleeps in the kernel.
 std::thread whenAsleep(pid_t tid, std::function<void()> action) {
   return std::thread([tid, action = std::move(action)] {
     auto deadline = Clock::now() + milliseconds(10000);
-    while (threadState(tid) != 'S' && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    while (testing::threadState(tid) != 'S' && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
     action();
   });
 }
