@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/driver_setup.h"
 #include "driver/driver.h"
 #include "platform/host_platform.h"
 
@@ -146,19 +147,16 @@ bool parse(int argc, char** argv, Options& o) {
   return true;
 }
 
+// The door's tables, as the door fills them from a drop file with these values.
 DriverTables tablesFor(const Options& o) {
-  DriverTables t = DriverTables::doorDefaults();
-  std::string title = " RemoteAccess Zantovik v1.00, -=FLAXU=-";
-  title.resize(80, ' ');
-  title.replace(65, 7, o.emulation == "0" ? "(ASCII)" : o.emulation == "1" ? " (ANSI)" : "  (AVT)");
-  title.replace(73, 6, " (DOS)");
-  t.str(24) = title;
-  t.str(30) = o.name;
-  Driver::capitaliseName(t.str(30));
-  t.str(32) = o.connection;
-  t.str(33) = std::to_string(o.port);
-  t.str(34) = o.emulation;
-  t.str(35) = o.minutes;
+  kivot::door::DropFileValues values;
+  values.userName = o.name;
+  Driver::capitaliseName(values.userName);
+  values.connectionText = o.connection;
+  values.comPortText = std::to_string(o.port);
+  values.emulationCode = o.emulation;
+  values.minutesLeftText = o.minutes;
+  DriverTables t = kivot::door::doorDriverTables(values, 0);
   for (const auto& [entry, v] : o.ints) t.num(entry) = static_cast<std::int16_t>(v);
   for (const auto& [entry, v] : o.strs) t.str(entry) = v;
   return t;
