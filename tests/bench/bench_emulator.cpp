@@ -86,19 +86,6 @@ std::string avatarArt() {
   return out;
 }
 
-// Control bytes as they are, the rest as the characters the PC shows.
-std::string toUtf8(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) {
-    auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x20 || b == 0x7F)
-      out.push_back(c);
-    else
-      kivot::appendUtf8(out, b);
-  }
-  return out;
-}
-
 void runEmulator(benchmark::State& state, const std::string& stream) {
   kivot::TextScreen screen;
   kivot::LocalScreen local(screen);
@@ -110,7 +97,7 @@ void runEmulator(benchmark::State& state, const std::string& stream) {
 }
 
 void runVterm(benchmark::State& state, const std::string& cp437) {
-  const std::string utf8 = toUtf8(cp437);
+  const std::string utf8 = kivot::cp437TextToUtf8(cp437);
   VTerm* vt = vterm_new(25, 80);
   vterm_set_utf8(vt, 1);
   VTermScreen* screen = vterm_obtain_screen(vt);
