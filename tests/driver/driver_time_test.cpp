@@ -209,30 +209,9 @@ TEST_F(DriverTest, CarrierNotWatchedUnlessEntry7Is1) {
 namespace kivot::test {
 namespace {
 
-// A clock that moves on a little at every reading, as a real one does, and a waiter that records
-// how long the driver asks to wait; midnight can fall between two readings of one wait.
-struct CreepingClock final : Clock, Waiter {
-  static constexpr std::int64_t kDay = 86400LL * 1000000;
-  std::int64_t now;
-  std::int64_t step;
-  int longestWaitMs = 0;
-  std::function<void()> onWait;
-  CreepingClock(std::int64_t start, std::int64_t stepMicros) : now(start), step(stepMicros) {}
-  std::int64_t microsSinceMidnight() override {
-    now += step;
-    return now % kDay;
-  }
-  void waitForInput(int ms) override {
-    longestWaitMs = std::max(longestWaitMs, ms);
-    now += 1000;
-    if (onWait) onWait();
-  }
-  void sleepMs(int ms) override { now += ms * 1000LL; }
-};
-
 TEST(DriverTime, AWaitJustBeforeMidnightBlocksNoLongerThanADriverSecond) {
-  for (std::int64_t start = CreepingClock::kDay - 4000; start < CreepingClock::kDay; start += 250) {
-    CreepingClock time(start - 600000, 700);
+  for (std::int64_t start = kMicrosPerDay - 4000; start < kMicrosPerDay; start += 250) {
+    fake::CreepingTime time(start - 600000, 700);
     fake::FakeConsole console;
     fake::FakeComm comm;
     Platform platform{time, time, console, comm};
@@ -248,7 +227,7 @@ TEST(DriverTime, AWaitJustBeforeMidnightBlocksNoLongerThanADriverSecond) {
       if (++waits == 3) console.keys().type("k");
     };
     driver.waitForInput();
-    EXPECT_LE(time.longestWaitMs, 1000) << "starting " << CreepingClock::kDay - start << " us before midnight";
+    EXPECT_LE(time.longestWaitMs, 1000) << "starting " << kMicrosPerDay - start << " us before midnight";
   }
 }
 

@@ -80,29 +80,10 @@ TEST(WaitTicksTest, EndsOnTheNthTickChange) {
   }
 }
 
-// A clock that moves on a little at every reading, as a real one does between two calls, and a
-// waiter whose sleeps move it on: midnight can fall between two readings of one wait.
-struct CreepingTime final : Clock, Waiter {
-  static constexpr std::int64_t kDay = 86400LL * 1000000;
-  std::int64_t now;
-  std::int64_t step;
-  std::int64_t sleptMs = 0;
-  CreepingTime(std::int64_t start, std::int64_t stepMicros) : now(start), step(stepMicros) {}
-  std::int64_t microsSinceMidnight() override {
-    now += step;
-    return now % kDay;
-  }
-  void sleepMs(int ms) override {
-    sleptMs += ms;
-    now += ms * 1000LL;
-  }
-  void waitForInput(int ms) override { sleepMs(ms); }
-};
-
 TEST(WaitTicksTest, MidnightBetweenTwoReadingsDoesNotStretchTheWait) {
   for (std::int64_t beforeMidnight : {1, 20, 60, 100}) {
     for (int count : {1, 3}) {
-      CreepingTime time(CreepingTime::kDay - beforeMidnight - 50, 50);
+      fake::CreepingTime time(kMicrosPerDay - beforeMidnight - 50, 50);
       waitTicks(time, time, count);
       EXPECT_LE(time.sleptMs, static_cast<std::int64_t>(count * kTickMs) + 2) << beforeMidnight << " " << count;
     }

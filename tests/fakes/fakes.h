@@ -7,6 +7,7 @@
 // up to the next scheduled event, runs that event (a key pressed, a byte from the caller, the
 // carrier dropping) and returns.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -131,6 +132,33 @@ class FakeWaiter final : public Waiter {
   FakeConsole& console_;
   FakeComm& comm_;
   std::multimap<std::int64_t, std::function<void()>> events_;
+};
+
+// A clock that moves on `step` microseconds at every reading, as a real one does between two
+// calls, and a waiter that moves it on: a sleep by its length, a wait for input by 1 ms (recording
+// the longest wait asked for, then running onWait). Midnight can fall between two readings of one
+// wait.
+struct CreepingTime final : Clock, Waiter {
+  CreepingTime(std::int64_t start, std::int64_t stepMicros) : now(start), step(stepMicros) {}
+  std::int64_t microsSinceMidnight() override {
+    now += step;
+    return now % kMicrosPerDay;
+  }
+  void waitForInput(int ms) override {
+    longestWaitMs = std::max(longestWaitMs, ms);
+    now += 1000;
+    if (onWait) onWait();
+  }
+  void sleepMs(int ms) override {
+    sleptMs += ms;
+    now += ms * 1000LL;
+  }
+
+  std::int64_t now;
+  std::int64_t step;
+  int longestWaitMs = 0;
+  std::int64_t sleptMs = 0;
+  std::function<void()> onWait;
 };
 
 struct FakePlatform {
