@@ -121,6 +121,7 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
     hangupsAtOpen_ = hangupSignals.load();
     if (::sigaction(SIGHUP, &hup, &hangupFound_) == 0) watchHangup_ = true;
   }
+  signalGuard_.arm(saved_.data(), saved_.size(), watchHangup_);
 }
 
 void HostComm::note(const std::string& text) {
@@ -206,6 +207,7 @@ void HostComm::prepare(int fd, const LineSettings& line) {
 
 void HostComm::closePort() {
   if (!open_) return;
+  signalGuard_.disarm();
   // In reverse: standard input and output may be one terminal, or one open file, noted twice.
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
     if (it->haveTermios) ::tcsetattr(it->fd, TCSANOW, &it->settings);

@@ -25,6 +25,7 @@
 
 #include "platform/comm/comm.h"
 #include "platform/comm/line_address.h"
+#include "platform/comm/line_signal_guard.h"
 #include "platform/comm/telnet_decoder.h"
 
 namespace kivot {
@@ -71,13 +72,9 @@ class HostComm final : public Comm {
  private:
   void note(const std::string& text);
 
-  // What open changed on a descriptor, to be put back at close.
-  struct Saved {
-    int fd = -1;
-    bool haveTermios = false;
-    termios settings{};
-    int statusFlags = -1;
-  };
+  // What open changed on a descriptor, to be put back at close (or by a signal that ends the
+  // program meanwhile).
+  using Saved = SavedLineModes;
   struct LineSettings {
     int dataBits = 0, parity = 0, flowControl = 0;
     long speed = 0;
@@ -104,6 +101,7 @@ class HostComm final : public Comm {
   bool modemLines_ = false;
   int modemFound_ = 0;
   std::vector<Saved> saved_;
+  LineSignalGuard signalGuard_;
   TelnetDecoder decoder_;
   std::string rx_;
   std::size_t rxPos_ = 0;

@@ -3,11 +3,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <string>
 
@@ -494,6 +496,67 @@ TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
   ::close(slave);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A signal that ends the program while the port is open: the line's modes are put back, a handler
+// that was there before (the console's guard) still runs, and the signal still ends the program.
+int gChainPipe = -1;
+void chainedHandler(int sig, siginfo_t*, void*) {
+  (void)!::write(gChainPipe, "C", 1);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+TEST(HostCommSignals, EndingSignalPutsTheLineBackAndStillEndsTheProgram) {
+  for (bool chained : {false, true}) {
+    for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (chained ? ", after an earlier handler" : ""));
+      testing_pty::PtyPair line;
+      termios cooked{};
+      ASSERT_EQ(::tcgetattr(line.slave, &cooked), 0);
+      ASSERT_TRUE(cooked.c_lflag & ICANON);
+      int ready[2], chain[2];
+      ASSERT_EQ(::pipe(ready) | ::pipe(chain), 0);
+      const std::string path = ::ttyname(line.slave);
+      pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);  // no core file from SIGQUIT
+        if (chained) {
+          gChainPipe = chain[1];
+          struct sigaction act {};
+          act.sa_sigaction = chainedHandler;
+          act.sa_flags = SA_SIGINFO;
+          ::sigaction(sig, &act, nullptr);
+        }
+        ::setenv("KIVOT_COM1", path.c_str(), 1);
+        HostComm comm;
+        int status = 0;
+        comm.openPort(1, status, 0, 0, 0, 0, false);
+        (void)!::write(ready[1], "R", 1);
+        for (;;) ::pause();
+      }
+      ::close(ready[1]);
+      ::close(chain[1]);
+      char c = 0;
+      ASSERT_EQ(::read(ready[0], &c, 1), 1);
+      termios during{};
+      ::tcgetattr(line.slave, &during);
+      EXPECT_FALSE(during.c_lflag & ICANON);
+      ::kill(child, sig);
+      auto status = testing_pty::waitChild(child);
+      ASSERT_TRUE(status.has_value());
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "status " << *status;
+      termios after{};
+      ::tcgetattr(line.slave, &after);
+      EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+      EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+      EXPECT_EQ(::read(chain[0], &c, 1), chained ? 1 : 0);
+      ::close(ready[0]);
+      ::close(chain[0]);
+    }
+  }
 }
 
 TEST(ConsoleDevice, SameTerminalByDevice) {

@@ -1,0 +1,115 @@
+#include "platform/comm/line_signal_guard.h"
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+
+namespace kivot {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
+constexpr std::size_t kSignalCount = std::size(kEndingSignals);
+
+// What the handler needs. Written only while `armed` is clear, so it is never seen half written.
+struct LineSlot {
+  volatile sig_atomic_t armed = 0;
+  SavedLineModes lines[LineSignalGuard::kMaxLines]{};
+  std::size_t count = 0;
+  const LineSignalGuard* owner = nullptr;
+  bool installed[kSignalCount]{};
+  struct sigaction previous[kSignalCount]{};
+};
+constinit LineSlot gLines;
+
+std::size_t indexOf(int sig) {
+  for (std::size_t i = 0; i < kSignalCount; ++i)
+    if (kEndingSignals[i] == sig) return i;
+  return 0;
+}
+
+bool handles(const struct sigaction& action) {
+  if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+void restoreLines() {
+  // In reverse: input and output may be one terminal, noted twice.
+  for (std::size_t i = gLines.count; i-- > 0;) {
+    const SavedLineModes& line = gLines.lines[i];
+    if (line.haveTermios) tcsetattr(line.fd, TCSANOW, &line.settings);
+    if (line.statusFlags >= 0) fcntl(line.fd, F_SETFL, line.statusFlags);
+  }
+}
+
+void onEndingSignal(int sig, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  const struct sigaction previous = gLines.previous[indexOf(sig)];
+  const bool kernelHangup = sig == SIGHUP && info != nullptr && info->si_code == SI_KERNEL;
+  // The console's terminal hung up and its guard carries on headless: the call goes on too.
+  if (gLines.armed && !(kernelHangup && handles(previous))) {
+    gLines.armed = 0;
+    restoreLines();
+  }
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+  } else if (handles(previous)) {
+    previous.sa_handler(sig);
+  } else {
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);  // delivered when the handler returns, now with the default action
+  }
+  errno = savedErrno;
+}
+
+bool handlerIsOurs(int sig) {
+  struct sigaction current{};
+  sigaction(sig, nullptr, &current);
+  return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onEndingSignal;
+}
+
+void uninstallHandlers() {
+  gLines.armed = 0;
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (gLines.installed[i] && handlerIsOurs(kEndingSignals[i]))
+      sigaction(kEndingSignals[i], &gLines.previous[i], nullptr);
+    gLines.installed[i] = false;
+  }
+  gLines.owner = nullptr;
+}
+
+}  // namespace
+
+void LineSignalGuard::arm(const SavedLineModes* lines, std::size_t count, bool hangupHandled) {
+  if (gLines.owner != nullptr) uninstallHandlers();  // ours chained to ours would never end
+  gLines.count = std::min(count, kMaxLines);
+  std::copy_n(lines, gLines.count, gLines.lines);
+  struct sigaction act{};
+  act.sa_sigaction = onEndingSignal;
+  act.sa_flags = SA_SIGINFO;
+  sigemptyset(&act.sa_mask);
+  for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    const int sig = kEndingSignals[i];
+    gLines.installed[i] = false;
+    if (sig == SIGHUP && hangupHandled) continue;
+    struct sigaction current{};
+    sigaction(sig, nullptr, &current);
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;  // ends nothing
+    gLines.installed[i] = sigaction(sig, &act, &gLines.previous[i]) == 0;
+  }
+  gLines.owner = this;
+  gLines.armed = 1;
+}
+
+void LineSignalGuard::disarm() {
+  if (gLines.owner == this) uninstallHandlers();
+}
+
+}  // namespace kivot
