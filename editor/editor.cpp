@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 #include "editor/dialogs.h"
 #include "editor/editor_screen.h"
@@ -17,6 +18,8 @@
 namespace kivot::editor {
 
 namespace {
+
+constexpr std::string_view kShellFailed = "Could not start the command interpreter. Press a key to go back.";
 
 // One step forward or back through 1..count, wrapping at both ends.
 int stepWrapped(int value, int count, bool forward) { return (value - 1 + (forward ? 1 : count - 1)) % count + 1; }
@@ -150,8 +153,15 @@ bool ConfigEditor::runEntry(const MenuEntry& entry) {
 void ConfigEditor::dosShell() {
   screen_.clear(attr::kNormal);
   screen_.cursor() = {1, 1, true, CursorShape::Underline};
-  platform_.console.runCommandInterpreter();
+  const bool started = platform_.console.runCommandInterpreter() >= 0;
   screen_.clear(attr::kNormal);
+  if (!started) {
+    // Without this the entry would seem to do nothing at all.
+    screen_.writeAt(1, 1, kShellFailed, attr::kFailure);
+    screen_.cursor() = {2, 1, true, CursorShape::Underline};
+    waitForKey(platform_);
+    screen_.clear(attr::kNormal);
+  }
   screen_.cursor().visible = false;
 }
 

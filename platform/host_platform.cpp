@@ -50,6 +50,8 @@ struct HostPlatform::Parts {
       else
         lateNotes.add(text);
     });
+    // While output waits for a slow or stalled line, the SysOp sees what went out before it.
+    comm.setOutputWaitHook([this] { console.present(); });
   }
 
   LateNotes lateNotes;

@@ -313,6 +313,7 @@ void HostComm::writeText(std::string_view bytes) {
 void HostComm::writeRaw(std::string_view bytes) {
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + stallLimit_;
+  bool waited = false;
   while (!bytes.empty() && !lost_) {
     ssize_t n = outSocket_ ? ::send(outFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
                            : ::write(outFd_, bytes.data(), bytes.size());
@@ -331,6 +332,8 @@ void HostComm::writeRaw(std::string_view bytes) {
       lose();  // nothing went out for the whole stall limit: the caller stopped reading
       return;
     }
+    if (!waited && outputWaitHook_) outputWaitHook_();
+    waited = true;
     pollfd p{outFd_, POLLOUT, 0};
     int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
     if (r < 0 && errno == EINTR) continue;

@@ -64,6 +64,9 @@ class HostComm final : public Comm {
 
   // Where the kit's notes for the SysOp go (a line that cannot be used); standard error unless set.
   void setNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
+  // Called once per write that has to wait for the line (a slow line, a caller who stopped
+  // reading), before it waits: the SysOp's screen is drawn then rather than when the write ends.
+  void setOutputWaitHook(std::function<void()> hook) { outputWaitHook_ = std::move(hook); }
 
  private:
   void note(const std::string& text);
@@ -108,6 +111,7 @@ class HostComm final : public Comm {
   int hangupsAtOpen_ = 0;
   struct sigaction hangupFound_ {};
   std::function<void(const std::string&)> noteSink_;
+  std::function<void()> outputWaitHook_;
 };
 
 }  // namespace kivot

@@ -164,7 +164,9 @@ void HostConsole::bell() {
 
 void HostConsole::sysopNote(std::string_view text) {
   if (guard_) return;
-  writeAll(options_.errFd, cp437ToUtf8(text) + "\n");
+  // Standard error may be a terminal in raw mode (the caller's own, with KIVOT_COM<n>=stdio),
+  // where a bare LF would leave the next line starting below the end of this one.
+  writeAll(options_.errFd, cp437ToUtf8(text) + (isatty(options_.errFd) ? "\r\n" : "\n"));
 }
 
 int HostConsole::runCommandInterpreter(std::string_view intro) {

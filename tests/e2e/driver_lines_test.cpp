@@ -65,6 +65,16 @@ TEST(DriverLines, TelnetCarries255BothWaysAndNegotiationIsNoKey) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
+TEST(DriverLines, ConsoleShowsTheCallWhileTheCallerStopsReading) {
+  Program p(driverRun(CallerLine::Socket, {"--name", "JANE DOE", "flood=1000000"}));
+  p.stopReadingCaller();
+  // The door waits on the full line for up to a minute; the SysOp sees the call meanwhile.
+  EXPECT_TRUE(p.waitConsole("Jane Doe"));
+  EXPECT_TRUE(p.waitConsole("of the flood, with some words"));
+  p.hangUpCaller();
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
 class DriverHangUp : public ::testing::TestWithParam<CallerLine> {};
 
 TEST_P(DriverHangUp, MidOutputEndsTheDoorWithinAboutASecond) {

@@ -305,6 +305,25 @@ TEST_F(MenuScreen, DosShellClearsTheScreenAndComesBackToTheSameEntry) {
   EXPECT_EQ(outcome.exitCode, 0);  // nothing changed: left without a question
 }
 
+TEST_F(MenuScreen, DosShellThatCannotStartSaysSoUntilAKey) {
+  run_.platform.console.shellResult = -1;
+  Picture note;
+  Highlight after;
+  auto outcome = run_.run({run_.press({kDown, kDown, kEnter}),
+                           [&] {
+                             note = picture(run_.screen(), 1, 1, 2, 66);
+                             press(run_.platform, typed("x"));
+                           },
+                           [&] {
+                             after = highlighted(run_.screen());
+                             press(run_.platform, {kEsc});
+                           }});
+  expectPicture(note, {"Could not start the command interpreter. Press a key to go back.  ", std::string(66, ' ')},
+                {std::string(64, 'r') + "..", std::string(66, '.')});
+  EXPECT_EQ(after, (Highlight{" System ", " DOS Shell  "}));
+  EXPECT_EQ(outcome.exitCode, 0);
+}
+
 TEST_F(MenuScreen, ExitEntryLeavesLikeEsc) {
   auto outcome = run_.run({run_.press({kUp, kEnter})});
   EXPECT_EQ(outcome.exitCode, 0);

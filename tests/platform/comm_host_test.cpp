@@ -236,6 +236,18 @@ TEST_F(HostCommTest, WriteGivesUpOnACallerWhoStopsReading) {
   }
 }
 
+TEST_F(HostCommTest, WriteThatMustWaitCallsTheWaitHookOnceFirst) {
+  HostComm comm(300ms);
+  int waits = 0;
+  comm.setOutputWaitHook([&] { ++waits; });
+  open(comm, "fd:" + std::to_string(sockets().first));
+  comm.writeText("fits in the socket at once");
+  EXPECT_EQ(waits, 0);
+  comm.writeText(std::string(8 << 20, 'x'));  // the caller never reads
+  EXPECT_EQ(waits, 1);
+  EXPECT_TRUE(comm.carrierLost());
+}
+
 TEST_F(HostCommTest, PseudoTerminalIsRawWhileOpenAndPutBackAtClose) {
   Pty p = pty();
   termios cooked{};

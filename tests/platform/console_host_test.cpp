@@ -128,6 +128,23 @@ TEST_F(ConsoleTest, HeadlessWhenNotTheSysOpsTerminal) {
   }
 }
 
+TEST_F(ConsoleTest, NoteOnARawTerminalEndsWithItsOwnCarriageReturn) {
+  // With the caller on standard input and output, standard error is often that same terminal,
+  // raw while the line is open: the shell prompt after the door must start at column 1.
+  PtyPair pty;
+  termios raw{};
+  tcgetattr(pty.slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(pty.slave, TCSANOW, &raw);
+  {
+    HostConsole console({.terminalCarriesCaller = true, .inFd = pty.slave, .outFd = pty.slave, .errFd = pty.slave});
+    console.sysopNote("  Returning to BBS...");
+  }
+  std::string seen;
+  readAvailable(pty.master, seen, 50);
+  EXPECT_EQ(seen, "  Returning to BBS...\r\n");
+}
+
 TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
   // The script exits 7 when it found the terminal in cooked mode and no descriptor of ours.
   int secret[2];

@@ -217,7 +217,7 @@ void Program::decodeTelnet(std::string_view bytes) {
 }
 
 void Program::readCaller(std::size_t budget) {
-  if (callerFd_ < 0 || callerClosed_) return;
+  if (callerFd_ < 0 || callerClosed_ || callerPaused_) return;
   char buf[8192];
   for (std::size_t taken = 0; taken < budget;) {
     ssize_t n = read(callerFd_, buf, sizeof buf);
@@ -252,7 +252,7 @@ void Program::pump(int ms) {
   int n = 0;
   fds[n++] = {consoleFd_, POLLIN, 0};
   fds[n++] = {stderrFd_, POLLIN, 0};
-  if (callerFd_ >= 0 && !callerClosed_) fds[n++] = {callerFd_, POLLIN, 0};
+  if (callerFd_ >= 0 && !callerClosed_ && !callerPaused_) fds[n++] = {callerFd_, POLLIN, 0};
   if (pidFd_ >= 0 && running()) fds[n++] = {pidFd_, POLLIN, 0};
   poll(fds, static_cast<nfds_t>(n), exitCode_ ? 0 : ms);
   readAll(kPumpBudget);

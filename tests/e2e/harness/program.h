@@ -66,6 +66,8 @@ class Program {
   bool waitCallerBytes(std::string_view bytes, std::chrono::milliseconds timeout = kWait);  // in the raw stream
   // Closes the caller's end of the line (the caller hangs up).
   void hangUpCaller();
+  // From now on nothing is read from the caller's line (a caller who stopped reading).
+  void stopReadingCaller() { callerPaused_ = true; }
   // True once the program has closed or hung up the caller's line.
   bool callerLineClosed() const { return callerClosed_; }
   bool waitCallerLineClosed(std::chrono::milliseconds timeout = kWait);
@@ -106,6 +108,7 @@ class Program {
   int callerSlave_ = -1;    // the pty slave we keep open until hang-up
   std::string callerPtyPath_;
   bool callerClosed_ = false;
+  bool callerPaused_ = false;
   std::optional<int> exitCode_;
   std::unique_ptr<VtScreen> console_;
   std::unique_ptr<VtScreen> caller_;
