@@ -150,6 +150,7 @@ void HostConsole::present() {
     return;
   }
   if (!terminalReady()) return;
+  if (guard_->takeContinued()) renderer_.invalidate();
   winsize ws{};
   if (ioctl(options_.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     renderer_.setTerminalSize(ws.ws_row, ws.ws_col);

@@ -13,8 +13,9 @@ namespace kivot {
 
 namespace {
 
-// The signals that end a program, and the resize, which only has to end the program's wait.
-constexpr int kHandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGWINCH};
+// The signals that end a program; the resize, which only has to end the program's wait; and the
+// stop and continue of job control, around which the terminal is handed back and taken again.
+constexpr int kHandledSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
 constexpr std::size_t kSignalCount = std::size(kHandledSignals);
 // A terminal that takes none of the mode sequences for this long is not reading (a frozen remote
 // session): the program goes on, or ends, without them.
@@ -39,17 +40,66 @@ std::string_view leaveSequence(TerminalKind kind) {
 struct RestoreSlot {
   volatile sig_atomic_t armed = 0;
   int inFd = -1, outFd = -1;
-  termios saved{};
-  std::string_view leave;
+  termios saved{}, raw{};
+  std::string_view enter, leave;
+  volatile sig_atomic_t continued = 0;
   const TerminalGuard* owner = nullptr;
   bool installed[kSignalCount]{};
   struct sigaction previous[kSignalCount]{};
 };
 constinit RestoreSlot gSlot;
 
+bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+
+void setDefaultAndRaise(int sig) {
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+}
+
+// A stop (kill -TSTP, or the shell's suspend): the terminal goes back as it was found, then the
+// program stops with the default action right here, inside the handler, and carries on from here
+// when it is continued.
+void onStop(const struct sigaction& ours) {
+  if (gSlot.armed) {
+    writeSequence(gSlot.outFd, gSlot.leave);
+    tcsetattr(gSlot.inFd, TCSANOW, &gSlot.saved);
+  }
+  setDefaultAndRaise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop happens here
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+// Continued (after a stop of any kind, SIGSTOP included, during which the shell set its own
+// modes): raw mode and the program's screen again, unless it was continued in the background,
+// where touching the terminal would only stop it once more. The console redraws every cell.
+void onContinue() {
+  if (!gSlot.armed || !inForeground(gSlot.inFd)) return;
+  tcsetattr(gSlot.inFd, TCSANOW, &gSlot.raw);
+  writeSequence(gSlot.outFd, gSlot.enter);
+  gSlot.continued = 1;
+}
+
 void onSignal(int sig, siginfo_t* info, void*) {
   if (sig == SIGWINCH) return;  // the wait ends; the console takes the new size at its next draw
   int savedErrno = errno;
+  if (sig == SIGTSTP || sig == SIGCONT) {
+    if (sig == SIGCONT) {
+      onContinue();
+    } else {
+      struct sigaction ours{};
+      sigaction(SIGTSTP, nullptr, &ours);
+      onStop(ours);
+    }
+    errno = savedErrno;
+    return;
+  }
   if (sig == SIGHUP && info != nullptr && info->si_code == SI_KERNEL) {
     errno = savedErrno;  // the terminal hung up: the console goes on headless
     return;
@@ -59,11 +109,7 @@ void onSignal(int sig, siginfo_t* info, void*) {
     writeSequence(gSlot.outFd, gSlot.leave);  // write(2) and poll(2) only: async-signal-safe
     tcsetattr(gSlot.inFd, TCSANOW, &gSlot.saved);
   }
-  struct sigaction dfl{};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);  // delivered when the handler returns, now with the default action
+  setDefaultAndRaise(sig);  // delivered when the handler returns, now with the default action
   errno = savedErrno;
 }
 
@@ -80,8 +126,8 @@ void installHandlers() {
   for (int sig : kHandledSignals) sigaddset(&act.sa_mask, sig);
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     int sig = kHandledSignals[i];
-    // Other calls than the wait carry on after a resize as if nothing had happened.
-    act.sa_flags = SA_SIGINFO | (sig == SIGWINCH ? SA_RESTART : 0);
+    // Other calls than the wait carry on after a resize or a stop as if nothing had happened.
+    act.sa_flags = SA_SIGINFO | (sig == SIGWINCH || sig == SIGTSTP || sig == SIGCONT ? SA_RESTART : 0);
     struct sigaction current{};
     sigaction(sig, nullptr, &current);
     // Only signals left at their default; a handler or SIG_IGN of someone else stays.
@@ -110,6 +156,8 @@ TerminalGuard::TerminalGuard(int inFd, int outFd, TerminalKind kind) : inFd_(inF
   gSlot.inFd = inFd_;
   gSlot.outFd = outFd_;
   gSlot.saved = saved_;
+  gSlot.raw = rawModes();
+  gSlot.enter = enterSequence(kind_);
   gSlot.leave = leaveSequence(kind_);
   installHandlers();
   enter();
@@ -121,11 +169,16 @@ TerminalGuard::~TerminalGuard() {
   abandon();
 }
 
-void TerminalGuard::enter() {
+termios TerminalGuard::rawModes() const {
   termios raw = saved_;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+void TerminalGuard::enter() {
+  termios raw = rawModes();
   tcsetattr(inFd_, TCSANOW, &raw);
   writeSequence(outFd_, enterSequence(kind_));
   entered_ = true;
@@ -146,6 +199,12 @@ void TerminalGuard::suspend() {
 
 void TerminalGuard::resume() {
   if (active_ && !entered_) enter();
+}
+
+bool TerminalGuard::takeContinued() {
+  if (gSlot.owner != this || !gSlot.continued) return false;
+  gSlot.continued = 0;
+  return true;
 }
 
 void TerminalGuard::abandon() {

@@ -5,7 +5,10 @@
 // handler restores with async-signal-safe calls and raises the signal again. A hang-up of the
 // terminal itself (SIGHUP from the kernel) does not end the program: the console notices the
 // dead terminal and goes on headless. A resize (SIGWINCH) ends the program's wait, so the console
-// draws for the new size at once rather than at the next key.
+// draws for the new size at once rather than at the next key. A stop of job control (SIGTSTP)
+// hands the terminal back as it was found before the program stops; when it is continued in the
+// foreground, raw mode and the alternate screen are taken again and takeContinued() asks for a
+// redraw.
 //
 // Signals are the process's, so the state the handler needs is kept in one slot per process: one
 // guard at a time holds it. Signals another part of the program handles or ignores are left alone.
@@ -31,10 +34,14 @@ class TerminalGuard {
   void suspend();
   // ... and takes it back (raw mode, alternate screen). The screen must then be redrawn.
   void resume();
+  // True once after the program was continued from a stop and took the terminal again: whatever
+  // the terminal showed meanwhile is not the screen any more.
+  bool takeContinued();
   // The terminal is gone (hung up): let go of it without writing or restoring anything.
   void abandon();
 
  private:
+  termios rawModes() const;
   void enter();
   void leave();
 

@@ -7,6 +7,9 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
+#include <functional>
+#include <string>
+
 #include "tests/e2e/harness/vt_screen.h"
 #include "tests/platform/pty_support.h"
 
@@ -138,6 +141,77 @@ TEST(TerminalGuard, EndingSignalRestoresTheTerminalAndStillEndsTheProgram) {
     close(slave);
     close(master);
   }
+}
+
+// The child on the terminal plays the shell of job control: it runs the program as a job in a
+// process group of its own in the foreground, takes the terminal back when the job stops, says
+// "STOPPED", and on a line from the test puts the job in the foreground again and continues it.
+int runAsShellJob(const std::function<void()>& job) {
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpgrp());
+    signal(SIGTTOU, SIG_DFL);
+    job();
+    _exit(0);
+  }
+  setpgid(pid, pid);
+  int status = 0;
+  while (waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status)) {
+    tcsetpgrp(0, getpgrp());
+    (void)!write(1, "STOPPED\n", 8);
+    char line[16];
+    if (read(0, line, sizeof line) <= 0) break;
+    tcsetpgrp(0, pid);
+    kill(-pid, SIGCONT);
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+}
+
+TEST(TerminalGuard, StopHandsTheTerminalBackAndContinueTakesItAgain) {
+  int master = -1;
+  pid_t shell = runOnPty(master, [] {
+    return runAsShellJob([] {
+      TerminalGuard guard(0, 1, TerminalKind::Xterm);
+      std::string ready = "JOB " + std::to_string(getpid()) + ".";
+      (void)!write(1, ready.data(), ready.size());
+      for (;;) {
+        pause();
+        if (guard.takeContinued()) (void)!write(1, "REDRAW", 6);
+      }
+    });
+  });
+  ASSERT_GT(shell, 0);
+  std::string seen;
+  ASSERT_TRUE(readUntil(master, seen, "."));
+  pid_t job = std::stoi(seen.substr(seen.find("JOB ") + 4));
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  EXPECT_TRUE(raw(slave));
+
+  seen.clear();
+  kill(job, SIGTSTP);
+  ASSERT_TRUE(readUntil(master, seen, "STOPPED"));
+  EXPECT_LT(seen.find(kLeave), seen.find("STOPPED")) << "the screen goes back before the stop";
+  EXPECT_FALSE(raw(slave));
+
+  seen.clear();
+  ASSERT_EQ(write(master, "fg\n", 3), 3);
+  ASSERT_TRUE(readUntil(master, seen, "REDRAW"));
+  EXPECT_NE(seen.find(kEnter), std::string::npos);
+  EXPECT_TRUE(raw(slave));
+
+  kill(job, SIGTERM);
+  auto status = waitChild(shell);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + SIGTERM) << "status " << *status;
+  EXPECT_FALSE(raw(slave));
+  close(slave);
+  close(master);
 }
 
 }  // namespace
