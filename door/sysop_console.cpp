@@ -69,8 +69,9 @@ void SysopConsole::waitForLocalKey(std::optional<int> ms) {
   Keyboard& keyboard = platform_.console.keyboard();
   std::int64_t start = platform_.clock.microsSinceMidnight();
   for (;;) {
-    // Also when the console terminal hangs up meanwhile: no key can come from it any more.
-    if (platform_.console.headless()) return;
+    // Also when the console terminal hangs up meanwhile (no key can come from it any more) or a
+    // signal asks the door to end.
+    if (platform_.console.headless() || platform_.waiter.endRequested()) return;
     if (keyboard.readKey()) return;
     std::int64_t now = platform_.clock.microsSinceMidnight();
     if (now < start) now += kMicrosPerDay;

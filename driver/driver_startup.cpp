@@ -78,6 +78,9 @@ void Driver::driverStartup(const DriverTables& tables, int& connectionMode, int 
       s.tables.str(text::kConnection) += " (Fossil)";
       break;
   }
+  // With the line open and its guard in place, a BBS that ends the door by a signal gets an end
+  // like any other: the door's files put back, the line and the terminal as they were.
+  platform_.waiter.answerEndRequests();
 
   startTimeLimit();
   statusRedraw();

@@ -8,9 +8,12 @@ namespace kivot {
 
 namespace {
 constexpr std::int32_t kTimeKeyStep = 60;  // driver seconds per press of Alt-minus or Alt-equals
+constexpr int kSignalExitBase = 128;       // the status a shell shows for a program a signal ended
 }  // namespace
 
 void Driver::pollSysopKeys() {
+  // Asked to end by a signal (the BBS, the SysOp's kill): nothing more goes to the caller.
+  if (int sig = platform_.waiter.endRequested()) throw ProgramEnd{kSignalExitBase + sig};
   const bool carrierLost = num(entry::kWatchCarrier) == 1 && platform_.comm.carrierLost();
   Keyboard& keyboard = platform_.console.keyboard();
   if (altHeld(keyboard) && !state_->shellActive) actOnSysopKey(readKeyCode(keyboard));

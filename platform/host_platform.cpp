@@ -52,6 +52,7 @@ struct HostPlatform::Parts {
     });
     // While output waits for a slow or stalled line, the SysOp sees what went out before it.
     comm.setOutputWaitHook([this] { console.present(); });
+    comm.setEndRequestCheck([this] { return waiter.endRequested() != 0; });
   }
 
   LateNotes lateNotes;

@@ -6,6 +6,7 @@
 #include "platform/clock/waiter.h"
 #include "platform/comm/comm.h"
 #include "platform/console/console.h"
+#include "platform/end_signals.h"
 
 namespace kivot {
 
@@ -18,10 +19,13 @@ class HostWaiter final : public Waiter {
   void waitForInput(int timeoutMs) override;
   // Sleeps the whole time whatever arrives or interrupts.
   void sleepMs(int ms) override;
+  void answerEndRequests() override { endSignals_.arm(); }
+  int endRequested() const override { return endSignals_.requested(); }
 
  private:
   Console& console_;
   Comm& comm_;
+  EndSignals endSignals_;
   int deadCommFd_ = -1;  // the line's descriptor once it hung up: polling it would return at once
 };
 

@@ -338,7 +338,13 @@ void HostComm::writeRaw(std::string_view bytes) {
     waited = true;
     pollfd p{outFd_, POLLOUT, 0};
     int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && errno == EINTR) {
+      if (endRequestCheck_ && endRequestCheck_()) {
+        lose();
+        return;
+      }
+      continue;
+    }
     if (r < 0 || (r > 0 && !(p.revents & POLLOUT))) {
       lose();  // POLLHUP, POLLERR or POLLNVAL without room to write
       return;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/signal_chain.h"
+
 namespace kivot {
 
 namespace {
@@ -31,11 +33,6 @@ std::size_t indexOf(int sig) {
   return 0;
 }
 
-bool handles(const struct sigaction& action) {
-  if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
-  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
-}
-
 void restoreLines() {
   // In reverse: input and output may be one terminal, noted twice.
   for (std::size_t i = gLines.count; i-- > 0;) {
@@ -48,23 +45,12 @@ void restoreLines() {
 void onEndingSignal(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
   const struct sigaction previous = gLines.previous[indexOf(sig)];
-  const bool kernelHangup = sig == SIGHUP && info != nullptr && info->si_code == SI_KERNEL;
   // The console's terminal hung up and its guard carries on headless: the call goes on too.
-  if (gLines.armed && !(kernelHangup && handles(previous))) {
+  if (gLines.armed && !(isKernelHangup(sig, info) && handlesSignal(previous))) {
     gLines.armed = 0;
     restoreLines();
   }
-  if (previous.sa_flags & SA_SIGINFO) {
-    previous.sa_sigaction(sig, info, context);
-  } else if (handles(previous)) {
-    previous.sa_handler(sig);
-  } else {
-    struct sigaction dfl{};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    raise(sig);  // delivered when the handler returns, now with the default action
-  }
+  passSignalOn(previous, sig, info, context);
   errno = savedErrno;
 }
 

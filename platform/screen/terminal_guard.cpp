@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/fd_io.h"
+#include "platform/signal_chain.h"
 
 namespace kivot {
 
@@ -51,14 +52,6 @@ constinit RestoreSlot gSlot;
 
 bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 
-void setDefaultAndRaise(int sig) {
-  struct sigaction dfl{};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
-}
-
 // A stop (kill -TSTP, or the shell's suspend): the terminal goes back as it was found, then the
 // program stops with the default action right here, inside the handler, and carries on from here
 // when it is continued.
@@ -67,7 +60,7 @@ void onStop(const struct sigaction& ours) {
     writeSequence(gSlot.outFd, gSlot.leave);
     tcsetattr(gSlot.inFd, TCSANOW, &gSlot.saved);
   }
-  setDefaultAndRaise(SIGTSTP);
+  raiseWithDefault(SIGTSTP);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
@@ -100,7 +93,7 @@ void onSignal(int sig, siginfo_t* info, void*) {
     errno = savedErrno;
     return;
   }
-  if (sig == SIGHUP && info != nullptr && info->si_code == SI_KERNEL) {
+  if (isKernelHangup(sig, info)) {
     errno = savedErrno;  // the terminal hung up: the console goes on headless
     return;
   }
@@ -109,7 +102,7 @@ void onSignal(int sig, siginfo_t* info, void*) {
     writeSequence(gSlot.outFd, gSlot.leave);  // write(2) and poll(2) only: async-signal-safe
     tcsetattr(gSlot.inFd, TCSANOW, &gSlot.saved);
   }
-  setDefaultAndRaise(sig);  // delivered when the handler returns, now with the default action
+  raiseWithDefault(sig);  // delivered when the handler returns, now with the default action
   errno = savedErrno;
 }
 

@@ -1,6 +1,8 @@
 // The SysOp's Alt keys, hang-up and the shell; and that nothing the caller sends is ever taken for
 // a SysOp command.
 
+#include <signal.h>
+
 #include "tests/driver/driver_fixture.h"
 
 namespace kivot::test {
@@ -140,6 +142,15 @@ TEST_F(DriverTest, ShellThatCannotStartLeavesTheCallRunning) {
 // Everything a caller could send: Alt chords as terminals encode them, the PC's Alt scan codes
 // as bytes, escape sequences, and every byte value. None may end, hang up, shell, chat or change
 // the time; each arrives as an ordinary key.
+TEST_F(DriverTest, ASignalThatAsksTheDoorToEndEndsItWithoutAWordToTheCaller) {
+  ASSERT_TRUE(start());
+  fake.comm.takeSent();
+  fake.waiter.after(3000, [&] { fake.waiter.endSignal = SIGTERM; });
+  EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 128 + SIGTERM);
+  EXPECT_EQ(fake.comm.takeSent(), "");
+  EXPECT_TRUE(fake.comm.dtrLog.empty());
+}
+
 TEST(DriverSecurity, CallerBytesNeverStartSysopCommands) {
   std::string everyByte;
   for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);

@@ -1,6 +1,9 @@
 // Online messages between two real door instances on one BBS directory: node 3 writes to node 5,
 // whose listing picks the message up by itself.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
 
 #include "tests/e2e/door_bbs.h"
 
@@ -81,6 +84,21 @@ TEST_F(DoorMessages, TheActivityIsPutBackWhenTheCallerHangsUpWhileWriting) {
   three.hangUpCaller();
   EXPECT_EQ(three.waitExit(), 0);
   EXPECT_EQ(dir.read("USERDOES.3"), "Looking around\r\n");
+}
+
+TEST_F(DoorMessages, TheActivityIsPutBackWhenTheBbsEndsTheDoorBySignalWhileWriting) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Program three(door(3, "JOHN DOE"));
+    ASSERT_TRUE(three.waitCaller(kPrompt));
+    three.sendCaller("S5\r");
+    ASSERT_TRUE(three.waitCaller("Enter A Blank Line When Done."));
+    EXPECT_EQ(dir.read("USERDOES.3"), "Sending Online Message To Alice Walker\r\n");
+    kill(three.pid(), sig);
+    EXPECT_EQ(three.waitExit(), 128 + sig);
+    EXPECT_EQ(dir.read("USERDOES.3"), "Looking around\r\n");
+    EXPECT_FALSE(three.consoleInRawMode());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // caller who hangs up while the door is sending.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 
@@ -73,6 +74,18 @@ TEST(DriverLines, ConsoleShowsTheCallWhileTheCallerStopsReading) {
   EXPECT_TRUE(p.waitConsole("of the flood, with some words"));
   p.hangUpCaller();
   EXPECT_EQ(p.waitExit(), 0);
+}
+
+TEST(DriverLines, ASignalEndsTheDoorAtOnceEvenWhileTheCallerStopsReading) {
+  Program p(driverRun(CallerLine::Socket, {"--name", "JANE DOE", "flood=1000000"}));
+  p.stopReadingCaller();
+  ASSERT_TRUE(p.waitConsole("of the flood, with some words"));  // the write waits on the full line
+  const auto asked = std::chrono::steady_clock::now();
+  kill(p.pid(), SIGTERM);
+  EXPECT_EQ(p.waitExit(std::chrono::seconds(45)), 128 + SIGTERM);
+  // Well before the minute after which a stalled write gives up by itself.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
+  EXPECT_FALSE(p.consoleInRawMode());
 }
 
 class DriverHangUp : public ::testing::TestWithParam<CallerLine> {};

@@ -119,7 +119,10 @@ class FakeWaiter final : public Waiter {
   // Runs `action` after `ms` more milliseconds of waiting.
   void after(std::int64_t ms, std::function<void()> action);
 
+  int endRequested() const override { return endSignal; }
+
   int waits = 0, sleeps = 0;
+  int endSignal = 0;  // as if that signal had asked the program to end
   std::int64_t waitedMicros = 0;
   // A safety valve for tests: a wait after this much fake time throws (a loop that never ends).
   std::int64_t limitMicros = 48LL * 3600 * 1000000;

@@ -1,0 +1,42 @@
+#pragma once
+// Pieces shared by the signal handlers that sit on top of whatever handled a signal before them
+// (the console's terminal guard, the caller's line guard, the end request). All of them are
+// async-signal-safe.
+
+#include <signal.h>
+
+namespace kivot {
+
+// True when `action` runs a handler (not the default action, not ignored).
+inline bool handlesSignal(const struct sigaction& action) {
+  if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// A hang-up of a terminal, sent by the kernel rather than by another process.
+inline bool isKernelHangup(int sig, const siginfo_t* info) {
+  return sig == SIGHUP && info != nullptr && info->si_code == SI_KERNEL;
+}
+
+// Sets the default action for `sig` and raises it; from inside a handler it is delivered when the
+// handler returns.
+inline void raiseWithDefault(int sig) {
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+}
+
+// Hands a signal on to the handler found before ours, or to the default action.
+inline void passSignalOn(const struct sigaction& previous, int sig, siginfo_t* info, void* context) {
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(sig, info, context);
+  } else if (handlesSignal(previous)) {
+    previous.sa_handler(sig);
+  } else if (previous.sa_handler != SIG_IGN) {
+    raiseWithDefault(sig);
+  }
+}
+
+}  // namespace kivot
