@@ -103,9 +103,11 @@ NameParts splitAtLastDot(std::string_view name) {
   return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
+// Only a regular file counts: a FIFO or a device under a file's name would hang or never end the
+// program that reads it.
 bool isFile(const std::string& hostPath) {
   struct stat st {};
-  return ::stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace

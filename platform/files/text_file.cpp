@@ -1,6 +1,7 @@
 #include "platform/files/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +38,16 @@ void writeFile(std::string_view dosPath, int flags, std::string_view bytes) {
 
 std::optional<TextReader> TextReader::load(std::string_view dosPath, bool absentIsEmpty) {
   std::string host = resolved(dosPath, "open");
-  ScopedFd fd(openRetrying(host, O_RDONLY));
+  // Not blocking: opening a FIFO would wait for a writer.
+  ScopedFd fd(openRetrying(host, O_RDONLY | O_NONBLOCK));
   if (fd.get() < 0) {
     int errnum = errno;
     if (absentIsEmpty && errorCodeForPath(errnum, host) == err::kFileNotFound) return std::nullopt;
     throwFileError(errnum, host, "open");
   }
+  // A FIFO or a device (a name made to point at /dev/zero) would never come to an end.
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throwDosError(err::kPathFileAccess, host, "open");
   std::string data = readToEnd(fd.get(), host);
   fd.close(host);
   return fromBytes(std::move(data), std::move(host));

@@ -1,6 +1,7 @@
 // DOS-style paths: separators, drive mapping, case-insensitive components, the directory rule
 // and File exists with wildcards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/files/dos_path.h"
 #include "tests/platform/files_test_support.h"
@@ -117,6 +118,7 @@ TEST_F(FilesHostPath, FileExistsForFilesOnly) {
   dir_.write("Bbs/RA/NODE1.RA", "hello");
   dir_.write("Bbs/RA/README", "");
   dir_.mkdir("Bbs/RA/SUB.DIR");
+  ASSERT_EQ(mkfifo(dir_.file("Bbs/RA/DOOR.SYS").c_str(), 0600), 0);
   struct Case {
     const char* path;
     bool exists;
@@ -126,6 +128,9 @@ TEST_F(FilesHostPath, FileExistsForFilesOnly) {
       {"C:\\BBS\\RA", false},  // a directory
       {"C:\\BBS\\RA\\", false},
       {"C:\\BBS\\RA\\SUB.DIR", false},
+      {"C:\\BBS\\RA\\DOOR.SYS", false},  // a FIFO: reading it would wait for a writer
+      {"C:\\BBS\\RA\\*.SYS", false},
+      {"/dev/zero", false},
       {"C:\\BBS\\RA\\MISSING.TXT", false},
       {"C:\\NOPE\\USERON.BBS", false},
       {"C:\\BBS\\RA\\USERON.BBS\\X", false},

@@ -1,5 +1,6 @@
 // Text files: line and field input, the whole-file helpers, and their error codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -104,6 +105,10 @@ TEST(FilesTextReader, OpenIfPresentTellsAMissingFileFromAMissingDirectory) {
   EXPECT_FALSE(TextReader::openIfPresent(dir.file("USERDOES.3")).has_value());
   EXPECT_EQ(dosErrorOf([&] { TextReader::openIfPresent(dir.file("NODIR/USERDOES.3")); }), err::kPathNotFound);
   EXPECT_EQ(dosErrorOf([&] { TextReader::openIfPresent(dir.file("ADIR")); }), err::kPathFileAccess);
+  // Neither a FIFO without a writer nor an endless device may hold the reader up.
+  ASSERT_EQ(mkfifo(dir.file("OTHER.1").c_str(), 0600), 0);
+  EXPECT_EQ(dosErrorOf([&] { TextReader::openIfPresent(dir.file("OTHER.1")); }), err::kPathFileAccess);
+  EXPECT_EQ(dosErrorOf([&] { TextReader r("/dev/zero"); }), err::kPathFileAccess);
   EXPECT_EQ(dosErrorOf([&] { TextReader r(dir.file("USERDOES.3")); }), err::kFileNotFound);
 }
 
