@@ -336,15 +336,13 @@ void HostComm::writeRaw(std::string_view bytes) {
     }
     if (!waited && outputWaitHook_) outputWaitHook_();
     waited = true;
+    if (endRequestCheck_ && endRequestCheck_()) {
+      lose();  // the program is ending: nothing more goes out
+      return;
+    }
     pollfd p{outFd_, POLLOUT, 0};
     int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
-    if (r < 0 && errno == EINTR) {
-      if (endRequestCheck_ && endRequestCheck_()) {
-        lose();
-        return;
-      }
-      continue;
-    }
+    if (r < 0 && errno == EINTR) continue;
     if (r < 0 || (r > 0 && !(p.revents & POLLOUT))) {
       lose();  // POLLHUP, POLLERR or POLLNVAL without room to write
       return;

@@ -68,8 +68,8 @@ class HostComm final : public Comm {
   // Called once per write that has to wait for the line (a slow line, a caller who stopped
   // reading), before it waits: the SysOp's screen is drawn then rather than when the write ends.
   void setOutputWaitHook(std::function<void()> hook) { outputWaitHook_ = std::move(hook); }
-  // Asked when a signal interrupts a write that waits for the line: true (the program has been
-  // asked to end) gives the line up, so a caller who stopped reading cannot hold up the end.
+  // Asked each time a write is about to wait for the line: true (the program has been asked to
+  // end) gives the line up, so a caller who stopped reading cannot hold up the end.
   void setEndRequestCheck(std::function<bool()> check) { endRequestCheck_ = std::move(check); }
 
  private:

@@ -55,7 +55,9 @@ bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 // A stop (kill -TSTP, or the shell's suspend): the terminal goes back as it was found, then the
 // program stops with the default action right here, inside the handler, and carries on from here
 // when it is continued.
-void onStop(const struct sigaction& ours) {
+void onStop() {
+  struct sigaction ours{};
+  sigaction(SIGTSTP, nullptr, &ours);
   if (gSlot.armed) {
     writeSequence(gSlot.outFd, gSlot.leave);
     tcsetattr(gSlot.inFd, TCSANOW, &gSlot.saved);
@@ -83,13 +85,8 @@ void onSignal(int sig, siginfo_t* info, void*) {
   if (sig == SIGWINCH) return;  // the wait ends; the console takes the new size at its next draw
   int savedErrno = errno;
   if (sig == SIGTSTP || sig == SIGCONT) {
-    if (sig == SIGCONT) {
-      onContinue();
-    } else {
-      struct sigaction ours{};
-      sigaction(SIGTSTP, nullptr, &ours);
-      onStop(ours);
-    }
+    if (sig == SIGTSTP) onStop();
+    else onContinue();
     errno = savedErrno;
     return;
   }
