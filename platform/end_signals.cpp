@@ -23,15 +23,9 @@ struct EndSlot {
 };
 constinit EndSlot gEnd;
 
-std::size_t indexOf(int sig) {
-  for (std::size_t i = 0; i < kSignalCount; ++i)
-    if (kEndSignals[i] == sig) return i;
-  return 0;
-}
-
 void onEndSignal(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
-  const struct sigaction previous = gEnd.previous[indexOf(sig)];
+  const struct sigaction previous = gEnd.previous[signalIndex(kEndSignals, sig)];
   // A terminal's hang-up that another handler answers (the console going headless, the caller's
   // line found lost) is theirs; the first request of any other kind is ours to answer.
   const bool handledElsewhere = isKernelHangup(sig, info) && handlesSignal(previous);
@@ -41,12 +35,6 @@ void onEndSignal(int sig, siginfo_t* info, void* context) {
     passSignalOn(previous, sig, info, context);
   }
   errno = savedErrno;
-}
-
-bool handlerIsOurs(int sig) {
-  struct sigaction current{};
-  sigaction(sig, nullptr, &current);
-  return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onEndSignal;
 }
 
 }  // namespace
@@ -71,7 +59,7 @@ void EndSignals::arm() {
 void EndSignals::disarm() {
   if (gEnd.owner != this) return;
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (gEnd.installed[i] && handlerIsOurs(kEndSignals[i])) sigaction(kEndSignals[i], &gEnd.previous[i], nullptr);
+    if (gEnd.installed[i] && handlerRuns(kEndSignals[i], onEndSignal)) sigaction(kEndSignals[i], &gEnd.previous[i], nullptr);
     gEnd.installed[i] = false;
   }
   gEnd.requested = 0;

@@ -5,7 +5,26 @@
 
 #include <signal.h>
 
+#include <cstddef>
+#include <span>
+
 namespace kivot {
+
+using SignalHandler = void (*)(int, siginfo_t*, void*);
+
+// True when `handler` is what runs for `sig` now (nothing was installed over it since).
+inline bool handlerRuns(int sig, SignalHandler handler) {
+  struct sigaction current{};
+  sigaction(sig, nullptr, &current);
+  return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == handler;
+}
+
+// Where `sig` stands in a handler's table of signals (0 when it is not there).
+inline std::size_t signalIndex(std::span<const int> signals, int sig) {
+  for (std::size_t i = 0; i < signals.size(); ++i)
+    if (signals[i] == sig) return i;
+  return 0;
+}
 
 // True when `action` runs a handler (not the default action, not ignored).
 inline bool handlesSignal(const struct sigaction& action) {

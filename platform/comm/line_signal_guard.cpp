@@ -27,12 +27,6 @@ struct LineSlot {
 };
 constinit LineSlot gLines;
 
-std::size_t indexOf(int sig) {
-  for (std::size_t i = 0; i < kSignalCount; ++i)
-    if (kEndingSignals[i] == sig) return i;
-  return 0;
-}
-
 void restoreLines() {
   // In reverse: input and output may be one terminal, noted twice.
   for (std::size_t i = gLines.count; i-- > 0;) {
@@ -44,7 +38,7 @@ void restoreLines() {
 
 void onEndingSignal(int sig, siginfo_t* info, void* context) {
   const int savedErrno = errno;
-  const struct sigaction previous = gLines.previous[indexOf(sig)];
+  const struct sigaction previous = gLines.previous[signalIndex(kEndingSignals, sig)];
   // The console's terminal hung up and its guard carries on headless: the call goes on too.
   if (gLines.armed && !(isKernelHangup(sig, info) && handlesSignal(previous))) {
     gLines.armed = 0;
@@ -54,16 +48,10 @@ void onEndingSignal(int sig, siginfo_t* info, void* context) {
   errno = savedErrno;
 }
 
-bool handlerIsOurs(int sig) {
-  struct sigaction current{};
-  sigaction(sig, nullptr, &current);
-  return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onEndingSignal;
-}
-
 void uninstallHandlers() {
   gLines.armed = 0;
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (gLines.installed[i] && handlerIsOurs(kEndingSignals[i]))
+    if (gLines.installed[i] && handlerRuns(kEndingSignals[i], onEndingSignal))
       sigaction(kEndingSignals[i], &gLines.previous[i], nullptr);
     gLines.installed[i] = false;
   }

@@ -103,12 +103,6 @@ void onSignal(int sig, siginfo_t* info, void*) {
   errno = savedErrno;
 }
 
-bool handlerIsOurs(int sig) {
-  struct sigaction current{};
-  sigaction(sig, nullptr, &current);
-  return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onSignal;
-}
-
 void installHandlers() {
   struct sigaction act{};
   act.sa_sigaction = onSignal;
@@ -128,7 +122,7 @@ void installHandlers() {
 
 void uninstallHandlers() {
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (gSlot.installed[i] && handlerIsOurs(kHandledSignals[i])) sigaction(kHandledSignals[i], &gSlot.previous[i], nullptr);
+    if (gSlot.installed[i] && handlerRuns(kHandledSignals[i], onSignal)) sigaction(kHandledSignals[i], &gSlot.previous[i], nullptr);
     gSlot.installed[i] = false;
   }
 }
