@@ -42,26 +42,18 @@ void onEndSignal(int sig, siginfo_t* info, void* context) {
 void EndSignals::arm() {
   if (gEnd.owner != nullptr) return;
   gEnd.requested = 0;
-  struct sigaction act{};
-  act.sa_sigaction = onEndSignal;
-  act.sa_flags = SA_SIGINFO;
-  sigemptyset(&act.sa_mask);
-  for (int sig : kEndSignals) sigaddset(&act.sa_mask, sig);
+  const struct sigaction act = handlerAction(onEndSignal, kEndSignals);
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     struct sigaction current{};
     sigaction(kEndSignals[i], nullptr, &current);
-    const bool ignored = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
-    gEnd.installed[i] = !ignored && sigaction(kEndSignals[i], &act, &gEnd.previous[i]) == 0;
+    gEnd.installed[i] = !ignoresSignal(current) && sigaction(kEndSignals[i], &act, &gEnd.previous[i]) == 0;
   }
   gEnd.owner = this;
 }
 
 void EndSignals::disarm() {
   if (gEnd.owner != this) return;
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (gEnd.installed[i] && handlerRuns(kEndSignals[i], onEndSignal)) sigaction(kEndSignals[i], &gEnd.previous[i], nullptr);
-    gEnd.installed[i] = false;
-  }
+  putBackHandlers(kEndSignals, gEnd.installed, gEnd.previous, onEndSignal);
   gEnd.requested = 0;
   gEnd.owner = nullptr;
 }

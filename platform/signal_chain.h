@@ -19,6 +19,31 @@ inline bool handlerRuns(int sig, SignalHandler handler) {
   return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == handler;
 }
 
+// The action that runs `handler` with every signal of its table held off meanwhile.
+inline struct sigaction handlerAction(SignalHandler handler, std::span<const int> signals) {
+  struct sigaction act{};
+  act.sa_sigaction = handler;
+  act.sa_flags = SA_SIGINFO;
+  sigemptyset(&act.sa_mask);
+  for (int sig : signals) sigaddset(&act.sa_mask, sig);
+  return act;
+}
+
+// True when `action` ignores its signal.
+inline bool ignoresSignal(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
+// Puts back the handlers found when `handler` was installed for the signals of its table, where it
+// still runs (a handler installed over it since stays), and forgets them.
+inline void putBackHandlers(std::span<const int> signals, bool* installed, const struct sigaction* previous,
+                            SignalHandler handler) {
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    if (installed[i] && handlerRuns(signals[i], handler)) sigaction(signals[i], &previous[i], nullptr);
+    installed[i] = false;
+  }
+}
+
 // Where `sig` stands in a handler's table of signals (0 when it is not there).
 inline std::size_t signalIndex(std::span<const int> signals, int sig) {
   for (std::size_t i = 0; i < signals.size(); ++i)

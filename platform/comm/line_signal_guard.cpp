@@ -50,11 +50,7 @@ void onEndingSignal(int sig, siginfo_t* info, void* context) {
 
 void uninstallHandlers() {
   gLines.armed = 0;
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (gLines.installed[i] && handlerRuns(kEndingSignals[i], onEndingSignal))
-      sigaction(kEndingSignals[i], &gLines.previous[i], nullptr);
-    gLines.installed[i] = false;
-  }
+  putBackHandlers(kEndingSignals, gLines.installed, gLines.previous, onEndingSignal);
   gLines.owner = nullptr;
 }
 
@@ -64,18 +60,14 @@ void LineSignalGuard::arm(const SavedLineModes* lines, std::size_t count, bool h
   if (gLines.owner != nullptr) uninstallHandlers();  // ours chained to ours would never end
   gLines.count = std::min(count, kMaxLines);
   std::copy_n(lines, gLines.count, gLines.lines);
-  struct sigaction act{};
-  act.sa_sigaction = onEndingSignal;
-  act.sa_flags = SA_SIGINFO;
-  sigemptyset(&act.sa_mask);
-  for (int sig : kEndingSignals) sigaddset(&act.sa_mask, sig);
+  const struct sigaction act = handlerAction(onEndingSignal, kEndingSignals);
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     const int sig = kEndingSignals[i];
     gLines.installed[i] = false;
     if (sig == SIGHUP && hangupHandled) continue;
     struct sigaction current{};
     sigaction(sig, nullptr, &current);
-    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;  // ends nothing
+    if (ignoresSignal(current)) continue;  // ends nothing
     gLines.installed[i] = sigaction(sig, &act, &gLines.previous[i]) == 0;
   }
   gLines.owner = this;

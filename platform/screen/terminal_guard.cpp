@@ -104,10 +104,7 @@ void onSignal(int sig, siginfo_t* info, void*) {
 }
 
 void installHandlers() {
-  struct sigaction act{};
-  act.sa_sigaction = onSignal;
-  sigemptyset(&act.sa_mask);
-  for (int sig : kHandledSignals) sigaddset(&act.sa_mask, sig);
+  struct sigaction act = handlerAction(onSignal, kHandledSignals);
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     int sig = kHandledSignals[i];
     // Other calls than the wait carry on after a resize or a stop as if nothing had happened.
@@ -120,12 +117,7 @@ void installHandlers() {
   }
 }
 
-void uninstallHandlers() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (gSlot.installed[i] && handlerRuns(kHandledSignals[i], onSignal)) sigaction(kHandledSignals[i], &gSlot.previous[i], nullptr);
-    gSlot.installed[i] = false;
-  }
-}
+void uninstallHandlers() { putBackHandlers(kHandledSignals, gSlot.installed, gSlot.previous, onSignal); }
 
 }  // namespace
 
