@@ -7,8 +7,8 @@
 #include "cleaner/stdout_screen.h"
 #include "formats/node_status.h"
 #include "formats/number_text.h"
-#include "platform/files/dos_error.h"
-#include "platform/files/dos_path.h"
+#include "files/dos_error.h"
+#include "files/dos_path.h"
 
 namespace kivot::cleaner {
 

@@ -14,8 +14,8 @@
 #include "formats/config_record.h"
 #include "formats/cp437.h"
 #include "formats/node_status.h"
-#include "platform/files/record_file.h"
-#include "platform/files/text_file.h"
+#include "files/record_file.h"
+#include "files/text_file.h"
 
 namespace {
 

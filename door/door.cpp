@@ -12,8 +12,8 @@
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/text_file.h"
+#include "files/dos_path.h"
+#include "files/text_file.h"
 
 namespace kivot::door {
 

@@ -7,9 +7,9 @@
 
 #include "door/text_rules.h"
 #include "formats/number_text.h"
-#include "platform/files/dos_error.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/text_file.h"
+#include "files/dos_error.h"
+#include "files/dos_path.h"
+#include "files/text_file.h"
 
 namespace kivot::door {
 

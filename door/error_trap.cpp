@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "door/checkpoints.h"
-#include "platform/files/dos_error.h"
+#include "files/dos_error.h"
 
 namespace kivot::door {
 

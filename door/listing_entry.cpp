@@ -1,8 +1,8 @@
 #include "door/listing_entry.h"
 
 #include "door/text_rules.h"
-#include "platform/files/dos_error.h"
-#include "platform/files/text_file.h"
+#include "files/dos_error.h"
+#include "files/text_file.h"
 
 namespace kivot::door {
 

@@ -1,8 +1,8 @@
 #include "door/message_inbox.h"
 
 #include "door/message_file.h"
-#include "platform/files/claim_file.h"
-#include "platform/files/text_file.h"
+#include "files/claim_file.h"
+#include "files/text_file.h"
 
 namespace kivot::door {
 

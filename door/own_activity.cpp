@@ -1,7 +1,7 @@
 #include "door/own_activity.h"
 
 #include "door/listing_entry.h"
-#include "platform/files/text_file.h"
+#include "files/text_file.h"
 
 namespace kivot::door {
 

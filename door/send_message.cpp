@@ -8,7 +8,7 @@
 #include "door/read_messages.h"
 #include "door/text_rules.h"
 #include "formats/node_status.h"
-#include "platform/files/text_file.h"
+#include "files/text_file.h"
 
 namespace kivot::door {
 

@@ -11,9 +11,9 @@
 #include "editor/key_input.h"
 #include "editor/menu_table.h"
 #include "editor/save_exit.h"
-#include "platform/files/dos_error.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/text_file.h"
+#include "files/dos_error.h"
+#include "files/dos_path.h"
+#include "files/text_file.h"
 
 namespace kivot::editor {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "editor/number_text.h"
-#include "platform/files/record_file.h"
-#include "platform/files/text_file.h"
+#include "files/record_file.h"
+#include "files/text_file.h"
 
 namespace kivot::editor {
 

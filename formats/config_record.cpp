@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "formats/counted_text.h"
-#include "platform/files/record_file.h"
+#include "files/record_file.h"
 
 namespace kivot {
 

@@ -1,6 +1,7 @@
 #pragma once
-// Writing a whole buffer to a descriptor, retrying after signals. Async-signal-safe (write(2) and
-// poll(2) only), so signal handlers use it too.
+// Descriptors of the terminals and lines: one owned for the life of an object, and writing a
+// whole buffer, retrying after signals. The writes are async-signal-safe (write(2) and poll(2)
+// only), so signal handlers use them too.
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,6 +10,21 @@
 #include <string_view>
 
 namespace kivot {
+
+// Closes the descriptor it was given (-1: none) when it goes.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // False when the descriptor failed (EIO, EPIPE, EAGAIN and the like) before all was written.
 inline bool writeAll(int fd, std::string_view bytes) {

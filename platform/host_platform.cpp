@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock/host_waiter.h"
+#include "platform/host_waiter.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
 

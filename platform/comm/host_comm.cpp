@@ -189,7 +189,7 @@ void HostComm::prepare(int fd, const LineSettings& line) {
       }
       if (line.dataBits >= 5 && line.dataBits <= 8) {
         static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-        raw.c_cflag = (raw.c_cflag & ~CSIZE) | kSizes[line.dataBits - 5];
+        raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | kSizes[line.dataBits - 5];
       }
       if (line.parity == 1) raw.c_cflag |= PARENB | PARODD;
       if (line.parity == 2) raw.c_cflag |= PARENB;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/console/console.h"
-#include "platform/files/host_io.h"
+#include "platform/fd_io.h"
 #include "platform/keyboard/host_keyboard.h"
 #include "platform/screen/screen_renderer.h"
 #include "platform/screen/terminal_guard.h"
@@ -56,7 +56,7 @@ class HostConsole final : public Console {
   HostConsoleOptions options_;
   TextScreen screen_;
   ScreenRenderer renderer_;
-  files::ScopedFd ownOutput_;             // the terminal opened for our output alone; -1: none
+  OwnedFd ownOutput_;                     // the terminal opened for our output alone; -1: none
   std::unique_ptr<TerminalGuard> guard_;  // null: headless
   HostKeyboard keyboard_;
   std::string frame_;

@@ -93,7 +93,7 @@ void runEmulator(benchmark::State& state, const std::string& stream) {
     local.showText(stream);
     benchmark::DoNotOptimize(screen.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
 
 void runVterm(benchmark::State& state, const std::string& cp437) {
@@ -103,7 +103,7 @@ void runVterm(benchmark::State& state, const std::string& cp437) {
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
   for (auto _ : state) vterm_input_write(vt, utf8.data(), utf8.size());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * cp437.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(cp437.size()));
   vterm_free(vt);
 }
 

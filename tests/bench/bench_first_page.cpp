@@ -17,8 +17,8 @@
 
 #include "formats/config_record.h"
 #include "formats/node_status.h"
-#include "platform/files/record_file.h"
-#include "platform/files/text_file.h"
+#include "files/record_file.h"
+#include "files/text_file.h"
 #include "tests/support/door_sys.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "tests/platform/files_test_support.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::cleaner {
 namespace {

@@ -11,7 +11,7 @@
 #include "cleaner/banner.h"
 #include "cleaner/nodewash.h"
 #include "formats/cp437.h"
-#include "tests/platform/files_test_support.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::cleaner {
 namespace {

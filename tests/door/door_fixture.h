@@ -13,10 +13,10 @@
 #include "door/door.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
-#include "platform/files/record_file.h"
+#include "files/record_file.h"
 #include "tests/support/door_sys.h"
 #include "tests/fakes/fakes.h"
-#include "tests/platform/files_test_support.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::door::test {
 

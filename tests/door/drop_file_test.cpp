@@ -5,8 +5,8 @@
 #include <map>
 
 #include "door/drop_file.h"
-#include "platform/files/text_file.h"
-#include "tests/platform/files_test_support.h"
+#include "files/text_file.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::door {
 namespace {

@@ -6,7 +6,7 @@
 #include "door/checkpoints.h"
 #include "door/error_trap.h"
 #include "door/sysop_console.h"
-#include "platform/files/dos_error.h"
+#include "files/dos_error.h"
 
 namespace kivot::door {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "door/listing_entry.h"
 #include "door/text_rules.h"
-#include "tests/platform/files_test_support.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::door {
 namespace {

@@ -8,7 +8,7 @@
 #include "door/message_file.h"
 #include "door/message_inbox.h"
 #include "tests/fakes/fakes.h"
-#include "tests/platform/files_test_support.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::door {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "door/message_file.h"
 #include "door/message_inbox.h"
-#include "platform/files/text_file.h"
+#include "files/text_file.h"
 
 namespace kivot::door::soak {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/door/message_soak.h"
-#include "tests/platform/files_test_support.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::door {
 namespace {
@@ -23,7 +23,7 @@ TEST_P(MessageSoak, EveryMessageArrivesOnceAndWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LeasesAndSizeWatch, MessageSoak, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithLeases" : "WithoutLeases"; });
+                         [](const auto& caseInfo) { return caseInfo.param ? "WithLeases" : "WithoutLeases"; });
 
 }  // namespace
 }  // namespace kivot::door

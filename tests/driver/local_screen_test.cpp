@@ -242,7 +242,7 @@ TEST_P(EmulatorCase, SplitAnywhereActsAsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LocalScreen, EmulatorCase, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(LocalScreenTest, MonochromeIgnoresColourNumbers) {
   Emulator e;

@@ -7,7 +7,7 @@
 
 #include "formats/config_record.h"
 #include "formats/node_status.h"
-#include "platform/files/record_file.h"
+#include "files/record_file.h"
 #include "tests/support/door_sys.h"
 #include "tests/e2e/harness/program.h"
 

@@ -104,8 +104,8 @@ TEST_P(DriverHangUp, MidOutputEndsTheDoorWithinAboutASecond) {
 
 INSTANTIATE_TEST_SUITE_P(CallerLines, DriverHangUp,
                          ::testing::Values(CallerLine::Socket, CallerLine::Telnet, CallerLine::Pty),
-                         [](const auto& info) {
-                           switch (info.param) {
+                         [](const auto& caseInfo) {
+                           switch (caseInfo.param) {
                              case CallerLine::Socket: return std::string("Socket");
                              case CallerLine::Telnet: return std::string("Telnet");
                              default: return std::string("Pty");

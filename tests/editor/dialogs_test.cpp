@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"OtherKeysDoNothing", 9, Keys{kHome, kF1, BiosKey{0, scan::kPgDn}} + typed("a ") + Keys{kEnter}, 9},
                       PickCase{"BlinkCodeStartsOnItsLowSevenBits", 0xC8, {kEnter}, 0x48},
                       PickCase{"BlinkCodeKeptOnEsc", 0xC8, {kLeft, kEsc}, 0xC8}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(YesNoScreen, ButtonsBlinkOnTheSelection) {
   fake::FakePlatform p;
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                       YesNoCase{"AnyOtherDefaultStartsOnNo", "Maybe", {kEnter}, "No"},
                       YesNoCase{"EscGivesThatDefaultItself", "Maybe", {kEsc}, "Maybe"},
                       YesNoCase{"OtherKeysDoNothing", "Yes", Keys{kUp, kDown, kF1} + typed("n") + Keys{kEnter}, "Yes"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace kivot::editor::test

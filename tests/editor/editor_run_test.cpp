@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
     Places, FailureHandler,
     ::testing::Values(FailureCase{"FlaxuNamesAMissingDirectory", "", "/missing", " 76            3"},
                       FailureCase{"RaNamesAMissingDirectory", "/missing", "", " 76            2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(EditorRunTest, FailedSaveReportsWithoutTheSavingBox) {
   dir_.mkdir("cfg");

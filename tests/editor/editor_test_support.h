@@ -15,7 +15,7 @@
 #include "formats/cp437.h"
 #include "tests/editor/config_ra_bytes.h"
 #include "tests/fakes/fakes.h"
-#include "tests/platform/files_test_support.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::editor::test {
 

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Keys{kBackspace} + typed("256") + Keys{kEnter} + Keys{kBackspace} + typed("x") + Keys{kEnter} +
                       Keys{kBackspace} + typed("24") + Keys{kEnter},
                   "24", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The box over the menu background, with the number field waiting for a key.
 TEST(FieldEditorScreen, BoxPromptAndField) {

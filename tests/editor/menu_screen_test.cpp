@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"OtherKeysDoNothing", Keys{kDown} + typed("x ") + Keys{kF1, kHome, kBackspace, kIns},
                  {" System ", " BBS Name   "}, "Name Of Bulletin Board System"},
         MoveCase{"UpToExit", {kUp}, {" System ", " Exit       "}, "Exits, Asking You To Save If Changes Were Made"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(MenuScreen, DosShellClearsTheScreenAndComesBackToTheSameEntry) {
   Picture inShell;

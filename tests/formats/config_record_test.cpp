@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "formats/config_record.h"
-#include "platform/files/dos_error.h"
-#include "tests/platform/files_test_support.h"
+#include "files/dos_error.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot {
 namespace {
@@ -50,7 +50,7 @@ TEST(ConfigRecord, DecodesEveryFieldAtItsOffset) {
                                 ConfigColour::PageText, ConfigColour::Header};
   for (int i = 0; i < kConfigColourCount; ++i) EXPECT_EQ(config.colour(order[i]), 0x10 + i) << i;
   EXPECT_EQ(config.colourPair(ConfigColour::Header), (ColourPair{10, 1}));
-  for (int k = 1; k <= 7; ++k) EXPECT_EQ(config.statusText(k), std::string(k, static_cast<char>('a' + k - 1))) << k;
+  for (int k = 1; k <= 7; ++k) EXPECT_EQ(config.statusText(k), std::string(static_cast<std::size_t>(k), static_cast<char>('a' + k - 1))) << k;
   EXPECT_EQ(config.statusText(8), std::string(70, 'h'));
   EXPECT_EQ(config.topLine(), 9);
   EXPECT_THROW(config.statusText(0), std::out_of_range);

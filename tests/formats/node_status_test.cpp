@@ -5,8 +5,8 @@
 
 #include "formats/config_record.h"
 #include "formats/node_status.h"
-#include "platform/files/dos_error.h"
-#include "tests/platform/files_test_support.h"
+#include "files/dos_error.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot {
 namespace {
@@ -94,7 +94,7 @@ TEST(NodeStatus, ReadsAPageWithMissingNodesFree) {
   std::array<NodeStatus, 5> page = readNodeRecords(dir.file("USERON.BBS"), 2, 5);
   EXPECT_EQ(page[0].userName, "Bob");
   EXPECT_EQ(page[1].userName, "Cy");
-  for (int slot = 2; slot < 5; ++slot) EXPECT_FALSE(page[slot].occupied()) << slot;
+  for (std::size_t slot = 2; slot < 5; ++slot) EXPECT_FALSE(page[slot].occupied()) << slot;
 
   page = readNodeRecords(dir.file("USERON.BBS"), 1, 2);
   EXPECT_EQ(page[1].userName, "Bob");

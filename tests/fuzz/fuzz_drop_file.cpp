@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/drop_file.h"
-#include "platform/files/text_file.h"
+#include "files/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

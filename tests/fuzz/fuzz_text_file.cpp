@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/files/dos_error.h"
-#include "platform/files/text_file.h"
+#include "files/dos_error.h"
+#include "files/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "formats/cp437.h"
-#include "platform/clock/host_waiter.h"
+#include "platform/host_waiter.h"
 #include "tests/e2e/harness/vt_screen.h"
 #include "tests/fakes/fakes.h"
 #include "tests/platform/pty_support.h"

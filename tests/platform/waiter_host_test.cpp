@@ -1,5 +1,5 @@
 // The host's waits block in the kernel until input, the time-out, the ESC decision or a signal.
-#include "platform/clock/host_waiter.h"
+#include "platform/host_waiter.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

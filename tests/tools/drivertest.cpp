@@ -165,8 +165,8 @@ DriverTables tablesFor(const Options& o) {
 std::string keyReport(const std::string& key) {
   std::string line = "key";
   char hex[4];
-  for (unsigned char c : key) {
-    std::snprintf(hex, sizeof hex, " %02X", c);
+  for (char c : key) {
+    std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(c));
     line += hex;
   }
   return line;

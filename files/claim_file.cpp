@@ -1,13 +1,13 @@
-#include "platform/files/claim_file.h"
+#include "files/claim_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/files/dos_error.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/host_io.h"
+#include "files/dos_error.h"
+#include "files/dos_path.h"
+#include "files/host_io.h"
 
 namespace kivot::files {
 

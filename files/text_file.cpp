@@ -1,4 +1,4 @@
-#include "platform/files/text_file.h"
+#include "files/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/files/dos_error.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/host_io.h"
+#include "files/dos_error.h"
+#include "files/dos_path.h"
+#include "files/host_io.h"
 
 namespace kivot::files {
 
@@ -30,7 +30,7 @@ void writeFile(std::string_view dosPath, int flags, std::string_view bytes) {
   std::string host = resolved(dosPath, "open");
   ScopedFd fd(openRetrying(host, O_WRONLY | O_CREAT | flags));
   if (fd.get() < 0) throwFileError(errno, host, "open");
-  writeAll(fd.get(), bytes.data(), bytes.size(), kAtPosition, host);
+  writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, host);
   fd.close(host);
 }
 

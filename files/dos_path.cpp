@@ -1,4 +1,4 @@
-#include "platform/files/dos_path.h"
+#include "files/dos_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

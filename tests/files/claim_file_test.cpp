@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "platform/files/claim_file.h"
-#include "tests/platform/files_test_support.h"
+#include "files/claim_file.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::files {
 namespace {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "platform/files/dos_error.h"
+#include "files/dos_error.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,11 +1,11 @@
-#include "platform/files/host_io.h"
+#include "files/host_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/files/dos_error.h"
+#include "files/dos_error.h"
 
 namespace kivot::files {
 
@@ -31,7 +31,7 @@ std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, 
   return done;
 }
 
-void writeAll(int fd, const void* from, std::size_t count, off_t offset, const std::string& hostPath) {
+void writeAt(int fd, const void* from, std::size_t count, off_t offset, const std::string& hostPath) {
   const char* bytes = static_cast<const char*>(from);
   std::size_t done = 0;
   while (done < count) {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/files/dos_error.h"
-#include "platform/files/record_file.h"
-#include "tests/platform/files_test_support.h"
+#include "files/dos_error.h"
+#include "files/record_file.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::files {
 namespace {

@@ -18,7 +18,7 @@ std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, 
 // Writes all `count` bytes at `offset`, or at the file position when `offset` is kAtPosition (the
 // end, for a file opened with O_APPEND).
 inline constexpr off_t kAtPosition = -1;
-void writeAll(int fd, const void* from, std::size_t count, off_t offset, const std::string& hostPath);
+void writeAt(int fd, const void* from, std::size_t count, off_t offset, const std::string& hostPath);
 std::string readToEnd(int fd, const std::string& hostPath);
 // Closes and reports a failing close (a delayed write error of a network file system).
 void closeChecked(int fd, const std::string& hostPath);

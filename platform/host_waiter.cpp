@@ -1,4 +1,4 @@
-#include "platform/clock/host_waiter.h"
+#include "platform/host_waiter.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "platform/files/dos_error.h"
+#include "files/dos_error.h"
 
 #include <sys/stat.h>
 

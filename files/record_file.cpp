@@ -1,4 +1,4 @@
-#include "platform/files/record_file.h"
+#include "files/record_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/files/dos_error.h"
-#include "platform/files/dos_path.h"
-#include "platform/files/host_io.h"
+#include "files/dos_error.h"
+#include "files/dos_path.h"
+#include "files/host_io.h"
 
 namespace kivot::files {
 
@@ -64,7 +64,7 @@ void RecordFile::write(long record, std::span<const std::uint8_t> bytes) {
   if (readOnly_) throwDosError(err::kPermissionDenied, hostPath_, "write");
   std::optional<off_t> offset = offsetOf(record, length_);
   if (!offset) throwDosError(err::kBadRecordNumber, hostPath_, "write");
-  writeAll(fd_, bytes.data(), length_, *offset, hostPath_);
+  writeAt(fd_, bytes.data(), length_, *offset, hostPath_);
 }
 
 void RecordFile::close() {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/files/dos_path.h"
-#include "tests/platform/files_test_support.h"
+#include "files/dos_path.h"
+#include "tests/files/files_test_support.h"
 
 namespace kivot::files {
 namespace {
