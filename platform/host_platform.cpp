@@ -54,6 +54,10 @@ struct HostPlatform::Parts {
     comm.setOutputWaitHook([this] { console.present(); });
     comm.setEndRequestCheck([this] { return waiter.endRequested() != 0; });
   }
+  // The line's last output goes while the console and the waiter its hooks reach still stand.
+  ~Parts() { comm.closePort(); }
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
 
   LateNotes lateNotes;
   SystemClock clock;
