@@ -8,9 +8,9 @@
 //   the modem-control ioctls; a pseudo-terminal has none, so its line is lost once the other end
 //   hangs up. Close puts back the settings and the modem lines found at open.
 // - A handle passed in (fd:, telnet:, stdio) or a connection made at start-up (tcp:) is already
-//   driven for the door: the FOSSIL probe answers 1954h. A terminal handle is still put in raw mode for the call (a cooked terminal
-//   would hold keys back until Enter and echo them twice); close puts its settings back. Dropping
-//   DTR on a socket hangs the connection up.
+//   driven for the door: the FOSSIL probe answers 1954h. A terminal handle is still put in raw
+//   mode for the call (a cooked terminal would hold keys back until Enter and echo them twice);
+//   close puts its settings back. Dropping DTR on a socket hangs the connection up.
 //
 // A lost line (DCD off, end of file, EIO, POLLHUP, a reset, SIGHUP on the controlling terminal)
 // reads as carrier lost; writes to it are dropped at once. Output waits while the line is slow,
