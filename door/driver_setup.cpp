@@ -38,13 +38,13 @@ std::string titleText(std::string_view emulationCode, int multitaskerCode) {
 
 DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode) {
   DriverTables t = DriverTables::doorDefaults();
-  t.str(24) = titleText(values.emulationCode, multitaskerCode);
-  t.str(30) = values.userName;
-  t.str(32) = values.connectionText;
-  t.str(33) = values.comPortText;
-  t.str(34) = values.emulationCode;
-  t.str(35) = values.minutesLeftText;
-  t.num(8) = colourCode(15, 1);  // white on blue
+  t.str(text::kTitle) = titleText(values.emulationCode, multitaskerCode);
+  t.str(text::kUserName) = values.userName;
+  t.str(text::kConnection) = values.connectionText;
+  t.str(text::kPort) = values.comPortText;
+  t.str(text::kEmulation) = values.emulationCode;
+  t.str(text::kMinutesLeft) = values.minutesLeftText;
+  t.num(entry::kStatusColour) = colourCode(15, 1);  // white on blue
   return t;
 }
 

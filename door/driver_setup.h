@@ -15,8 +15,8 @@ namespace kivot::door {
 // multitasker tag at column 74.
 std::string titleText(std::string_view emulationCode, int multitaskerCode);
 
-// Both tables, with entries 24, 30 and 32 to 35 and integer 8 from the caller's values (the name
-// already capitalised).
+// Both tables, with the title, the caller's values from the drop file (the name already
+// capitalised) and the status bar colour.
 DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode);
 
 }  // namespace kivot::door

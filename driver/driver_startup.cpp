@@ -27,7 +27,7 @@ void Driver::setProbeAnswers(const MultitaskerAnswers& multitasker, const Displa
   state_->displayAnswers = display;
 }
 
-void Driver::driverStartup(const DriverTables& tables, int& connectionMode, int flowControl, int& portStatus) {
+StartupResult Driver::driverStartup(const DriverTables& tables, LineAccess access, int flowControl, int portStatus) {
   State& s = *state_;
   Comm& comm = platform_.comm;
 
@@ -55,13 +55,12 @@ void Driver::driverStartup(const DriverTables& tables, int& connectionMode, int 
 
   if (s.localMode) {
     s.mode = ConnectionMode::Local;
-  } else if (connectionMode == 0) {
+  } else if (access == LineAccess::FossilFirst) {
     s.mode = comm.fossilProbe(s.port) == kFossilSignature ? ConnectionMode::Fossil : ConnectionMode::Direct;
     clearLocalScreen();
   } else {
     s.mode = ConnectionMode::Direct;
   }
-  connectionMode = static_cast<int>(s.mode);
 
   switch (s.mode) {
     case ConnectionMode::Local:
@@ -86,6 +85,7 @@ void Driver::driverStartup(const DriverTables& tables, int& connectionMode, int 
   statusRedraw();
   pollSysopKeys();
   clearScreen();
+  return {s.mode, portStatus};
 }
 
 void Driver::driverShutdown() {

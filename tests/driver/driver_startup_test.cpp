@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(DriverTest, LocalModeOpensNoLineAndShowsLocalMode) {
   ASSERT_TRUE(start({.port = "0"}));
-  EXPECT_EQ(connectionMode, -1);
+  EXPECT_EQ(static_cast<int>(started.mode), -1);
   EXPECT_TRUE(driver.localMode());
   EXPECT_EQ(fake.comm.openedPort, 0);
   EXPECT_FALSE(fake.comm.open);
@@ -34,9 +34,9 @@ class Connection : public DriverTest, public ::testing::WithParamInterface<Conne
 
 TEST_P(Connection, ChoosesFossilOrDirectAndOpensThePort) {
   const ConnectionCase& c = GetParam();
-  connectionMode = c.modeOnEntry;
+  access = static_cast<LineAccess>(c.modeOnEntry);
   ASSERT_TRUE(start({.port = "2", .connection = "38400", .fossil = c.fossilAnswers}));
-  EXPECT_EQ(connectionMode, c.chosen);
+  EXPECT_EQ(static_cast<int>(started.mode), c.chosen);
   EXPECT_EQ(static_cast<int>(driver.connectionMode()), c.chosen);
   EXPECT_EQ(fake.comm.openedPort, 2);
   EXPECT_EQ(fake.comm.openedFossil, c.chosen == 0);
