@@ -1,7 +1,9 @@
 #include "door/driver_setup.h"
 
 #include <array>
+#include <optional>
 
+#include "driver/emulation.h"
 #include "formats/colour.h"
 
 namespace kivot::door {
@@ -15,10 +17,8 @@ constexpr std::size_t kEmulationTagColumn = 66, kMultitaskerTagColumn = 74;
 constexpr std::array<std::string_view, 6> kMultitaskerTags = {" (DOS)", " (WIN)", "  (DV)", "(DDOS)", " (PCM)", "(OS/2)"};
 
 std::string_view emulationTag(std::string_view code) {
-  if (code == "0") return "(ASCII)";
-  if (code == "1") return " (ANSI)";
-  if (code >= std::string_view("2")) return "  (AVT)";
-  return {};
+  std::optional<Emulation> emulation = emulationOfTagText(code);
+  return emulation ? codesOf(*emulation).titleTag : std::string_view();
 }
 
 void writeOver(std::string& text, std::size_t column, std::string_view tag) {

@@ -10,9 +10,9 @@
 
 namespace kivot::door {
 
-// The 80 columns of the status bar's title row. The emulation tag goes at column 66 by text
-// comparison ("0" ASCII, "1" ANSI, anything sorting at or after "2" AVATAR, else none), the
-// multitasker tag at column 74.
+// The 80 columns of the status bar's title row. The emulation's tag goes at column 66 (none for
+// an emulation code whose text names none, see emulationOfTagText), the multitasker tag at
+// column 74.
 std::string titleText(std::string_view emulationCode, int multitaskerCode);
 
 // Both tables, with the title, the caller's values from the drop file (the name already

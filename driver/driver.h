@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "driver/driver_tables.h"
+#include "driver/emulation.h"
 #include "platform/platform.h"
 
 namespace kivot {
@@ -106,7 +107,7 @@ class Driver {
   int cursorRow() const;
   int cursorCol() const;
   ConnectionMode connectionMode() const;
-  int emulation() const;  // 0 ASCII, 1 ANSI, 2 and up AVATAR
+  Emulation emulation() const;
   bool localMode() const;
   // The driver's own copies of the tables (entry 16 is on while chat runs).
   const DriverTables& tables() const;

@@ -1,7 +1,5 @@
 // Driver start-up and shutdown, and the driver's view of its own state.
 
-#include <algorithm>
-
 #include "driver/driver_state.h"
 
 namespace kivot {
@@ -50,8 +48,7 @@ StartupResult Driver::driverStartup(const DriverTables& tables, LineAccess acces
   s.inactivityLimit = num(entry::kInactivityLimit);
   s.port = textToNumber(str(text::kPort));
   s.localMode = s.port == 0;
-  // A negative code is no emulation this system knows: plain text.
-  s.emulation = std::max(0, static_cast<int>(textToNumber(str(text::kEmulation))));
+  s.emulation = emulationOfCode(textToNumber(str(text::kEmulation)));
 
   if (s.localMode) {
     s.mode = ConnectionMode::Local;
@@ -90,9 +87,9 @@ StartupResult Driver::driverStartup(const DriverTables& tables, LineAccess acces
 
 void Driver::driverShutdown() {
   State& s = *state_;
-  if (s.emulation != 0) {
-    platform_.comm.writeText(ctl::kAnsiReset);
-    showLocal(ctl::kAnsiReset);
+  if (std::string_view reset = codesOf(s.emulation).reset; !reset.empty()) {
+    platform_.comm.writeText(reset);
+    showLocal(reset);
   }
   // DESQview's end-of-update call (int 21h AX=2B05h) has nothing to tell on this host.
   if (s.localMode) {
@@ -121,7 +118,7 @@ int Driver::currentAttribute() const { return state_->local.attribute(); }
 int Driver::cursorRow() const { return state_->local.row(); }
 int Driver::cursorCol() const { return state_->local.col(); }
 ConnectionMode Driver::connectionMode() const { return state_->mode; }
-int Driver::emulation() const { return state_->emulation; }
+Emulation Driver::emulation() const { return state_->emulation; }
 bool Driver::localMode() const { return state_->localMode; }
 const DriverTables& Driver::tables() const { return state_->tables; }
 int Driver::multitaskerCode() const { return state_->multitasker.code; }

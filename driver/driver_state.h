@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
+#include "driver/emulation.h"
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
@@ -15,10 +16,7 @@ namespace kivot {
 namespace ctl {
 inline constexpr std::string_view kBell = "\x07";
 inline constexpr std::string_view kCrLf = "\r\n";
-inline constexpr std::string_view kFormFeed = "\x0c";
 inline constexpr std::string_view kDestructiveBackspace = "\b \b";
-inline constexpr std::string_view kAnsiReset = "\x1b[0m";
-inline constexpr std::string_view kAnsiBold = "\x1b[1m";
 inline constexpr std::uint8_t kEsc = 27, kBackspace = 8, kCr = 13, kLf = 10, kDel = 127;
 }  // namespace ctl
 
@@ -42,7 +40,7 @@ struct Driver::State {
   int port = 0;
   bool localMode = true;
   ConnectionMode mode = ConnectionMode::Local;
-  int emulation = 0;
+  Emulation emulation = Emulation::Ascii;
   int inactivityLimit = 300;
   std::uint16_t videoSegment = 0xB800;
   bool monochrome = false;

@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, Connection,
                                            ConnectionCase{1, true, 1, "38400"}));  // no probe asked
 
 TEST(DriverStartup, EmulationCodeFromItsText) {
-  const std::pair<const char*, int> cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"5", 5}, {"ANSI", 0}, {"-3", 0}, {"", 0}};
+  constexpr Emulation kAscii = Emulation::Ascii, kAnsi = Emulation::Ansi, kAvatar = Emulation::Avatar;
+  const std::pair<const char*, Emulation> cases[] = {{"0", kAscii}, {"1", kAnsi},    {"2", kAvatar}, {"5", kAvatar},
+                                                     {"ANSI", kAscii}, {"-3", kAscii}, {"", kAscii}};
   for (const auto& [textCode, code] : cases) {
     FakeCall call;
     ASSERT_TRUE(call.start({.emulation = textCode}));
