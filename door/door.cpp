@@ -14,6 +14,7 @@
 #include "driver/pc_services.h"
 #include "files/dos_path.h"
 #include "files/text_file.h"
+#include "formats/number_text.h"
 
 namespace kivot::door {
 

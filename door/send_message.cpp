@@ -6,8 +6,8 @@
 #include "door/message_file.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
-#include "door/text_rules.h"
 #include "formats/node_status.h"
+#include "formats/number_text.h"
 #include "files/text_file.h"
 
 namespace kivot::door {

@@ -1,6 +1,7 @@
 // Driver start-up and shutdown, and the driver's view of its own state.
 
 #include "driver/driver_state.h"
+#include "formats/number_text.h"
 
 namespace kivot {
 
