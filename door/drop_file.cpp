@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdint>
 
-#include "door/text_rules.h"
 #include "formats/number_text.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
