@@ -152,6 +152,32 @@ TEST_F(HostCommTest, HandleCarriesEveryByteBothWays) {
   EXPECT_FALSE(comm.carrierLost());
 }
 
+// A connect-back line arrives connected (close-on-exec, as the program's own): it carries raw
+// bytes, answers the FOSSIL probe, and the kit closes it when it goes.
+TEST_F(HostCommTest, ConnectionMadeAtStartUpIsTheKitsToClose) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  keep(sv[1]);
+  LineAddress line = parseLineValue("KIVOT_LINE", "tcp:127.0.0.1:2323");
+  line.inFd = line.outFd = sv[0];
+  {
+    HostComm comm;
+    comm.useLine(line);
+    EXPECT_EQ(comm.fossilProbe(1), kFossilSignature);
+    int status = 0;
+    comm.openPort(1, status, 0, 0, 0, 0, true);
+    comm.setCarrierWatch(1);
+    EXPECT_FALSE(comm.carrierLost());
+    comm.writeText("a\xFF");
+    EXPECT_EQ(readCaller(sv[1], 2), "a\xFF");  // raw: no telnet
+    writeAll(sv[1], "\xFF\xFB\x01");
+    EXPECT_EQ(readDoor(comm, 3), "\xFF\xFB\x01");
+    comm.closePort();
+    EXPECT_EQ(::fcntl(sv[0], F_GETFD), FD_CLOEXEC) << "still open between calls";
+  }
+  EXPECT_EQ(::fcntl(sv[0], F_GETFD), -1) << "closed with the kit";
+}
+
 TEST_F(HostCommTest, TelnetEscapesTakesOutNegotiationAndLeavesTheSocketAsFound) {
   auto [door, caller] = sockets();
   int flags = ::fcntl(door, F_GETFL);
