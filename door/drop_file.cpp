@@ -129,9 +129,8 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
 std::string door32Emulation(std::string_view code) {
   static constexpr std::array<std::string_view, 5> kCodes = {"0", "1", "2", "1", "1"};
   code = trimmed(code);
-  for (std::size_t i = 0; i < kCodes.size(); ++i)
-    if (code == std::to_string(i)) return std::string(kCodes[i]);
-  return "0";
+  if (code.size() != 1 || code[0] < '0' || code[0] > '4') return "0";
+  return std::string(kCodes[static_cast<std::size_t>(code[0] - '0')]);
 }
 
 // The name is the handle, or the real name when the handle line is empty.
@@ -271,10 +270,8 @@ std::string portNumberText(std::string_view line) {
 }
 
 std::optional<int> ownNodeFrom(std::string_view text) {
-  auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  auto last = text.find_last_not_of(' ');
-  text = text.substr(first, last - first + 1);
+  text = trimmed(text);
+  if (text.empty()) return std::nullopt;
   if (text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   int n = std::stoi(std::string(text));
