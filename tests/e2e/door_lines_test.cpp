@@ -143,7 +143,8 @@ TEST_F(DoorLines, ConnectBackToAClosedPortEndsAtOnce) {
       << said;
 }
 
-TEST_F(DoorLines, BadKivotLineOrNodeIsRefused) {
+// KIVOT_COM<n> is held to the same rules when it is the line that counts.
+TEST_F(DoorLines, BadKivotLineNodeOrComIsRefused) {
   struct Case {
     const char* variable;
     const char* value;
@@ -154,6 +155,8 @@ TEST_F(DoorLines, BadKivotLineOrNodeIsRefused) {
       {"KIVOT_NODE", "0", "KIVOT_NODE=\"0\": THE NODE MUST BE A NUMBER FROM 1 TO 255"},
       {"KIVOT_NODE", "256", "KIVOT_NODE=\"256\": THE NODE MUST BE A NUMBER FROM 1 TO 255"},
       {"KIVOT_NODE", "three", "KIVOT_NODE=\"THREE\": THE NODE MUST BE A NUMBER FROM 1 TO 255"},
+      {"KIVOT_COM1", "fd:x", "KIVOT_COM1=\"FD:X\": THE HANDLE MUST BE A NUMBER OF 0 OR MORE"},
+      {"KIVOT_COM1", "fd:9", "KIVOT_COM1: HANDLE 9 OF THE CALLER'S LINE IS NOT OPEN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
