@@ -27,12 +27,18 @@ class DoorTelnet : public ::testing::Test, public DoorBbs {
     o.caller = CallerLine::TelnetClient;
     return o;
   }
-  // A command to the client itself: its escape character, the command, and what it answers.
+  // A command to the client itself: its escape character, the command once its prompt is there
+  // (it drops what was typed ahead), and what it answers.
   static void clientCommand(Program& p, std::string_view command, std::string_view answer) {
+    auto shownSince = [&p](std::size_t from, std::string_view text) {
+      return p.waitUntil([&] { return p.callerBytes().find(text, from) != std::string::npos; });
+    };
+    const std::size_t before = p.callerBytes().size();
     p.sendCaller("\x1d");
-    ASSERT_TRUE(p.waitCaller("telnet>")) << p.caller().text();
+    ASSERT_TRUE(shownSince(before, "telnet> ")) << p.caller().text();
+    const std::size_t prompted = p.callerBytes().size();
     p.sendCaller(std::string(command) + "\r");
-    ASSERT_TRUE(p.waitCaller(answer)) << p.caller().text();
+    ASSERT_TRUE(shownSince(prompted, answer)) << p.caller().text();
   }
   static bool rowIs(const Program& p, int row, std::string_view text) { return p.caller().rowText(row) == text; }
 };

@@ -29,6 +29,15 @@ enum class CallerLine {
                  // acceptor here that hands the connection over as KIVOT_COM<n>=telnet:3; the
                  // caller's side is that terminal: what the client shows, the keys typed into it
   Stdio,      // the caller on standard input and output, KIVOT_COM<n>=stdio (console headless)
+  ConnectBack,  // the harness listens on the loopback and the program connects: tcp:127.0.0.1:<port>
+};
+
+// How the program learns which line is the caller's.
+enum class LineNamedBy {
+  ComPort,    // KIVOT_COM<n>, n the run's comPort
+  KivotLine,  // KIVOT_LINE
+  DropFile,   // nothing in the environment: the drop file names handle 3, which the line is
+              // (a second pseudo-terminal's slave too)
 };
 
 struct RunOptions {
@@ -38,6 +47,7 @@ struct RunOptions {
   bool console = true;                        // false: headless (stdin /dev/null, stdout a pipe)
   CallerLine caller = CallerLine::None;
   int comPort = 1;                            // which KIVOT_COM<n> names the caller's line
+  LineNamedBy lineNamedBy = LineNamedBy::ComPort;
   int rows = 25, cols = 80;                   // console size
 };
 
@@ -102,6 +112,7 @@ class Program {
   void readAll(std::size_t budget);
   void decodeTelnet(std::string_view bytes);
   void reap(bool block);
+  void acceptCaller();
 
   RunOptions opt_;
   pid_t pid_ = -1;
@@ -112,6 +123,7 @@ class Program {
   int callerFd_ = -1;       // our end of the caller's line
   int callerSlave_ = -1;    // the pty slave we keep open until hang-up
   pid_t clientPid_ = -1;    // the telnet client, for CallerLine::TelnetClient
+  int listenFd_ = -1;       // ConnectBack: listening until the program has connected
   std::string callerPtyPath_;
   bool callerClosed_ = false;
   bool callerPaused_ = false;
