@@ -65,8 +65,9 @@ TEST_F(ReadTest, EveryLineIsShownAndOddLinesAsText) {
   auto lines = shownFrom(fake.comm.sent, "Message from");
   ASSERT_GE(lines.size(), 27u);
   EXPECT_EQ(std::count(lines.begin(), lines.begin() + 23, "l"), 21);
-  EXPECT_EQ(lines[23], "\x0b]497 from a foreign writer");
-  EXPECT_EQ(lines[24], "\x0b]258");
+  // Shown as text, so their control characters are blanked.
+  EXPECT_EQ(lines[23], " ]497 from a foreign writer");
+  EXPECT_EQ(lines[24], " ]258");
   EXPECT_EQ(lines[25], "plain");
   EXPECT_EQ(lines[26], "Press (Enter) To Continue: ");
 }
