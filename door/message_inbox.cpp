@@ -80,7 +80,11 @@ void MessageInbox::delivered(const InboxDelivery& delivery) {
     auto claim = std::find_if(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.slot == part.slot; });
     if (claim == claims_.end()) continue;
     if (part.finished) {
-      files::deleteFile(claimedPath(part.slot));
+      try {
+        files::deleteFile(claimedPath(part.slot));
+      } catch (const files::DosError& e) {
+        if (e.code() != files::err::kFileNotFound) throw;  // already removed by hand
+      }
       claims_.erase(claim);
     } else {
       claim->shownTo = part.to;
