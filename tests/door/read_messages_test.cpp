@@ -1,5 +1,7 @@
 // Online messages for the own node, picked up at a refresh of the listing and shown with their
 // stops, while the own activity file says that the caller reads.
+#include <filesystem>
+
 #include "door/message_file.h"
 #include "tests/door/door_fixture.h"
 
@@ -131,6 +133,19 @@ TEST_F(ReadTest, ACallThatEndsBeforeTheLastStopLeavesTheMessages) {
   EXPECT_NE(fake.comm.sent.find("still here", before), std::string::npos);
   EXPECT_FALSE(dir.exists("SEM/NODE3.RA.CLAIMED"));
   EXPECT_FALSE(dir.exists("SEM/NODE3.RA"));
+}
+
+// A NODE3.RA that links to another file shows nothing of it: it is set aside with a note.
+TEST_F(ReadTest, ALinkInTheMessageFilesNameIsSetAsideUnread) {
+  dir.write("SECRET", "\x0b]497 x \x0b]496 1:\r\nthe password\r\n\x0b]258\x01\r\n");
+  std::filesystem::create_symlink(dir.file("SECRET"), dir.file("SEM/NODE3.RA"));
+  callerTypesAt(6000, "\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(fake.comm.sent.find("the password"), std::string::npos);
+  EXPECT_EQ(fake.comm.sent.find("Press (Enter)"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("SEM/NODE3.RA.ASIDE1")));
+  auto setAside = [](const std::string& note) { return note.find("NODE3.RA.ASIDE1") != std::string::npos; };
+  EXPECT_EQ(std::count_if(fake.console.notes.begin(), fake.console.notes.end(), setAside), 1);
 }
 
 TEST_F(ReadTest, AnEmptyMessageFileIsDeletedWithoutShowingAnything) {
