@@ -1,6 +1,7 @@
 #include "formats/node_status.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "formats/config_record.h"
@@ -13,6 +14,13 @@ namespace {
 
 constexpr int kActivityTextCode = 255;
 constexpr std::size_t kPageSlots = 5;
+constexpr std::array<std::uint8_t, NodeStatus::kSize> kEmptyRecord{};
+
+void writeOneRecord(std::string_view dosPath, int node, std::span<const std::uint8_t> bytes) {
+  files::RecordFile file(dosPath, NodeStatus::kSize);
+  file.write(node, bytes);
+  file.close();
+}
 
 NodeStatus decodeRecord(const std::vector<std::uint8_t>& bytes) {
   std::array<std::uint8_t, NodeStatus::kSize> record{};
@@ -63,8 +71,13 @@ std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNod
 
 NodeStatus readOneNodeRecord(std::string_view dosPath, int node) { return readNodeRecords(dosPath, node, 1)[0]; }
 
+void writeNodeRecord(std::string_view dosPath, int node, const NodeStatus& record) {
+  writeOneRecord(dosPath, node, record.encode());
+}
+
+void writeEmptyNodeRecord(std::string_view dosPath, int node) { writeOneRecord(dosPath, node, kEmptyRecord); }
+
 void writeEmptyNodeRecords(std::string_view dosPath, int count, const std::function<void(int node)>& beforeEach) {
-  static constexpr std::array<std::uint8_t, NodeStatus::kSize> kEmptyRecord{};
   files::RecordFile file(dosPath, NodeStatus::kSize);
   for (long node = 1; node <= count; ++node) {  // long: count may be the largest int
     if (beforeEach) beforeEach(static_cast<int>(node));
