@@ -15,6 +15,20 @@ namespace {
 constexpr int kActivityTextCode = 255;
 constexpr std::size_t kPageSlots = 5;
 constexpr std::array<std::uint8_t, NodeStatus::kSize> kEmptyRecord{};
+constexpr int kSettleReads = 4;
+
+// The host copies a write page by page, so a record that another program rewrites this moment can
+// be caught half old, half new: a record counts once two reads in a row agree (the last read when
+// the writes never stop).
+std::vector<std::uint8_t> readSettled(files::RecordFile& file, long record) {
+  std::vector<std::uint8_t> bytes = file.read(record);
+  for (int read = 1; read < kSettleReads; ++read) {
+    std::vector<std::uint8_t> again = file.read(record);
+    if (again == bytes) break;
+    bytes = std::move(again);
+  }
+  return bytes;
+}
 
 void writeOneRecord(std::string_view dosPath, int node, std::span<const std::uint8_t> bytes) {
   files::RecordFile file(dosPath, NodeStatus::kSize);
@@ -64,7 +78,7 @@ std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNod
   files::RecordFile file(dosPath, NodeStatus::kSize);
   int slotCount = std::min(count, static_cast<int>(kPageSlots));
   for (int slot = 0; slot < slotCount; ++slot)
-    slots[static_cast<std::size_t>(slot)] = decodeRecord(file.read(static_cast<long>(firstNode) + slot));
+    slots[static_cast<std::size_t>(slot)] = decodeRecord(readSettled(file, static_cast<long>(firstNode) + slot));
   file.close();
   return slots;
 }

@@ -55,7 +55,8 @@ std::string statusTextOf(const NodeStatus& node, const ConfigRecord& config);
 // is error 63.
 //
 // readNodeRecords fills slots 0 to count - 1 with nodes firstNode onwards (count at most 5, more
-// are not read) and leaves the other slots free.
+// are not read) and leaves the other slots free; a record is taken once two reads of it agree, so
+// that one being written this moment is not shown half written.
 std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNode, int count);
 NodeStatus readOneNodeRecord(std::string_view dosPath, int node);
 // Writes one record in one write at its offset and touches no other byte: a file too short grows
