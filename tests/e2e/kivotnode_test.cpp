@@ -65,12 +65,15 @@ TEST_F(KivotnodeEndToEnd, TheDoorShowsWhatKivotnodeWroteAtItsNextRefresh) {
     return c.rowText(9) == entry("  2", "Jörg Müller", "33600", "Köln") && c.rowText(10) == "      > Playing LORD";
   })) << c.text();
 
+  // From here on a key asks for the refresh at once, as any key but Enter, S, < and > does.
   EXPECT_EQ(runToEnd({"set", "4", "--name", "Sam Sysop", "--status", "5"}), 0);
+  door.sendCaller(" ");
   ASSERT_TRUE(door.waitUntil([&] {
     return c.rowText(13) == entry("  4", "Sam Sysop", "Local", "") && c.rowText(14) == "      > SysOp Chat";
   })) << c.text();
 
   EXPECT_EQ(runToEnd({"free", "2"}), 0);
+  door.sendCaller(" ");
   ASSERT_TRUE(door.waitUntil([&] {
     return c.rowText(9) == entry("  2", "Waiting For A Call", "", "") && c.rowText(10) == "      >";
   })) << c.text();
