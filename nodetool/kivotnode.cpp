@@ -1,7 +1,8 @@
 #include "nodetool/kivotnode.h"
 
+#include <exception>
 #include <string>
-#include <type_traits>
+#include <variant>
 
 #include "files/dos_error.h"
 #include "files/dos_path.h"
@@ -53,6 +54,10 @@ int runKivotnode(const KivotnodeRun& run) {
     }
   } catch (const files::DosError& e) {
     run.err << kProgram << ": " << e.what() << " (error " << e.code() << ")\n";
+    run.err.flush();
+    return kExitFileError;
+  } catch (const std::exception& e) {  // out of memory, say: reported, never a crash
+    run.err << kProgram << ": " << e.what() << "\n";
     run.err.flush();
     return kExitFileError;
   }

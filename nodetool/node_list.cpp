@@ -26,7 +26,7 @@ std::string shownAs(std::string_view value, std::size_t columns) {
 }
 
 door::EntryValues asDrawn(const door::EntryValues& v) {
-  return {shownAs(v.nodeText, v.nodeText.size()), shownAs(v.name, door::kNameColumns),
+  return {v.nodeText, shownAs(v.name, door::kNameColumns),
           shownAs(v.baudText, door::kBaudColumns), shownAs(v.location, door::kLocationColumns),
           shownAs(v.statusText, door::kStatusColumns)};
 }

@@ -135,8 +135,8 @@ TEST_F(Kivotnode, ListShowsWhatTheListingSays) {
   run({"set", "2", "--name", "Alice", "--speed", "38400", "--from", "Helsinki", "--doing", "Reading mail"});
   run({"set", "3", "--name", "Bob", "--speed", "300", "--status", "255", "--doing", "Chat Room"});
   std::filesystem::remove(dir.file("USERDOES.3"));  // status 255 then shows the record's own text
-  dir.write("OTHER.4", "Fax Machine\r\nReceiving \x1b[31mfaxes " + std::string(80, 'x') + "\r\n");
   // Cut to the listing's 70 columns: "Receiving ", the blanked ESC, "[31m", "faxes " and 49 x.
+  dir.write("OTHER.4", "Fax Machine\r\nReceiving \x1b[31mfaxes " + std::string(80, 'x') + "\r\n");
   NodeStatus rogue;  // written by another program, escape sequence and all
   rogue.userName = "Eve\x1b[2J";
   rogue.nodeNumber = 9;
