@@ -40,9 +40,9 @@ int openOwnOutput(const HostConsoleOptions& o) {
   return open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
-std::unique_ptr<TerminalGuard> takeTerminal(const HostConsoleOptions& o, int drawFd) {
+std::unique_ptr<TerminalGuard> takeTerminal(const HostConsoleOptions& o, int drawFd, SignalHub* signals) {
   if (!wantsTerminal(o)) return nullptr;
-  auto guard = std::make_unique<TerminalGuard>(o.inFd, drawFd, terminalKind());
+  auto guard = std::make_unique<TerminalGuard>(signals, o.inFd, drawFd, terminalKind());
   if (!guard->active()) return nullptr;
   return guard;
 }
@@ -108,11 +108,11 @@ void takeForeground(int fd) {
 
 }  // namespace
 
-HostConsole::HostConsole(const HostConsoleOptions& options)
+HostConsole::HostConsole(const HostConsoleOptions& options, SignalHub* signals)
     : options_(options),
       renderer_(terminalKind(), noColor()),
       ownOutput_(openOwnOutput(options)),
-      guard_(takeTerminal(options, drawFd())),
+      guard_(takeTerminal(options, drawFd(), signals)),
       keyboard_(guard_ ? options.inFd : -1) {}
 
 HostConsole::~HostConsole() = default;

@@ -13,6 +13,7 @@
 #include "platform/keyboard/host_keyboard.h"
 #include "platform/screen/screen_renderer.h"
 #include "platform/screen/terminal_guard.h"
+#include "platform/signal_hub.h"
 
 namespace kivot {
 
@@ -30,8 +31,9 @@ struct HostConsoleOptions {
 
 class HostConsole final : public Console {
  public:
-  // Reads TERM (which terminal family) and NO_COLOR (draw as a monochrome display).
-  explicit HostConsole(const HostConsoleOptions& options = {});
+  // Reads TERM (which terminal family) and NO_COLOR (draw as a monochrome display). signals: where
+  // the terminal's guard registers, so that a signal that ends the program puts the terminal back.
+  explicit HostConsole(const HostConsoleOptions& options = {}, SignalHub* signals = nullptr);
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
