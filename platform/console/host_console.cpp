@@ -115,7 +115,10 @@ HostConsole::HostConsole(const HostConsoleOptions& options, SignalHub* signals)
       guard_(takeTerminal(options, drawFd(), signals)),
       keyboard_(guard_ ? options.inFd : -1) {}
 
-HostConsole::~HostConsole() = default;
+HostConsole::~HostConsole() {
+  guard_.reset();
+  for (const std::string& text : lastingNotes_) writeAll(options_.errFd, cp437ToUtf8(text) + "\n");
+}
 
 int HostConsole::drawFd() const { return ownOutput_.get() >= 0 ? ownOutput_.get() : options_.outFd; }
 
@@ -141,6 +144,7 @@ void HostConsole::goHeadless() {
   guard_->abandon();
   guard_.reset();
   keyboard_.detach();
+  terminalGone_ = true;
 }
 
 void HostConsole::present() {
@@ -168,6 +172,11 @@ void HostConsole::sysopNote(std::string_view text) {
   // Standard error may be a terminal in raw mode (the caller's own, with KIVOT_COM<n>=stdio),
   // where a bare LF would leave the next line starting below the end of this one.
   writeAll(options_.errFd, cp437ToUtf8(text) + (isatty(options_.errFd) ? "\r\n" : "\n"));
+}
+
+void HostConsole::lastingNote(std::string_view text) {
+  sysopNote(text);
+  if (guard_) lastingNotes_.emplace_back(text);
 }
 
 int HostConsole::runCommandInterpreter(std::string_view intro) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/fd_io.h"
@@ -44,6 +45,8 @@ class HostConsole final : public Console {
   void present() override;
   void bell() override;
   void sysopNote(std::string_view text) override;
+  void lastingNote(std::string_view text) override;
+  bool terminalGone() const override { return terminalGone_ || keyboard_.hungUp(); }
   using Console::runCommandInterpreter;
   int runCommandInterpreter(std::string_view intro) override;
 
@@ -63,6 +66,8 @@ class HostConsole final : public Console {
   HostKeyboard keyboard_;
   std::string frame_;
   bool stalled_ = false;
+  bool terminalGone_ = false;
+  std::vector<std::string> lastingNotes_;  // for standard error once the terminal is given back
 };
 
 }  // namespace kivot
