@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/comm/host_comm.h"
+#include "platform/comm/line_address.h"
 #include "platform/screen/terminal_guard.h"
 #include "tests/platform/pty_support.h"
 
@@ -195,10 +196,10 @@ TEST(SignalHubGuards, TerminalAndLinePutBackWhicheverCameFirst) {
     if (child == 0) {
       rlimit none{0, 0};
       setrlimit(RLIMIT_CORE, &none);  // no core file from SIGQUIT
-      setenv("KIVOT_COM1", linePath.c_str(), 1);
       SignalHub hub;
       std::optional<TerminalGuard> guard;
       HostComm comm(HostComm::kStallLimit, &hub);
+      comm.useLine(parseLineAddress(1, linePath));
       int status = 0;
       if (c.lineFirst) comm.openPort(1, status, 0, 0, 0, 0, false);
       guard.emplace(&hub, console.slave, console.slave, TerminalKind::Xterm);

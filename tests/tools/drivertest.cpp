@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/caller_line.h"
 #include "door/driver_setup.h"
 #include "driver/driver.h"
 #include "platform/host_platform.h"
@@ -193,8 +194,9 @@ bool runStep(Driver& driver, kivot::Platform& platform, const std::string& step)
   } else if (op == "field") {
     auto maximum = number(arg);
     if (!maximum) return false;
-    std::string result;
-    driver.readField("Field: ", result, 14, 1, *maximum);
+    // A negative maximum asks for upper case, as the door's BASIC ancestors wrote it.
+    const auto letters = *maximum < 0 ? kivot::FieldLetters::Upper : kivot::FieldLetters::AsTyped;
+    std::string result = driver.readField("Field: ", 14, 1, *maximum < 0 ? -*maximum : *maximum, letters);
     driver.sendLine("[" + result + "]");
   } else if (op == "keys") {
     auto n = number(arg);
@@ -239,12 +241,11 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  kivot::HostPlatform host(options.port);
+  kivot::HostPlatform host(kivot::door::lineOfPort(options.port, kivot::door::processEnvironment()));
   Driver driver(host.platform());
   try {
     DriverTables tables = tablesFor(options);
-    int connectionMode = 0, portStatus = 0;
-    driver.driverStartup(tables, connectionMode, 0, portStatus);
+    driver.driverStartup(tables);
     for (const std::string& step : options.steps) {
       if (!runStep(driver, host.platform(), step)) {
         driver.sendLine("drivertest: unknown step " + step);
