@@ -187,11 +187,17 @@ TEST(TerminalGuard, StopHandsTheTerminalBackAndContinueTakesItAgain) {
     return runAsShellJob([] {
       SignalHub hub;
       TerminalGuard guard(&hub, 0, 1, TerminalKind::Xterm);
+      // The continue is held off but while the job waits: one that came between the look and the
+      // wait would leave the job waiting for ever.
+      sigset_t cont, waiting;
+      sigemptyset(&cont);
+      sigaddset(&cont, SIGCONT);
+      sigprocmask(SIG_BLOCK, &cont, &waiting);
       std::string ready = "JOB " + std::to_string(getpid()) + ".";
       (void)!write(1, ready.data(), ready.size());
       for (;;) {
-        pause();
         if (guard.takeContinued()) (void)!write(1, "REDRAW", 6);
+        sigsuspend(&waiting);
       }
     });
   });
