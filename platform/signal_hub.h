@@ -10,7 +10,8 @@
 //   signal's default action. Once the program answers end requests, the first SIGTERM, SIGINT or
 //   SIGHUP is only noted (endRequested()) and interrupts the wait, so the program ends the way
 //   every other end goes: unwinding to main with exit status 128 + the signal. A second one ends
-//   it on the spot as above. SIGQUIT always ends on the spot.
+//   it on the spot as above, by the signal itself (which a shell shows as 128 + the signal too).
+//   SIGQUIT always ends on the spot.
 // - A hang-up of a terminal (SIGHUP sent by the kernel) ends nothing while a step says its owner
 //   notices a hang-up itself (the console goes headless, a line on the controlling terminal is
 //   lost); it is counted (hangups()).
@@ -44,7 +45,7 @@ struct RestoreStep {
 
 class SignalHub {
  public:
-  static constexpr std::size_t kMaxSteps = 4;  // the console's terminal, the line's two ends
+  static constexpr std::size_t kMaxSteps = 4;  // the console's terminal and the caller's line, and room
   using StepId = int;
 
   SignalHub();
