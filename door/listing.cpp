@@ -163,13 +163,15 @@ Listing::Next Listing::dispatch(const std::string& key) {
 Listing::Next Listing::lookForMessages() {
   if (!inbox_) return Next::Refresh;
   state_.checkpoint = checkpoint::kMessageFile;
-  std::vector<std::string> lines = inbox_->collect();
-  if (lines.empty()) {
-    state_.checkpoint = checkpoint::kRefresh;
-    return Next::Refresh;
-  }
-  showOnlineMessages(state_, lines);
-  return Next::ShowPage;
+  InboxDelivery messages = inbox_->collect();
+  bool shown = messages.hasText();
+  if (shown) showOnlineMessages(state_, messages);
+  // Only now, with the last stop passed, are the files they came in done with.
+  state_.checkpoint = checkpoint::kMessageFile;
+  inbox_->delivered(messages);
+  if (shown) return Next::ShowPage;
+  state_.checkpoint = checkpoint::kRefresh;
+  return Next::Refresh;
 }
 
 }  // namespace kivot::door
