@@ -44,7 +44,7 @@ class HostComm final : public Comm {
  public:
   static constexpr std::chrono::milliseconds kStallLimit{60000};
   // Output gathered beyond this goes out at once rather than at the next wait.
-  static constexpr std::size_t kGatherLimit = 64 * 1024;
+  static constexpr std::size_t kGatherLimit = 128 * 1024;
 
   // signals: where the open line registers the step that puts it back when a signal ends the
   // program; null: a signal leaves the line as it is.

@@ -31,6 +31,7 @@
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "platform/comm/host_comm.h"
+#include "platform/comm/line_address.h"
 #include "tests/support/door_sys.h"
 
 namespace {
@@ -196,8 +197,8 @@ bool report(const char* what, Figure door, double cat, bool goal) {
 Figure kitSends(const std::vector<std::string>& body, std::size_t bytes, bool flushEveryLine) {
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return {0, -1};
-  ::setenv("KIVOT_COM1", ("fd:" + std::to_string(sv[1])).c_str(), 1);
   kivot::HostComm comm;
+  comm.useLine(kivot::parseLineAddress(1, "fd:" + std::to_string(sv[1])));
   int status = 0;
   comm.openPort(1, status, 0, 0, 0, 0, true);
   double seconds = -1;
@@ -215,7 +216,6 @@ Figure kitSends(const std::vector<std::string>& body, std::size_t bytes, bool fl
   comm.closePort();
   ::close(sv[0]);
   ::close(sv[1]);
-  ::unsetenv("KIVOT_COM1");
   return {static_cast<double>(bytes), seconds};
 }
 
