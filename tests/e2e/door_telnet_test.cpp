@@ -76,6 +76,30 @@ TEST_F(DoorTelnet, ARealClientPagesWithoutEnterAndSeesEachKeyOnce) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
+// DOOR32.SYS's comm type 2 and KIVOT_LINE=telnet:3 name the same telnet line: the door negotiates
+// on it as well.
+class DoorTelnetNamed : public DoorTelnet, public ::testing::WithParamInterface<LineNamedBy> {};
+
+TEST_P(DoorTelnetNamed, ARealClientPagesWithoutEnter) {
+  RunOptions o = withClient();
+  o.lineNamedBy = GetParam();
+  if (GetParam() == LineNamedBy::DropFile) {
+    dir.write("NODE3/door32.sys", "2\r\n3\r\n115200\r\nTest BBS\r\n42\r\nJOHN DOE\r\nJohnny\r\n100\r\n45\r\n1\r\n3\r\n");
+    o.argv[1] = dir.file("NODE3/door32.sys");
+  }
+  Program p(o);
+  ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
+  p.sendCaller(">");
+  ASSERT_TRUE(p.waitUntil([&] { return rowIs(p, 20, "(<) Reverse") && rowIs(p, 21, kPrompt); })) << p.caller().text();
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LineNames, DoorTelnetNamed, ::testing::Values(LineNamedBy::DropFile, LineNamedBy::KivotLine),
+                         [](const auto& caseInfo) {
+                           return std::string(caseInfo.param == LineNamedBy::DropFile ? "Door32Sys" : "KivotLine");
+                         });
+
 // A client that does not send binary ends a line with CR NUL, or with CR LF when told to: either
 // is one Enter. A byte left over would be taken as the answer to "Send Message (Y/n):" here.
 class DoorTelnetEnter : public DoorTelnet, public ::testing::WithParamInterface<bool> {};

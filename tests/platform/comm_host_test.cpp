@@ -272,11 +272,12 @@ TEST_F(HostCommTest, TelnetAnswersLeaveInOrderWithTheOutput) {
   HostComm comm;
   open(comm, "telnet:" + std::to_string(sv[0]));
   comm.writeText("A");
-  writeAll(sv[1], "\xFF\xFD\x18k");  // DO TERMINAL-TYPE, then a key
+  writeAll(sv[1], "\xFF\xFD\x18k\xFF\xF6");  // DO TERMINAL-TYPE, a key, are you there
   EXPECT_EQ(readDoor(comm, 1), "k");
   comm.writeText("B\xFF");
   comm.flushOutput();
-  EXPECT_EQ(sends(sv[1], kWaitMs), std::vector<std::string>{kOffers + "A\xFF\xFC\x18" + "B\xFF\xFF"});
+  EXPECT_EQ(sends(sv[1], kWaitMs),
+            std::vector<std::string>{kOffers + "A\xFF\xFC\x18" + std::string(TelnetDecoder::kAreYouThereAnswer) + "B\xFF\xFF"});
 }
 
 TEST_F(HostCommTest, PurgeDiscardsWhatWasNotRead) {
