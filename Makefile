@@ -63,7 +63,7 @@ install:
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 uninstall:
-	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDOCDIR=share/doc/kivot -P cmake/uninstall.cmake
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDOCDIR=share/doc/kivot -P cmake/uninstall.cmake
 
 deb:
 	@command -v dpkg-shlibdeps >/dev/null || { echo "make deb needs dpkg-dev (apt-get install dpkg-dev)" >&2; exit 1; }

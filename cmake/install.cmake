@@ -44,7 +44,7 @@ install(FILES ${KIVOT_EXAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/example
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
           -DDOCDIR=${CMAKE_INSTALL_DOCDIR} -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
-  COMMENT "Removing what make install wrote")
+  COMMENT "Removing what make install wrote (under the DESTDIR of the environment)")
 
 # The Debian package: `make deb` configures with KIVOT_DEB (prefix /usr, Release, the files
 # Debian's policy asks for beside the docs) and runs CPack.

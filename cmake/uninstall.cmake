@@ -1,12 +1,14 @@
-# Removes every file that install_manifest.txt lists (what `make install` wrote, with DESTDIR), then
-# the documentation folders that are left empty; nothing else.
-# usage: cmake -DMANIFEST=build/install_manifest.txt -DDOCDIR=share/doc/kivot -P uninstall.cmake
+# Removes every file that install_manifest.txt lists (what `make install` wrote), under the DESTDIR
+# of the environment as the install did, then the documentation folders left empty; nothing else.
+# usage: [DESTDIR=...] cmake -DMANIFEST=build/install_manifest.txt -DDOCDIR=share/doc/kivot -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} not found: nothing was installed from this build")
 endif()
 file(STRINGS "${MANIFEST}" installed)
 set(folders)
-foreach(file ${installed})
+foreach(listed ${installed})
+  # The manifest holds the paths without DESTDIR.
+  set(file "$ENV{DESTDIR}${listed}")
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")

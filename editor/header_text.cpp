@@ -1,6 +1,6 @@
 #include "editor/header_text.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "editor/strict_utf8.h"
 
@@ -39,7 +39,8 @@ HeaderText headerFromText(std::string_view input) {
     if (eof + 1 < input.size()) header.notes.push_back("what follows the Ctrl-Z (a SAUCE record) was left out");
     input = input.substr(0, eof);
   }
-  header.wasUtf8 = !strictUtf8ToCp437(input).problem.has_value();
+  std::optional<Utf8Problem> problem = strictUtf8ToCp437(input).problem;
+  header.wasUtf8 = !problem || !problem->notUtf8;
   while (!input.empty()) {
     ++header.lines;
     std::size_t end = input.find('\n');

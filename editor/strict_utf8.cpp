@@ -35,14 +35,14 @@ StrictCp437 strictUtf8ToCp437(std::string_view utf8) {
     static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (valid && (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) valid = false;
     if (!valid) {
-      out.problem = Utf8Problem{i, "not UTF-8"};
+      out.problem = Utf8Problem{true, i, "not UTF-8"};
       return out;
     }
     int byte = unicodeToCp437(cp);
     if (byte < 0) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-      out.problem = Utf8Problem{i, "\"" + std::string(utf8.substr(i, length)) + "\" (" + code + ") has no CP437 form"};
+      out.problem = Utf8Problem{false, i, "\"" + std::string(utf8.substr(i, length)) + "\" (" + code + ") has no CP437 form"};
       return out;
     }
     out.text += static_cast<char>(byte);

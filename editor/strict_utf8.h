@@ -10,6 +10,7 @@
 namespace kivot::editor {
 
 struct Utf8Problem {
+  bool notUtf8;         // false: valid UTF-8, but a character has no CP437 form
   std::size_t offset;   // of the first byte that could not be taken
   std::string message;  // "not UTF-8", or which character has no CP437 form
 };
