@@ -5,7 +5,8 @@
 # make demo       start the door locally on the sample BBS under demo/ (needs a terminal)
 # make install    install the programs, man pages and examples under PREFIX (/usr/local), into
 #                 DESTDIR when set; make uninstall removes what it installed
-# make deb        build a Debian package (build-deb/kivot_<version>_<arch>.deb)
+# make deb        build a Debian package (build-deb/kivot_<version>-1_<arch>.deb) and check it
+#                 with lintian when it is there
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
@@ -65,13 +66,18 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDOCDIR=share/doc/kivot -P cmake/uninstall.cmake
 
+# The package's maintainer: DEBFULLNAME and DEBEMAIL as for Debian's tools, else git's user.
+DEB_NAME  ?= $(or $(DEBFULLNAME),$(shell git config user.name 2>/dev/null),Kivot maintainers)
+DEB_EMAIL ?= $(or $(DEBEMAIL),$(shell git config user.email 2>/dev/null),kivot@localhost)
+
 deb:
 	@command -v dpkg-shlibdeps >/dev/null || { echo "make deb needs dpkg-dev (apt-get install dpkg-dev)" >&2; exit 1; }
 	cmake -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=Release -DKIVOT_TESTS=OFF -DKIVOT_DEB=ON \
-	  -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_INSTALL_PREFIX=/usr "-DKIVOT_DEB_MAINTAINER=$(DEB_NAME) <$(DEB_EMAIL)>" \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 	cmake --build $(BUILD_DEB) -j $(JOBS)
+	rm -f $(BUILD_DEB)/kivot_*.deb
 	cd $(BUILD_DEB) && cpack -G DEB
 	@if command -v lintian >/dev/null; then lintian --info $(BUILD_DEB)/kivot_*.deb || true; \
 	  else echo "lintian not installed: the package was not checked"; fi

@@ -49,8 +49,10 @@ add_custom_target(uninstall
 # The Debian package: `make deb` configures with KIVOT_DEB (prefix /usr, Release, the files
 # Debian's policy asks for beside the docs) and runs CPack.
 option(KIVOT_DEB "Build for the Debian package: copyright and changelog in the docs" OFF)
+# Whoever builds the package maintains it, as Debian's tools have it: DEBFULLNAME and DEBEMAIL
+# (make deb falls back on git's user.name and user.email).
 set(KIVOT_DEB_MAINTAINER "Kivot maintainers <kivot@localhost>"
-    CACHE STRING "The Maintainer field of the Debian package")
+    CACHE STRING "The Maintainer field of the Debian package: Name <address>")
 if(KIVOT_DEB)
   set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.Debian)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in ${changelog} @ONLY)
@@ -64,19 +66,23 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kivot)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The first packaging of this version (kivot_1.1.0-1_amd64.deb): a package of an upstream release,
+# with its changelog.Debian.gz.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "who's-online door for multi-node RemoteAccess-family BBSes")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- kivot is a door a bulletin-board system starts for one caller on one node. It lists
- who is on the other nodes (name, speed, location, activity), refreshes every five
- seconds, and sends and shows short online messages between nodes. It reads the
- common drop files (DOOR.SYS, DOOR32.SYS, DORINFO, ...), talks ASCII, ANSI or AVATAR
- on a serial line, a socket or a telnet connection, and mirrors the call on the
- SysOp's terminal.
- .
- The package also holds kivotcfg, the full-screen editor of the door's KIVOT.CFG
- with a text export and import, nodewash, which empties node records of
- RemoteAccess's USERON.BBS, and kivotnode, which writes and lists node records for
- BBSes that keep their own.")
+# CPack puts the summary on the Description line and this below it, each line indented; an empty
+# line becomes the paragraph mark.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "kivot is a door that a bulletin-board system starts for one caller on one
+node. It lists who is on the other nodes (name, speed, location, activity),
+refreshes every five seconds, and sends and shows short online messages
+between nodes. It reads the common drop files (DOOR.SYS, DOOR32.SYS,
+DORINFO and more), talks ASCII, ANSI or AVATAR on a serial line, a socket or
+a telnet connection, and mirrors the call on the SysOp's terminal.
+
+The package also holds kivotcfg, the full-screen editor of the door's
+KIVOT.CFG with a text export and import, nodewash, which empties node
+records of RemoteAccess's USERON.BBS, and kivotnode, which writes and lists
+node records for BBSes that keep their own.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KIVOT_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
