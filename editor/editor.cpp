@@ -140,8 +140,10 @@ void ConfigEditor::menuLoop() {
 }
 
 void ConfigEditor::showEntryHelp(const MenuEntry& entry) {
-  bool relative = entry.action == Action::TextField && entry.field == Field::SemaphorePath &&
-                  files::isRelativePath(state_.values[Field::SemaphorePath]);
+  // An empty path is one not written yet (a first run without CONFIG.RA): the help stays.
+  const std::string& path = state_.values[Field::SemaphorePath];
+  bool relative = entry.action == Action::TextField && entry.field == Field::SemaphorePath && !path.empty() &&
+                  files::isRelativePath(path);
   if (relative) {
     showHelp(screen_, kRelativeSemaphoreHelp, attr::kFailure);
   } else {

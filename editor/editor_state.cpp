@@ -38,9 +38,12 @@ ConfigRecord defaultRecord(const std::vector<std::uint8_t>& raBuffer) {
 
 std::string relativeSemaphoreNote(std::string_view semaphorePath) {
   if (!files::isRelativePath(semaphorePath)) return {};
-  return "the semaphore directory \"" + cp437ToUtf8(semaphorePath) +
-         "\" is not a full path: each door would look for it from the directory it was started in, "
-         "so doors started elsewhere would not see each other's online messages";
+  std::string what = semaphorePath.empty() ? "the semaphore directory is empty"
+                                           : "the semaphore directory \"" + cp437ToUtf8(semaphorePath) +
+                                                 "\" is not a full path";
+  return what +
+         ": each door would look for it from the directory it was started in, so doors started elsewhere "
+         "would not see each other's online messages";
 }
 
 WorkingValues unpackRecord(const ConfigRecord& record) {
