@@ -24,7 +24,7 @@ StrictCp437 strictUtf8ToCp437(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     auto lead = static_cast<unsigned char>(utf8[i]);
     std::size_t length = sequenceLength(lead);
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t cp = length == 1 ? lead : static_cast<char32_t>(lead & (0x7Fu >> length));
     bool valid = length > 0 && i + length <= utf8.size();
     for (std::size_t k = 1; valid && k < length; ++k) {
       auto next = static_cast<unsigned char>(utf8[i + k]);
