@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
 
   kivot::editor::EditorOutcome outcome;
   try {
-    kivot::HostPlatform host(0);
+    kivot::HostPlatform host;
     outcome = kivot::editor::runEditor(host.platform(), environment);
   } catch (const kivot::ProgramEnd& end) {
     return end.exitCode;

@@ -31,10 +31,10 @@ class LateNotes {
   std::vector<std::string> notes_;
 };
 
-HostConsoleOptions consoleOptions(int callerPort, bool wantConsole) {
+HostConsoleOptions consoleOptions(const LineAddress& callerLine, bool wantConsole) {
   HostConsoleOptions options;
   options.headless = !wantConsole;
-  options.terminalCarriesCaller = callerPort > 0 && HostComm::portUsesConsole(callerPort);
+  options.terminalCarriesCaller = HostComm::lineUsesConsole(callerLine);
   return options;
 }
 
@@ -63,8 +63,10 @@ struct HostPlatform::Parts {
   Platform platform{clock, waiter, console, comm};
 };
 
-HostPlatform::HostPlatform(int callerPort, bool wantConsole)
-    : parts_(std::make_unique<Parts>(consoleOptions(callerPort, wantConsole))) {}
+HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole)
+    : parts_(std::make_unique<Parts>(consoleOptions(callerLine, wantConsole))) {
+  parts_->comm.useLine(std::move(callerLine));
+}
 
 HostPlatform::~HostPlatform() = default;
 

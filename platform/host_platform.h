@@ -4,16 +4,17 @@
 
 #include <memory>
 
+#include "platform/comm/line_address.h"
 #include "platform/platform.h"
 
 namespace kivot {
 
 class HostPlatform {
  public:
-  // callerPort: the port the caller will be on (0: none), so that a console terminal that carries
-  // the caller (KIVOT_COM<n>=stdio, or the same device) is not taken for the SysOp's screen.
-  // wantConsole false: always headless (programs without a local screen).
-  explicit HostPlatform(int callerPort, bool wantConsole = true);
+  // callerLine: the line the caller is on, as the program's start-up chose it (none: a local
+  // session); a console terminal that carries the caller (stdio, or the same device) is not taken
+  // for the SysOp's screen. wantConsole false: always headless (programs without a local screen).
+  explicit HostPlatform(LineAddress callerLine = {}, bool wantConsole = true);
   ~HostPlatform();
   HostPlatform(const HostPlatform&) = delete;
   HostPlatform& operator=(const HostPlatform&) = delete;

@@ -26,6 +26,15 @@ enum class CallerLine {
   Telnet,     // a socket pair, passed as KIVOT_COM<n>=telnet:3; the harness speaks telnet
   Pty,        // a second pseudo-terminal, KIVOT_COM<n>=/dev/pts/N
   Stdio,      // the caller on standard input and output, KIVOT_COM<n>=stdio (console headless)
+  ConnectBack,  // the harness listens on the loopback and the program connects: tcp:127.0.0.1:<port>
+};
+
+// How the program learns which line is the caller's.
+enum class LineNamedBy {
+  ComPort,    // KIVOT_COM<n>, n the run's comPort
+  KivotLine,  // KIVOT_LINE
+  DropFile,   // nothing in the environment: the drop file names handle 3, which the line is
+              // (a second pseudo-terminal's slave too)
 };
 
 struct RunOptions {
@@ -35,6 +44,7 @@ struct RunOptions {
   bool console = true;                        // false: headless (stdin /dev/null, stdout a pipe)
   CallerLine caller = CallerLine::None;
   int comPort = 1;                            // which KIVOT_COM<n> names the caller's line
+  LineNamedBy lineNamedBy = LineNamedBy::ComPort;
   int rows = 25, cols = 80;                   // console size
 };
 
@@ -97,6 +107,7 @@ class Program {
   void readAll(std::size_t budget);
   void decodeTelnet(std::string_view bytes);
   void reap(bool block);
+  void acceptCaller();
 
   RunOptions opt_;
   pid_t pid_ = -1;
@@ -106,6 +117,7 @@ class Program {
   int stderrFd_ = -1;
   int callerFd_ = -1;       // our end of the caller's line
   int callerSlave_ = -1;    // the pty slave we keep open until hang-up
+  int listenFd_ = -1;       // ConnectBack: listening until the program has connected
   std::string callerPtyPath_;
   bool callerClosed_ = false;
   bool callerPaused_ = false;
