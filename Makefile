@@ -1,4 +1,4 @@
-# make            build the programs (build/)
+# make            build the four programs (build/)
 # make test       build and run every test, then again under AddressSanitizer and UBSan, then the
 #                 fuzz targets for a bounded time
 # make bench      build the benchmarks and print their figures
@@ -20,6 +20,7 @@ DESTDIR    ?=
 .PHONY: all test unit-test san-test fuzz-test demo bench deps install uninstall deb clean
 
 all:
+	@tools/ensure-build-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -54,11 +55,13 @@ bench: deps
 # The door draws its local screen on this terminal; without one it would run a call nobody sees.
 demo:
 	@tools/run-demo --check-terminal
+	@tools/ensure-build-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target kivot make_demo
 	tools/run-demo $(BUILD)
 
 install:
+	@tools/ensure-build-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
@@ -72,6 +75,7 @@ DEB_EMAIL ?= $(or $(DEBEMAIL),$(shell git config user.email 2>/dev/null),kivot@l
 
 deb:
 	@command -v dpkg-shlibdeps >/dev/null || { echo "make deb needs dpkg-dev (apt-get install dpkg-dev)" >&2; exit 1; }
+	@tools/ensure-build-deps
 	cmake -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=Release -DKIVOT_TESTS=OFF -DKIVOT_DEB=ON \
 	  -DCMAKE_INSTALL_PREFIX=/usr "-DKIVOT_DEB_MAINTAINER=$(DEB_NAME) <$(DEB_EMAIL)>" \
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \

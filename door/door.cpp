@@ -78,7 +78,9 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   state.topLine = state.config.topLine();
 
   std::optional<MessageInbox> inbox;
-  if (state.ownNode) inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox);
+  if (state.ownNode)
+    inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
+                  [&state](const std::string& note) { state.platform.console.sysopNote(note); });
   Listing listing(state, inbox ? &*inbox : nullptr);
   listing.run();
 }

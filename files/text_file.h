@@ -62,5 +62,7 @@ void writeWholeFile(std::string_view dosPath, std::string_view bytes);
 // error 61.
 void appendToFile(std::string_view dosPath, std::string_view bytes);
 void deleteFile(std::string_view dosPath);
+// As deleteFile, but a file that is not there is no error: false then.
+bool deleteIfPresent(std::string_view dosPath);
 
 }  // namespace kivot::files
