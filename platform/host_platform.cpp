@@ -43,7 +43,7 @@ HostConsoleOptions consoleOptions(const LineAddress& callerLine, bool wantConsol
 // Declared in the order of construction; destroyed the other way round, so the console puts the
 // terminal back before the late notes are written.
 struct HostPlatform::Parts {
-  explicit Parts(const HostConsoleOptions& options) : console(options) {
+  explicit Parts(const HostConsoleOptions& options) : console(options, &signals) {
     comm.setNoteSink([this](const std::string& text) {
       if (console.headless())
         console.sysopNote(text);
@@ -56,10 +56,12 @@ struct HostPlatform::Parts {
   }
 
   LateNotes lateNotes;
+  // First in, last out: the line and the console register with it and are put back before it goes.
+  SignalHub signals;
   SystemClock clock;
-  HostComm comm;
+  HostComm comm{HostComm::kStallLimit, &signals};
   HostConsole console;
-  HostWaiter waiter{console, comm};
+  HostWaiter waiter{console, comm, &signals};
   Platform platform{clock, waiter, console, comm};
 };
 
