@@ -123,7 +123,7 @@ struct LocalScreen::Tables {
   static bool isControl(std::uint8_t c) { return c < 32 && ((kControlMask >> c) & 1) != 0; }
 };
 
-LocalScreen::LocalScreen(TextScreen& screen) : screen_(screen), video_(screen.data()) {
+LocalScreen::LocalScreen(TextScreen& screen) : screen_(screen) {
   initialise(true, false, kBottom);
 }
 
@@ -185,28 +185,25 @@ void LocalScreen::interpret(std::string_view text) {
   }
 }
 
-// Ordinary characters up to the first control character: one store of character and attribute,
-// an offset and a column increment each. Kept in locals because stores into the page could
-// otherwise alias the members.
+// Ordinary characters up to the first control character, a row's part at a time: the run's end
+// in the row found first, then its cells stored in one go. Kept in locals because stores into
+// the page could otherwise alias the members.
 const char* LocalScreen::writePlainRun(const char* p, const char* end) {
-  std::uint8_t* const video = video_;
   const std::uint8_t attr = attr_;
-  int offset = offset_;
-  int col = col_;
-  for (; p != end; ++p) {
-    auto c = static_cast<std::uint8_t>(*p);
-    if (Tables::isControl(c)) break;
-    video[offset] = c;
-    video[offset + 1] = attr;
-    offset += 2;
-    if (++col > kRight) {
-      nextLine();
-      offset = offset_;
-      col = col_;
+  while (p != end) {
+    const char* const rowEnd = p + std::min<std::ptrdiff_t>(kRight - col_ + 1, end - p);
+    const char* q = p;
+    while (q != rowEnd && !Tables::isControl(static_cast<std::uint8_t>(*q))) ++q;
+    std::uint8_t* cell = cursorCell();
+    for (const char* c = p; c != q; ++c, cell += 2) {
+      cell[0] = static_cast<std::uint8_t>(*c);
+      cell[1] = attr;
     }
+    col_ += static_cast<int>(q - p);
+    if (col_ > kRight) nextLine();
+    if (q != rowEnd) return q;
+    p = q;
   }
-  offset_ = offset;
-  col_ = col;
   return p;
 }
 
@@ -262,8 +259,8 @@ void LocalScreen::ordinary(std::uint8_t c) {
     }
   }
   if (insert_) {
-    std::uint8_t* row = video_ + TextScreen::offset(row_, kLeft);
-    std::copy_backward(video_ + offset_, row + (kRight - 1) * 2, row + kRight * 2);
+    std::uint8_t* row = screen_.rowCells(row_);
+    std::copy_backward(cursorCell(), row + (kRight - 1) * 2, row + kRight * 2);
   }
   writeChar(c);
 }
@@ -273,7 +270,6 @@ void LocalScreen::ordinary(std::uint8_t c) {
 void LocalScreen::place(int row, int col) {
   row_ = std::clamp(row, kTop, kBottom);
   col_ = std::clamp(col, kLeft, kRight);
-  offset_ = TextScreen::offset(row_, col_);
 }
 
 void LocalScreen::syncHardwareCursor() {
@@ -282,13 +278,13 @@ void LocalScreen::syncHardwareCursor() {
 }
 
 void LocalScreen::writeChar(std::uint8_t c) {
-  video_[offset_] = c;
-  video_[offset_ + 1] = attr_;
+  std::uint8_t* cell = cursorCell();
+  cell[0] = c;
+  cell[1] = attr_;
   advance();
 }
 
 void LocalScreen::advance() {
-  offset_ += 2;
   if (++col_ > kRight) nextLine();
 }
 
@@ -307,9 +303,10 @@ void LocalScreen::lineFeed() {
 }
 
 void LocalScreen::blankToEndOfLine() {
-  for (int o = offset_; o < TextScreen::offset(row_, kRight) + 2; o += 2) {
-    video_[o] = ' ';
-    video_[o + 1] = attr_;
+  std::uint8_t* const row = screen_.rowCells(row_);
+  for (int o = (col_ - 1) * 2; o < kRight * 2; o += 2) {
+    row[o] = ' ';
+    row[o + 1] = attr_;
   }
 }
 
@@ -318,8 +315,9 @@ void LocalScreen::blankToEndOfLine() {
 void LocalScreen::backspace(std::uint8_t) {
   if (col_ <= kLeft) return;
   place(row_, col_ - 1);
-  video_[offset_] = ' ';
-  video_[offset_ + 1] = attr_;
+  std::uint8_t* cell = cursorCell();
+  cell[0] = ' ';
+  cell[1] = attr_;
 }
 
 // Tab stops at columns 8, 16, ..., 80.
@@ -526,8 +524,9 @@ void LocalScreen::avtClearToEndOfLine() { blankToEndOfLine(); }
 void LocalScreen::avtInsertOn() { insert_ = true; }
 
 void LocalScreen::avtDeleteChar() {
-  std::uint8_t* rowEnd = video_ + TextScreen::offset(row_, kRight);
-  std::copy(video_ + offset_ + 2, rowEnd + 2, video_ + offset_);
+  std::uint8_t* cell = cursorCell();
+  std::uint8_t* rowEnd = screen_.rowCells(row_) + (kRight - 1) * 2;
+  std::copy(cell + 2, rowEnd + 2, cell);
   rowEnd[0] = ' ';
   rowEnd[1] = attr_;
 }

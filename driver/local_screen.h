@@ -82,7 +82,8 @@ class LocalScreen {
   void ordinary(std::uint8_t c);
 
   // Cursor and window.
-  void place(int row, int col);  // clamped to the window; recomputes the offset
+  void place(int row, int col);  // clamped to the window
+  std::uint8_t* cursorCell() { return screen_.rowCells(row_) + (col_ - 1) * 2; }  // the cursor's cell
   void syncHardwareCursor();
   void writeChar(std::uint8_t c);  // store at the cursor, then advance
   void advance();
@@ -149,11 +150,9 @@ class LocalScreen {
   void fillArea(int rows, int cols, std::uint8_t ch, std::uint8_t attr);
 
   TextScreen& screen_;
-  std::uint8_t* video_;
 
   // Cursor and colour.
   int row_ = kTop, col_ = kLeft;
-  int offset_ = 0;  // byte offset of the cursor cell in the page
   int savedRow_ = kTop, savedCol_ = kLeft;
   std::uint8_t attr_ = 7;
   bool insert_ = false;
