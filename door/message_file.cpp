@@ -1,6 +1,8 @@
 #include "door/message_file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "door/text_rules.h"
 
@@ -76,8 +78,36 @@ std::size_t completeLinesEnd(std::string_view bytes, bool lastCrEnds) {
   return 0;
 }
 
+namespace {
+
+// Whether any of the eight bytes at p lies below 27, as every stop does.
+bool anyBelow27(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return ((x - kOnes * 27) & ~x & kHighBits) != 0;
+}
+
+// The first CR, LF or Ctrl-Z from `from` on, or the size; eight bytes at a time up to a group
+// that may hold one.
+std::size_t findStop(std::string_view bytes, std::size_t from) {
+  for (std::size_t i = from; i < bytes.size();) {
+    if (bytes.size() - i >= 8 && !anyBelow27(bytes.data() + i)) {
+      i += 8;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r' || c == '\n' || c == kCtrlZ) return i;
+    ++i;
+  }
+  return bytes.size();
+}
+
+}  // namespace
+
+// A line that lies whole in `bytes` goes on as a view of them; only a line in progress across
+// two feeds, or one with a Ctrl-Z inside, is gathered in current_.
 void MessageLineSplitter::feed(std::string_view bytes, const Sink& sink) {
-  static constexpr std::string_view kStops("\r\n\x1a", 3);
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (afterCr_ && bytes[i] == '\n') {
@@ -86,31 +116,42 @@ void MessageLineSplitter::feed(std::string_view bytes, const Sink& sink) {
       continue;
     }
     afterCr_ = false;
-    std::size_t stop = std::min(bytes.find_first_of(kStops, i), bytes.size());
-    std::size_t room = maxPiece_ - current_.size();
+    const std::size_t stop = findStop(bytes, i);
+    const std::size_t room = maxPiece_ - current_.size();
     if (stop - i > room) {  // the piece is full before the line ends
       current_.append(bytes.substr(i, room));
       i += room;
-      handOn(false, sink);
+      handOn(current_, false, sink);
       continue;
     }
-    current_.append(bytes.substr(i, stop - i));
+    const std::string_view part = bytes.substr(i, stop - i);
     i = stop;
-    if (i == bytes.size()) break;
-    char c = bytes[i++];
-    if (c == kCtrlZ) continue;
-    handOn(true, sink);
+    if (i == bytes.size()) {
+      current_.append(part);
+      break;
+    }
+    const char c = bytes[i++];
+    if (c == kCtrlZ) {
+      current_.append(part);
+      continue;
+    }
+    if (current_.empty()) {
+      handOn(part, true, sink);
+    } else {
+      current_.append(part);
+      handOn(current_, true, sink);
+    }
     afterCr_ = c == '\r';
   }
 }
 
 void MessageLineSplitter::finish(const Sink& sink) {
-  if (!current_.empty() || started_) handOn(true, sink);
+  if (!current_.empty() || started_) handOn(current_, true, sink);
   afterCr_ = false;
 }
 
-void MessageLineSplitter::handOn(bool endsLine, const Sink& sink) {
-  sink(MessagePiece{current_, !started_, endsLine});
+void MessageLineSplitter::handOn(std::string_view text, bool endsLine, const Sink& sink) {
+  sink(MessagePiece{text, !started_, endsLine});
   current_.clear();
   started_ = !endsLine;
 }

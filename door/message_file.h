@@ -61,7 +61,7 @@ class MessageLineSplitter {
   void finish(const Sink& sink);
 
  private:
-  void handOn(bool endsLine, const Sink& sink);
+  void handOn(std::string_view text, bool endsLine, const Sink& sink);
 
   std::size_t maxPiece_;
   std::string current_;

@@ -20,10 +20,11 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
     activity.show("Reading Online Message/Page");
     d.clearScreen();
     state.setColour(ConfigColour::PageText);
+    std::string blanked;
     messages.readPieces([&](const MessagePiece& piece) {
       if (!piece.startsLine || !piece.endsLine) {
         // A line too long for one piece can only be text.
-        d.sendText(blankControls(piece.text));
+        d.sendText(blankControls(piece.text, blanked));
         if (piece.endsLine) d.sendLine("");
         return;
       }
@@ -39,7 +40,7 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
           d.sendLine("");
           break;
         case MessageLineKind::Text:
-          d.sendLine(blankControls(line));
+          d.sendLine(blankControls(line, blanked));
           break;
       }
     });

@@ -14,13 +14,28 @@ std::string rightAligned(std::string_view text, std::size_t width) {
   return out;
 }
 
+namespace {
+
+bool isControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 32 || b == 127;
+}
+
+}  // namespace
+
 std::string blankControls(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 32 || b == 127) c = ' ';
-  }
+  for (char& c : out)
+    if (isControl(c)) c = ' ';
   return out;
+}
+
+std::string_view blankControls(std::string_view text, std::string& scratch) {
+  bool any = false;  // over all of it, without an early end, so that the compiler can vectorise it
+  for (char c : text) any |= isControl(c);
+  if (!any) return text;
+  scratch = blankControls(text);
+  return scratch;
 }
 
 }  // namespace kivot::door

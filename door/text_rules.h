@@ -14,5 +14,8 @@ std::string rightAligned(std::string_view text, std::size_t width);
 // Characters 0 to 31 and 127 become blanks, so that a text another program or caller put into a
 // shared file cannot carry escape sequences or AVATAR codes to the callers who are shown it.
 std::string blankControls(std::string_view text);
+// The same without a copy where nothing needs blanking: the text itself, or else its blanked
+// copy, kept in `scratch`.
+std::string_view blankControls(std::string_view text, std::string& scratch);
 
 }  // namespace kivot::door

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "driver/driver.h"
@@ -58,6 +59,9 @@ struct Driver::State {
   std::int64_t startTime = 0;
   // The clock reading at start-up, never moved: a reading below it means midnight has passed.
   std::int32_t startClock = 0;
+
+  // Memory for Send line's line and its line end, kept from one line to the next.
+  std::string lineBuffer;
 };
 
 }  // namespace kivot

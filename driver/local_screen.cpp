@@ -1,6 +1,7 @@
 #include "driver/local_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "driver/emulation.h"
 #include "formats/colour.h"
@@ -185,18 +186,40 @@ void LocalScreen::interpret(std::string_view text) {
   }
 }
 
-// Ordinary characters up to the first control character, a row's part at a time: the run's end
-// in the row found first, then its cells stored in one go. Kept in locals because stores into
-// the page could otherwise alias the members.
+namespace {
+
+// Whether any of the eight bytes at p lies below 32, and so may be a control character.
+bool anyBelow32(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return ((x - kOnes * 32) & ~x & kHighBits) != 0;
+}
+
+// Eight characters in `attr` into the eight cells at `cells`.
+void storeEight(std::uint8_t* cells, const char* p, std::uint8_t attr) {
+  std::array<std::uint8_t, 16> out;
+  for (std::size_t k = 0; k < 8; ++k) {
+    out[2 * k] = static_cast<std::uint8_t>(p[k]);
+    out[2 * k + 1] = attr;
+  }
+  std::memcpy(cells, out.data(), out.size());
+}
+
+}  // namespace
+
+// Ordinary characters up to the first control character, a row's part at a time, eight at a
+// time where none of them can be one. Kept in locals because stores into the page could
+// otherwise alias the members.
 const char* LocalScreen::writePlainRun(const char* p, const char* end) {
   const std::uint8_t attr = attr_;
   while (p != end) {
     const char* const rowEnd = p + std::min<std::ptrdiff_t>(kRight - col_ + 1, end - p);
     const char* q = p;
-    while (q != rowEnd && !Tables::isControl(static_cast<std::uint8_t>(*q))) ++q;
     std::uint8_t* cell = cursorCell();
-    for (const char* c = p; c != q; ++c, cell += 2) {
-      cell[0] = static_cast<std::uint8_t>(*c);
+    for (; rowEnd - q >= 8 && !anyBelow32(q); q += 8, cell += 16) storeEight(cell, q, attr);
+    for (; q != rowEnd && !Tables::isControl(static_cast<std::uint8_t>(*q)); ++q, cell += 2) {
+      cell[0] = static_cast<std::uint8_t>(*q);
       cell[1] = attr;
     }
     col_ += static_cast<int>(q - p);

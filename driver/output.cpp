@@ -4,6 +4,8 @@
 #include "driver/driver_state.h"
 #include "driver/emulation.h"
 
+#include <utility>
+
 namespace kivot {
 
 namespace {
@@ -34,10 +36,14 @@ void Driver::sendText(std::string_view text) {
   timeCheck();
 }
 
+// The buffer is taken while the line is out, so that a line sent from within (a hook of the
+// send) gets memory of its own.
 void Driver::sendLine(std::string_view text) {
-  std::string line(text);
+  std::string line = std::move(state_->lineBuffer);
+  line.assign(text);
   line += ctl::kCrLf;
   sendText(line);
+  state_->lineBuffer = std::move(line);
 }
 
 void Driver::sendWithoutTimeCheck(std::string_view text) {

@@ -43,13 +43,18 @@ void TextScreen::put(int row, int col, std::uint8_t ch, std::uint8_t attr) {
 
 void TextScreen::writeAt(int row, int col, std::string_view text, std::uint8_t attr) {
   long o = static_cast<long>(row - 1) * kRowBytes + static_cast<long>(col - 1) * 2;
-  for (char c : text) {
-    if (o >= 0 && o + 1 < kScreenBytes) {
-      std::uint8_t* cell = rowCells(static_cast<int>(o / kRowBytes) + 1) + o % kRowBytes;
-      cell[0] = static_cast<std::uint8_t>(c);
-      cell[1] = attr;
+  std::size_t i = 0;
+  if (o < 0) {  // the cells in front of the page are dropped
+    i = static_cast<std::size_t>((1 - o) / 2);
+    o += static_cast<long>(i) * 2;
+  }
+  // A row's part at a time, the text running on into the next row.
+  while (i < text.size() && o + 1 < kScreenBytes) {
+    std::uint8_t* cells = rowCells(static_cast<int>(o / kRowBytes) + 1);
+    for (long at = o % kRowBytes; at < kRowBytes && i < text.size(); at += 2, o += 2, ++i) {
+      cells[at] = static_cast<std::uint8_t>(text[i]);
+      cells[at + 1] = attr;
     }
-    o += 2;
   }
 }
 
@@ -78,14 +83,14 @@ void TextScreen::scroll(int top, int left, int bottom, int right, int lines, std
       std::copy_n(rowCells(from) + (left - 1) * 2, width, rowCells(to) + (left - 1) * 2);
     }
   }
-  const int firstBlank = up ? bottom - lines + 1 : top;
-  for (int row = firstBlank; row < firstBlank + lines; ++row) {
-    std::uint8_t* cell = rowCells(row) + (left - 1) * 2;
-    for (std::size_t i = 0; i < width; i += 2) {
-      cell[i] = ' ';
-      cell[i + 1] = attr;
-    }
+  std::array<std::uint8_t, kRowBytes> blanks;
+  for (std::size_t i = 0; i < width; i += 2) {
+    blanks[i] = ' ';
+    blanks[i + 1] = attr;
   }
+  const int firstBlank = up ? bottom - lines + 1 : top;
+  for (int row = firstBlank; row < firstBlank + lines; ++row)
+    std::copy_n(blanks.data(), width, rowCells(row) + (left - 1) * 2);
 }
 
 void TextScreen::scrollUp(int top, int left, int bottom, int right, int lines, std::uint8_t attr) {
