@@ -7,6 +7,15 @@
 
 namespace kivot::door {
 
+namespace {
+
+// Text lines go out together, up to about this many bytes at a time: the very bytes of sending
+// them line by line, with a time check a batch instead of a line (a big message is thousands).
+constexpr std::size_t kBatchBytes = 8192;
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
 void waitForEnter(Driver& driver) {
   while (driver.waitForKey() != "\r") {
   }
@@ -20,30 +29,50 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
     activity.show("Reading Online Message/Page");
     d.clearScreen();
     state.setColour(ConfigColour::PageText);
-    std::string blanked;
-    messages.readPieces([&](const MessagePiece& piece) {
-      if (!piece.startsLine || !piece.endsLine) {
-        // A line too long for one piece can only be text.
-        d.sendText(blankControls(piece.text, blanked));
-        if (piece.endsLine) d.sendLine("");
-        return;
-      }
-      std::string_view line = piece.text;
-      switch (kindOf(line)) {
-        case MessageLineKind::Header:
-          // A header line that lacks the layout is shown as text.
-          d.sendLine(headerText(line).value_or(blankControls(line)));
-          break;
-        case MessageLineKind::Stop:
-          d.sendText(kPressEnter);
-          waitForEnter(d);
-          d.sendLine("");
-          break;
-        case MessageLineKind::Text:
-          d.sendLine(blankControls(line, blanked));
-          break;
-      }
-    });
+    std::string blanked, batch;
+    bool sending = false;
+    auto sendBatch = [&] {
+      if (batch.empty()) return;
+      sending = true;
+      d.sendText(batch);
+      sending = false;
+      batch.clear();
+    };
+    try {
+      messages.readPieces([&](const MessagePiece& piece) {
+        if (!piece.startsLine || !piece.endsLine) {
+          sendBatch();
+          // A line too long for one piece can only be text.
+          d.sendText(blankControls(piece.text, blanked));
+          if (piece.endsLine) d.sendLine("");
+          return;
+        }
+        std::string_view line = piece.text;
+        const MessageLineKind kind = kindOf(line);
+        if (kind != MessageLineKind::Text) sendBatch();
+        switch (kind) {
+          case MessageLineKind::Header:
+            // A header line that lacks the layout is shown as text.
+            d.sendLine(headerText(line).value_or(blankControls(line)));
+            break;
+          case MessageLineKind::Stop:
+            d.sendText(kPressEnter);
+            waitForEnter(d);
+            d.sendLine("");
+            break;
+          case MessageLineKind::Text:
+            batch += blankControls(line, blanked);
+            batch += kLineEnd;
+            if (batch.size() >= kBatchBytes) sendBatch();
+            break;
+        }
+      });
+    } catch (...) {
+      // The lines read before a failure of the file are shown, as they would have been one by one.
+      if (!sending) sendBatch();
+      throw;
+    }
+    sendBatch();
     activity.restore();
     d.sendText(kPressEnter);
     waitForEnter(d);

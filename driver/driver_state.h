@@ -60,8 +60,10 @@ struct Driver::State {
   // The clock reading at start-up, never moved: a reading below it means midnight has passed.
   std::int32_t startClock = 0;
 
-  // Memory for Send line's line and its line end, kept from one line to the next.
+  // Memory for Send line's line and its line end, and for the time check's status text, kept
+  // from one use to the next.
   std::string lineBuffer;
+  std::string statusText;
 };
 
 }  // namespace kivot

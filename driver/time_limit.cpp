@@ -3,6 +3,8 @@
 // output and input operations, on the driver clock (BIOS ticks / 18).
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "driver/driver_state.h"
 #include "formats/number_text.h"
@@ -50,8 +52,17 @@ void Driver::timeCheck() {
 
   if (num(entry::kStatusBarOn) != 0) {
     const bool showMinutes = num(entry::kShowMinutes) == 1;
-    writeStatus(showMinutes ? " " + numberText(remaining / 60 + 1) + str(text::kMinutesSuffix) : str(text::kPaused),
-                kScreenRows, 72);
+    if (showMinutes) {
+      // Built in memory kept from one check to the next: the check runs after every text sent.
+      std::array<char, 24> digits;
+      const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), remaining / 60 + 1).ptr;
+      s.statusText.assign(" ");
+      s.statusText.append(digits.data(), end);
+      s.statusText += str(text::kMinutesSuffix);
+      writeStatus(s.statusText, kScreenRows, 72);
+    } else {
+      writeStatus(str(text::kPaused), kScreenRows, 72);
+    }
   }
   if (remaining <= 0) timeExceeded();
 

@@ -1,6 +1,7 @@
 #include "platform/screen/text_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kivot {
 
@@ -83,14 +84,14 @@ void TextScreen::scroll(int top, int left, int bottom, int right, int lines, std
       std::copy_n(rowCells(from) + (left - 1) * 2, width, rowCells(to) + (left - 1) * 2);
     }
   }
-  std::array<std::uint8_t, kRowBytes> blanks;
-  for (std::size_t i = 0; i < width; i += 2) {
-    blanks[i] = ' ';
-    blanks[i + 1] = attr;
-  }
+  const std::array<std::uint8_t, 8> blanks = {' ', attr, ' ', attr, ' ', attr, ' ', attr};
   const int firstBlank = up ? bottom - lines + 1 : top;
-  for (int row = firstBlank; row < firstBlank + lines; ++row)
-    std::copy_n(blanks.data(), width, rowCells(row) + (left - 1) * 2);
+  for (int row = firstBlank; row < firstBlank + lines; ++row) {
+    std::uint8_t* cells = rowCells(row) + (left - 1) * 2;
+    std::size_t i = 0;
+    for (; i + blanks.size() <= width; i += blanks.size()) std::memcpy(cells + i, blanks.data(), blanks.size());
+    for (; i < width; i += 2) std::memcpy(cells + i, blanks.data(), 2);
+  }
 }
 
 void TextScreen::scrollUp(int top, int left, int bottom, int right, int lines, std::uint8_t attr) {

@@ -87,10 +87,13 @@ void send(int fd, std::string_view key) {
 }
 
 // Reads until `marker` is in `got` (from `from` on); the number of reads it took, -1 on time-out.
+// Each read is searched with the marker's width in front of it, not all that came before: the
+// reader's cost stays that of a reader, as cat's does.
 int readUntil(int fd, std::string& got, std::size_t from, std::string_view marker) {
   static std::string buf(1 << 20, '\0');
   int reads = 0;
-  while (got.find(marker, from) == std::string::npos) {
+  for (std::size_t searched = from; got.find(marker, searched) == std::string::npos;) {
+    searched = std::max(from, got.size() - std::min(got.size(), marker.size() - 1));
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, kTimeoutMs) <= 0) return -1;
     ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
