@@ -168,6 +168,7 @@ void LocalScreen::clearWindow() {
 void LocalScreen::interpret(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  p = passScrolledOutLines(p, end);
   while (p != end) {
     if (parse_ == Parse::Text) {
       if (!insert_) p = writePlainRun(p, end);
@@ -194,6 +195,17 @@ bool anyBelow32(const char* p) {
   std::uint64_t x;
   std::memcpy(&x, p, sizeof x);
   return ((x - kOnes * 32) & ~x & kHighBits) != 0;
+}
+
+// Whether any of the eight bytes at p lies below 32 and is neither CR nor LF. Exact for each
+// byte: no carry crosses from one byte into the next.
+bool anyBelow32ButCrLf(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = kOnes * 0x7F, kHighBits = kOnes * 0x80;
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  auto zeroBytes = [](std::uint64_t y) { return ~(((y & kLow7) + kLow7) | y) & kHighBits; };
+  const std::uint64_t below32 = ~(((x & kLow7) + kOnes * 0x60) | x) & kHighBits;
+  return (below32 & ~zeroBytes(x ^ (kOnes * '\r')) & ~zeroBytes(x ^ (kOnes * '\n'))) != 0;
 }
 
 // Eight characters in `attr` into the eight cells at `cells`.
@@ -226,6 +238,35 @@ const char* LocalScreen::writePlainRun(const char* p, const char* end) {
     if (col_ > kRight) nextLine();
     if (q != rowEnd) return q;
     p = q;
+  }
+  return p;
+}
+
+// With the cursor on the window's bottom row, every line feed scrolls the whole window and
+// brings in a row of blanks in the same attribute. Ahead of a line end that more line feeds than
+// the window has rows follow, in a stretch of plain characters, CRs and LFs alone, nothing shows
+// once those have scrolled: the lines up to it are passed over, and the cursor is where that
+// CR LF leaves it. A text of many lines (a long message) so writes only what stays in sight.
+const char* LocalScreen::passScrolledOutLines(const char* p, const char* end) {
+  if (parse_ != Parse::Text || insert_ || row_ != kBottom) return p;
+  const char* stretchEnd = p;
+  while (stretchEnd != end) {
+    if (end - stretchEnd >= 8 && !anyBelow32ButCrLf(stretchEnd)) {
+      stretchEnd += 8;
+      continue;
+    }
+    const auto c = static_cast<std::uint8_t>(*stretchEnd);
+    if (c != '\r' && c != '\n' && Tables::isControl(c)) break;
+    ++stretchEnd;
+  }
+  constexpr int kWindowRows = kBottom - kTop + 1;
+  int feeds = 0;
+  for (const char* q = stretchEnd; q != p;) {
+    q = static_cast<const char*>(::memrchr(p, '\n', static_cast<std::size_t>(q - p)));
+    if (q == nullptr) break;
+    if (++feeds <= kWindowRows || q == p || q[-1] != '\r') continue;
+    col_ = kLeft;
+    return q + 1;
   }
   return p;
 }

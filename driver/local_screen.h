@@ -76,6 +76,7 @@ class LocalScreen {
   static constexpr int kMaxAvatarBytes = 255;
 
   void interpret(std::string_view text);
+  const char* passScrolledOutLines(const char* p, const char* end);
   const char* writePlainRun(const char* p, const char* end);
   const char* readAnsiParams(const char* p, const char* end);
   void feed(std::uint8_t c);

@@ -244,6 +244,49 @@ TEST_P(EmulatorCase, SplitAnywhereActsAsWhole) {
 INSTANTIATE_TEST_SUITE_P(LocalScreen, EmulatorCase, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& caseInfo) { return std::string(caseInfo.param.name); });
 
+// A text of many lines, the cursor on the bottom row: the lines that scroll out of sight are passed
+// over, and the screen reads as if every byte had been written (as it is when they come one at a
+// time, since a single byte never holds enough line ends).
+TEST(LocalScreenTest, ManyLinesInOneTextActAsByteByByte) {
+  auto lines = [](int count, const std::string& end) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += "Line " + std::to_string(i) + " of many, with some words" + end;
+    return s;
+  };
+  const std::string bottom = csi("23;1H");
+  struct ManyLines {
+    const char* name;
+    std::string setup, input;
+  } cases[] = {
+      {"CrLfLines", bottom, lines(100, "\r\n")},
+      {"EndsInsideALine", bottom, lines(60, "\r\n") + "half a line"},
+      {"LoneLineFeedsAndReturns", bottom, lines(30, "\n") + lines(30, "\r") + lines(30, "\r\n") + lines(5, "\n")},
+      {"WrappedLines", bottom, lines(20, "\r\n") + std::string(250, 'w') + "\r\n" + lines(40, "\r\n")},
+      {"ColourHalfWay", csi("1;33m") + bottom, lines(50, "\r\n") + csi("0;36m") + lines(40, "\r\n")},
+      {"ColourNearTheEnd", bottom, lines(50, "\r\n") + csi("44m") + lines(10, "\r\n")},
+      {"CursorMovesAtTheEnd", bottom, lines(50, "\r\n") + csi("5A") + "up" + csi("s") + lines(3, "\r\n")},
+      {"PlainControlCharacters", bottom, lines(30, "\x07\x00\r\n"s) + lines(30, "\r\n")},
+      {"TabsAndBackspaces", bottom, lines(30, "\t\r\n") + lines(30, "\b\r\n")},
+      {"InsertMode", bottom + "abc\r" + avt({22, 9}), lines(40, "\r\n")},
+      {"NotOnTheBottomRow", csi("5;1H"), lines(40, "\r\n")},
+      {"FormFeedAfter", bottom, lines(40, "\r\n") + "\f" + lines(30, "\r\n")},
+      {"ExactlyTheWindowAndOne", bottom, lines(24, "\r\n")},
+  };
+  for (const ManyLines& m : cases) {
+    const Case c{m.name, m.setup, m.input, 0, 0, 0, {}};
+    std::vector<std::string_view> bytes;
+    std::string_view in = c.input;
+    for (std::size_t i = 0; i < in.size(); ++i) bytes.push_back(in.substr(i, 1));
+    EXPECT_EQ(run(c, {in}), run(c, bytes)) << m.name;
+  }
+  Emulator e;
+  e.local.showText(bottom + lines(100, "\r\n"));
+  EXPECT_EQ(e.text(22, 1, 30), "Line 99 of many, with some wor");
+  EXPECT_EQ(e.text(23, 1, 5), "     ");
+  EXPECT_EQ(e.text(1, 1, 7), "Line 78");
+  EXPECT_TRUE(e.statusRowsIntact());
+}
+
 TEST(LocalScreenTest, MonochromeIgnoresColourNumbers) {
   Emulator e;
   e.local.initialise(true, true, 23);
