@@ -1,5 +1,6 @@
 #include "cleaner/nodewash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,9 @@ namespace kivot::cleaner {
 namespace {
 
 constexpr int kWhite = 15, kLightCyan = 11, kCyan = 3, kLightBlue = 9;
+// Far above any BBS (a record names its node in one byte), and a file of 14 MiB: a mistyped count
+// must not grow USERON.BBS until the disk is full.
+constexpr int kMostNodes = 65535;
 
 bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
@@ -75,6 +79,13 @@ int runNodewash(const NodewashRun& run) {
     showUsage(screen);
     screen.finish();
     return 0;
+  }
+  if (nodeCountOf(run.commandLine) > kMostNodes) {
+    screen.finish();
+    std::string_view shown = run.commandLine.substr(std::min(run.commandLine.find_first_not_of(" \t"), run.commandLine.size()));
+    run.err << "nodewash: " << shown << " nodes: at most " << kMostNodes << " nodes can be emptied\n";
+    run.err.flush();
+    return 1;
   }
   try {
     wipeNodes(screen, run.commandLine, run.raValue);
