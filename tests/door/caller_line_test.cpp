@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 
 #include "door/caller_line.h"
@@ -204,6 +205,36 @@ TEST(CallerLine, ConnectBackConnectsAtStartUpOrSaysWhyNot) {
   EXPECT_EQ(refused.problem,
             "KIVOT_LINE: cannot connect to 127.0.0.1 port " + std::to_string(closedPort) + ": Connection refused");
   EXPECT_EQ(refused.line.kind, Kind::None);
+}
+
+// A device that is not there or is no terminal ends the door at start-up with exit status 1,
+// instead of a call that ends at once as a lost carrier.
+TEST(CallerLine, ADeviceLineIsCheckedAtStartUp) {
+  testing::TempDir dir;
+  dir.write("plain", "");
+  int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(::grantpt(pty), 0);
+  ASSERT_EQ(::unlockpt(pty), 0);
+  std::string ptyPath = ::ptsname(pty);
+  struct Case {
+    std::string path;
+    std::string problem;
+  } cases[] = {
+      {ptyPath, ""},
+      {dir.file("missing"), "KIVOT_COM2: cannot open the caller's line " + dir.file("missing") + ": No such file or directory"},
+      {dir.file("plain"), "KIVOT_COM2: " + dir.file("plain") + " is not a terminal device; the caller's line needs one"},
+      {dir.path(), "KIVOT_COM2: " + dir.path() + " is not a terminal device; the caller's line needs one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CallerLine caller = chooseCallerLine(2, {}, std::nullopt, "", Environment({{"KIVOT_COM2", c.path}}).lookup());
+    ASSERT_EQ(caller.problem, "");
+    connectCallerLine(caller);
+    EXPECT_EQ(caller.problem, c.problem);
+    EXPECT_EQ(caller.line.kind, c.problem.empty() ? Kind::Device : Kind::None);
+  }
+  ::close(pty);
 }
 
 }  // namespace
