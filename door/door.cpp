@@ -1,5 +1,6 @@
 #include "door/door.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "door/checkpoints.h"
@@ -111,8 +112,11 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   start.path = std::move(path);
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
-  if (start.settings.problem.empty())
-    start.caller = chooseCallerLine(callerPortOf(start), start.settings, start.dropFile.line, start.path, environment);
+  int port = callerPortOf(start);
+  if (port < 0)
+    start.caller.problem = start.path + ": the com port \"" + start.dropFile.values.comPortText + "\" is not a port number";
+  else if (start.settings.problem.empty())
+    start.caller = chooseCallerLine(port, start.settings, start.dropFile.line, start.path, environment);
   return start;
 }
 
@@ -138,7 +142,12 @@ bool runsCall(const DoorStart& start) { return startProblem(start).empty(); }
 
 int callerPortOf(const DoorStart& start) {
   if (start.path.empty() || start.dropFile.status != DropFileResult::Status::Read) return 0;
-  return textToNumber(start.dropFile.values.comPortText);
+  std::string_view text = start.dropFile.values.comPortText;
+  // Ten digits or more would wrap round in the conversion, to another port or to a local session.
+  std::size_t first = std::min(text.find_first_not_of(" -"), text.size());
+  std::size_t digits = std::min(text.find_first_not_of("0123456789", first), text.size()) - first;
+  if (digits > 9) return -1;
+  return std::max(textToNumber(text), -1);
 }
 
 int detectedMultitasker() { return detectMultitasker(MultitaskerAnswers::host()).code; }

@@ -35,7 +35,8 @@ DoorStart doorStartFromPath(std::string path);
 std::string startProblem(const DoorStart& start);
 // False when the door cannot be run on what it was given: it then only says why and ends.
 bool runsCall(const DoorStart& start);
-// The com port the drop file names (0 for local mode and when the door will not start the driver).
+// The com port the drop file names (0 for local mode and when the door will not start the driver;
+// -1 when its number is too long to be a port).
 int callerPortOf(const DoorStart& start);
 
 struct DoorOptions {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "door/caller_line.h"
@@ -153,6 +154,33 @@ TEST(DoorStart, RefusalsComeAfterTheDropFileAndStopTheCall) {
   // The drop file's own trouble is told first.
   DoorStart missing = doorStartFromPath(dir.path() + "/DOOR.SYS", Environment({{"KIVOT_NODE", "0"}}).lookup());
   EXPECT_EQ(startProblem(missing), dir.path() + "/DOOR.SYS not found or BBS type not recognized");
+}
+
+// A port number too long for the door's numbers would wrap round to another port, or below 0.
+TEST(DoorStart, APortThatIsNoWholeNumberIsRefusedNamingTheDropFile) {
+  testing::TempDir dir;
+  struct Case {
+    const char* line1;
+    int port;  // -1: refused
+  } cases[] = {
+      {"COM12:", 12}, {"COM0:", 0}, {"COM999999999:", 999999999}, {"COM4294967308:", -1}, {"COM99999999999999:", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line1);
+    std::string lines = std::string(c.line1) + "\r\n";
+    for (int i = 2; i <= 20; ++i) lines += "1\r\n";
+    dir.write("DOOR.SYS", lines);
+    std::string path = dir.path() + "/DOOR.SYS";
+    DoorStart start = doorStartFromPath(path, Environment({{"KIVOT_LINE", "stdio"}}).lookup());
+    if (c.port < 0) {
+      EXPECT_EQ(startProblem(start), path + ": the com port \"" + std::string(c.line1 + 3, std::strlen(c.line1) - 4) +
+                                         "\" is not a port number");
+      EXPECT_EQ(start.caller.line.kind, Kind::None);
+    } else {
+      EXPECT_EQ(startProblem(start), "");
+      EXPECT_EQ(callerPortOf(start), c.port);
+    }
+  }
 }
 
 // A listening socket on the loopback, on a port the kernel picks.
