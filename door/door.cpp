@@ -81,7 +81,7 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   std::optional<MessageInbox> inbox;
   if (state.ownNode)
     inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
-                  [&state](const std::string& note) { state.platform.console.sysopNote(note); });
+                  [&state](const std::string& note) { state.platform.console.sysopLog(note); });
   Listing listing(state, inbox ? &*inbox : nullptr);
   listing.run();
 }

@@ -24,6 +24,9 @@ class Console {
   virtual void bell() = 0;
   // A message for the SysOp that also reaches standard error when headless (CP437 text).
   virtual void sysopNote(std::string_view text) = 0;
+  // A message for the SysOp that the screen does not show (CP437 text): standard error, at once
+  // when headless, else once the terminal is given back, where the next frame cannot hide it.
+  virtual void sysopLog(std::string_view text) { sysopNote(text); }
   // Hands the terminal to the command interpreter (COMSPEC, else SHELL, else /bin/sh) in cooked
   // mode on the normal screen, waits until it ends, takes the terminal back and redraws. `intro`
   // (CP437, may hold line ends) is shown on the normal screen first, where the SysOp sees it above

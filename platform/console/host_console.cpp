@@ -115,7 +115,10 @@ HostConsole::HostConsole(const HostConsoleOptions& options)
       guard_(takeTerminal(options, drawFd())),
       keyboard_(guard_ ? options.inFd : -1) {}
 
-HostConsole::~HostConsole() = default;
+HostConsole::~HostConsole() {
+  guard_.reset();  // the terminal back on the normal screen first
+  for (const std::string& text : laterLog_) writeAll(options_.errFd, "kivot: " + cp437ToUtf8(text) + "\n");
+}
 
 int HostConsole::drawFd() const { return ownOutput_.get() >= 0 ? ownOutput_.get() : options_.outFd; }
 
@@ -168,6 +171,13 @@ void HostConsole::sysopNote(std::string_view text) {
   // Standard error may be a terminal in raw mode (the caller's own, with KIVOT_COM<n>=stdio),
   // where a bare LF would leave the next line starting below the end of this one.
   writeAll(options_.errFd, cp437ToUtf8(text) + (isatty(options_.errFd) ? "\r\n" : "\n"));
+}
+
+void HostConsole::sysopLog(std::string_view text) {
+  if (guard_)
+    laterLog_.emplace_back(text);
+  else
+    sysopNote(text);
 }
 
 int HostConsole::runCommandInterpreter(std::string_view intro) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/console/console.h"
@@ -42,6 +43,7 @@ class HostConsole final : public Console {
   void present() override;
   void bell() override;
   void sysopNote(std::string_view text) override;
+  void sysopLog(std::string_view text) override;
   using Console::runCommandInterpreter;
   int runCommandInterpreter(std::string_view intro) override;
 
@@ -58,6 +60,7 @@ class HostConsole final : public Console {
   ScreenRenderer renderer_;
   OwnedFd ownOutput_;                     // the terminal opened for our output alone; -1: none
   std::unique_ptr<TerminalGuard> guard_;  // null: headless
+  std::vector<std::string> laterLog_;     // sysopLog while drawing, written once the terminal is back
   HostKeyboard keyboard_;
   std::string frame_;
   bool stalled_ = false;
