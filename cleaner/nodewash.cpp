@@ -82,8 +82,9 @@ int runNodewash(const NodewashRun& run) {
   }
   if (nodeCountOf(run.commandLine) > kMostNodes) {
     screen.finish();
-    std::string_view shown = run.commandLine.substr(std::min(run.commandLine.find_first_not_of(" \t"), run.commandLine.size()));
-    run.err << "nodewash: " << shown << " nodes: at most " << kMostNodes << " nodes can be emptied\n";
+    std::string_view given = run.commandLine;
+    given.remove_prefix(std::min(given.find_first_not_of(" \t"), given.size()));
+    run.err << "nodewash: " << given << " nodes: at most " << kMostNodes << " nodes can be emptied\n";
     run.err.flush();
     return 1;
   }

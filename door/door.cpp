@@ -114,7 +114,8 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   start.settings = readStartSettings(environment);
   int port = callerPortOf(start);
   if (port < 0)
-    start.caller.problem = start.path + ": the com port \"" + start.dropFile.values.comPortText + "\" is not a port number";
+    start.caller.problem =
+        start.path + ": the com port \"" + start.dropFile.values.comPortText + "\" is not a port number";
   else if (start.settings.problem.empty())
     start.caller = chooseCallerLine(port, start.settings, start.dropFile.line, start.path, environment);
   return start;
