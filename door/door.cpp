@@ -127,6 +127,16 @@ int callerPortOf(const DoorStart& start) {
   return textToNumber(start.dropFile.values.comPortText);
 }
 
+LineTextSettings lineTextOf(const DoorStart& start, LineCharset charset) {
+  LineTextSettings settings;
+  settings.charset = charset;
+  if (callerPortOf(start) == 0) return settings;
+  // As the driver reads the code: 0 and anything below plain text, 1 ANSI, 2 and up AVATAR.
+  const long emulation = textToNumber(start.dropFile.values.emulationCode);
+  settings.terminal = emulation > 1 ? LineTerminal::Avatar : emulation == 1 ? LineTerminal::Ansi : LineTerminal::Plain;
+  return settings;
+}
+
 int detectedMultitasker() { return detectMultitasker(MultitaskerAnswers::host()).code; }
 
 void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& options) {

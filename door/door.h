@@ -8,6 +8,7 @@
 
 #include "door/drop_file.h"
 #include "door/message_inbox.h"
+#include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
 namespace kivot::door {
@@ -26,6 +27,9 @@ DoorStart doorStartFromPath(std::string path);
 bool runsCall(const DoorStart& start);
 // The com port the drop file names (0 for local mode and when the door will not start the driver).
 int callerPortOf(const DoorStart& start);
+
+// The caller's charset (KIVOT_CHARSET), with as much of the drop file's emulation as the line needs.
+LineTextSettings lineTextOf(const DoorStart& start, LineCharset charset);
 
 struct DoorOptions {
   int multitaskerCode = 0;  // what Detect multitasker answered, for the title tag

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host_waiter.h"
+#include "platform/comm/charset_comm.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
 
@@ -43,7 +44,8 @@ HostConsoleOptions consoleOptions(int callerPort, bool wantConsole) {
 // Declared in the order of construction; destroyed the other way round, so the console puts the
 // terminal back before the late notes are written.
 struct HostPlatform::Parts {
-  explicit Parts(const HostConsoleOptions& options) : console(options) {
+  Parts(const HostConsoleOptions& options, const LineTextSettings& lineText)
+      : line(comm, lineText, clock, waiter), console(options) {
     comm.setNoteSink([this](const std::string& text) {
       if (console.headless())
         console.sysopNote(text);
@@ -58,13 +60,15 @@ struct HostPlatform::Parts {
   LateNotes lateNotes;
   SystemClock clock;
   HostComm comm;
+  // The caller's line in the call's charset: what the driver and the waiter use.
+  CharsetComm line;
   HostConsole console;
-  HostWaiter waiter{console, comm};
-  Platform platform{clock, waiter, console, comm};
+  HostWaiter waiter{console, line};
+  Platform platform{clock, waiter, console, line};
 };
 
-HostPlatform::HostPlatform(int callerPort, bool wantConsole)
-    : parts_(std::make_unique<Parts>(consoleOptions(callerPort, wantConsole))) {}
+HostPlatform::HostPlatform(int callerPort, bool wantConsole, const LineTextSettings& lineText)
+    : parts_(std::make_unique<Parts>(consoleOptions(callerPort, wantConsole), lineText)) {}
 
 HostPlatform::~HostPlatform() = default;
 

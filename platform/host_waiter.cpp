@@ -30,6 +30,14 @@ void HostWaiter::waitForInput(int timeoutMs) {
   if (pollComm && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) deadCommFd_ = commFd;
 }
 
+void HostWaiter::waitForLine(int timeoutMs) {
+  console_.present();
+  int fd = comm_.pollFd();
+  if (fd < 0 || timeoutMs <= 0) return;
+  pollfd line{fd, POLLIN, 0};
+  poll(&line, 1, timeoutMs);
+}
+
 void HostWaiter::sleepMs(int ms) {
   console_.present();
   if (ms <= 0) return;

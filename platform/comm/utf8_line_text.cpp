@@ -1,0 +1,128 @@
+#include "platform/comm/utf8_line_text.h"
+
+#include <array>
+#include <cstring>
+
+#include "formats/cp437.h"
+#include "formats/utf8.h"
+
+namespace kivot {
+
+namespace {
+
+constexpr std::uint8_t kAvatarCommand = 22;  // ^V
+constexpr std::uint8_t kAvatarRepeat = 25;   // ^Y: a character, then its count
+
+// The UTF-8 form of each CP437 byte 128-255, made once.
+struct Utf8Form {
+  char bytes[3];
+  std::uint8_t size;
+};
+constexpr std::array<Utf8Form, 128> kHighHalf = [] {
+  std::array<Utf8Form, 128> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char16_t cp = kCp437ToUnicode[i + 128];
+    if (cp < 0x800) {
+      t[i] = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+    } else {
+      t[i] = {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+               static_cast<char>(0x80 | (cp & 0x3F))},
+              3};
+    }
+  }
+  return t;
+}();
+
+void appendChar(std::uint8_t b, std::string& out) {
+  if (b < 0x80) {
+    out.push_back(static_cast<char>(b));
+  } else {
+    const Utf8Form& f = kHighHalf[b - 0x80u];
+    out.append(f.bytes, f.size);
+  }
+}
+
+// The parameter bytes of each AVATAR command after ^V, as the local screen takes them: 'r' passes
+// as it is, 'c' is a character shown, 'L' is a pattern's length (that many bytes and a count pass
+// as they are). Commands without parameters have an empty entry; unknown ones none.
+constexpr std::array<const char*, 26> kAvatarParams = [] {
+  std::array<const char*, 26> t{};
+  t[1] = "r";      // attribute
+  for (int c = 2; c <= 7; ++c) t[static_cast<std::size_t>(c)] = "";
+  t[8] = "rr";     // row, column
+  t[9] = "";
+  t[10] = "rrrrr"; // scroll up: lines and area
+  t[11] = "rrrrr"; // scroll down
+  t[12] = "rrr";   // clear area: attribute, rows, columns
+  t[13] = "rcrr";  // fill area: attribute, character, rows, columns
+  t[14] = "";
+  t[kAvatarRepeat] = "L";
+  return t;
+}();
+
+constexpr const char* kRepeatParams = "cr";  // ^Y: the character, the count
+
+}  // namespace
+
+void Utf8LineOutput::text(std::uint8_t b, std::string& out) {
+  if (avatar_ && b == kAvatarCommand) {
+    command_ = true;
+  } else if (avatar_ && b == kAvatarRepeat) {
+    params_ = kRepeatParams;
+  } else if (b >= 0x80) {
+    appendChar(b, out);
+    return;
+  }
+  out.push_back(static_cast<char>(b));
+}
+
+void Utf8LineOutput::convert(std::string_view cp437, std::string& out) {
+  out.reserve(out.size() + cp437.size() + cp437.size() / 2);
+  for (char ch : cp437) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (raw_ > 0) {
+      --raw_;
+      out.push_back(ch);
+    } else if (params_ != nullptr && *params_ != '\0') {
+      const char kind = *params_++;
+      if (kind == 'c') {
+        appendChar(b, out);
+      } else {
+        out.push_back(ch);
+        if (kind == 'L') raw_ = b + 1;
+      }
+    } else if (command_) {
+      command_ = false;
+      const char* params = b < kAvatarParams.size() ? kAvatarParams[b] : nullptr;
+      if (params != nullptr) {
+        params_ = params;
+        out.push_back(ch);
+      } else {
+        text(b, out);  // no command: an ordinary byte after all
+      }
+    } else {
+      text(b, out);
+    }
+  }
+}
+
+void Utf8LineInput::push(std::uint8_t byte, std::string& keys) {
+  pending_[size_++] = static_cast<char>(byte);
+  while (size_ > 0) {
+    const Utf8Step step = decodeUtf8Step(std::string_view(pending_, size_));
+    if (step.kind == Utf8Step::Kind::Incomplete) return;
+    if (step.kind == Utf8Step::Kind::Char) {
+      if (step.codePoint < 0x80) {
+        keys.push_back(static_cast<char>(step.codePoint));
+      } else {
+        // A character typed never becomes a control key, even one whose glyph it is.
+        const int c = unicodeToCp437(step.codePoint);
+        keys.push_back(c >= 0x80 ? static_cast<char>(c) : '?');
+      }
+    }
+    size_ -= step.length;
+    std::memmove(pending_, pending_ + step.length, size_);
+  }
+}
+
+}  // namespace kivot
