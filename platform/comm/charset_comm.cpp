@@ -11,6 +11,8 @@ constexpr std::string_view kProbeWipe = "\r      \r";
 constexpr int kUtf8Column = 2;
 // How much one look takes from the line while a late answer may come.
 constexpr std::size_t kLateReportChunk = 256;
+// What the probe keeps of a caller who floods the line meanwhile; the rest stays on the line.
+constexpr std::size_t kProbeKeeps = 4096;
 
 std::int64_t msSince(Clock& clock, std::int64_t startMicros) {
   return (clock.microsSinceMidnight() - startMicros + kMicrosPerDay) % kMicrosPerDay / 1000;
@@ -45,8 +47,9 @@ void CharsetComm::probe() {
   std::string typed;
   const std::int64_t start = clock_.microsSinceMidnight();
   for (;;) {
-    while (!scanner.found() && line_.dataWaiting()) scanner.push(line_.readChar(), typed);
-    if (scanner.found()) break;
+    while (!scanner.found() && typed.size() < kProbeKeeps && line_.dataWaiting())
+      scanner.push(line_.readChar(), typed);
+    if (scanner.found() || typed.size() >= kProbeKeeps) break;
     const std::int64_t left = kProbeMs - msSince(clock_, start);
     if (left <= 0 || line_.carrierLost()) break;
     waiter_.waitForLine(static_cast<int>(left));

@@ -27,10 +27,10 @@ class DoorCharset : public ::testing::Test, public DoorBbs {
   }
 
   // The door on a pseudo-terminal line with KIVOT_CHARSET=auto, its terminal answering or not.
-  RunOptions autoCaller(CallerCharset charset, bool answers) {
+  RunOptions autoCaller(CallerCharset charset, bool answers, CallerLine line = CallerLine::Pty) {
     // Capitalising lowers A to Z only, so the drop file holds the small ä of the name.
     RunOptions o = caller(3, "J\x94RGEN H\x84M\x84L\x84INEN", charset, "auto");
-    o.caller = CallerLine::Pty;
+    o.caller = line;
     o.callerAnswersCursor = answers;
     return o;
   }
@@ -109,14 +109,17 @@ TEST_F(DoorCharset, ACp437CallerAndAUtf8CallerSeeEachOtherAndTheirMessages) {
 }
 
 TEST_F(DoorCharset, AutoFindsAUtf8Terminal) {
-  Program p(autoCaller(CallerCharset::Utf8, true));
-  ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
-  EXPECT_EQ(p.caller().rowText(1), "╔═══╗ The Test Board");
-  EXPECT_TRUE(p.caller().contains("Åsa Öberg"));
-  EXPECT_EQ(p.callerBytes().find('\xcd'), std::string::npos);
-  EXPECT_FALSE(p.caller().contains("é"));  // the probe was wiped
-  p.sendCaller("\r");
-  EXPECT_EQ(p.waitExit(), 0);
+  // On a pseudo-terminal, and on a telnet connection, where the answer comes through the decoder.
+  for (CallerLine line : {CallerLine::Pty, CallerLine::Telnet}) {
+    Program p(autoCaller(CallerCharset::Utf8, true, line));
+    ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
+    EXPECT_EQ(p.caller().rowText(1), "╔═══╗ The Test Board");
+    EXPECT_TRUE(p.caller().contains("Åsa Öberg"));
+    EXPECT_EQ(p.callerBytes().find('\xcd'), std::string::npos);
+    EXPECT_FALSE(p.caller().contains("é"));  // the probe was wiped
+    p.sendCaller("\r");
+    EXPECT_EQ(p.waitExit(), 0);
+  }
 }
 
 TEST_F(DoorCharset, AutoFindsACp437Terminal) {
@@ -138,6 +141,25 @@ TEST_F(DoorCharset, ATerminalThatNeverAnswersIsCp437AndKeysTypedMeanwhileCount) 
   EXPECT_NE(p.callerBytes().find("\xc9\xcd\xcd\xcd\xbb"), std::string::npos);
   p.sendCaller("\r");
   ASSERT_TRUE(p.waitCaller(kPrompt));
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+TEST_F(DoorCharset, AnAvatarCallerOnUtf8GetsTheCommandsParametersAsTheyAre) {
+  // Bright white on blue (9Fh), a box character, and a repeat of twenty (14h) box characters.
+  dir.write("HEADER.ANS", "\x16\x01\x9f\xcd\x19\xcd\x14 Board\r\n");
+  dir.mkdir("NODE3");
+  dir.write("NODE3/DORINFO3.DEF", "Test Board\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJ\x94RGEN\r\n"
+                                  "H\x84M\x84L\x84INEN\r\n\x8eht\x84ri\r\n2\r\n100\r\n60\r\n");
+  RunOptions o = door(3);
+  o.argv = {KIVOT_BIN_KIVOT, dir.file("NODE3/DORINFO3.DEF")};
+  o.env["KIVOT_CHARSET"] = "utf-8";
+  o.callerCharset = CallerCharset::Utf8;
+  Program p(o);
+  ASSERT_TRUE(p.waitCallerBytes(") To Continue:"));
+  EXPECT_NE(p.callerBytes().find("\x16\x01\x9f═\x19═\x14 Board"), std::string::npos);
+  EXPECT_NE(p.callerBytes().find("Jörgen Hämäläinen"), std::string::npos);
+  EXPECT_EQ(p.callerBytes().find('\xcd'), std::string::npos);
   p.sendCaller("\r");
   EXPECT_EQ(p.waitExit(), 0);
 }
