@@ -14,6 +14,7 @@
 #include "driver/pc_services.h"
 #include "files/dos_path.h"
 #include "files/text_file.h"
+#include "formats/number_text.h"
 
 namespace kivot::door {
 
@@ -144,8 +145,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   Driver::capitaliseName(values.userName);
 
   Driver driver(platform);
-  int connectionMode = 0, portStatus = 0;
-  driver.driverStartup(doorDriverTables(values, options.multitaskerCode), connectionMode, 0, portStatus);
+  driver.driverStartup(doorDriverTables(values, options.multitaskerCode));
   platform.console.screen().cursor().visible = true;
 
   DoorState state(platform, driver);

@@ -1,7 +1,9 @@
 #include "door/driver_setup.h"
 
 #include <array>
+#include <optional>
 
+#include "driver/emulation.h"
 #include "formats/colour.h"
 
 namespace kivot::door {
@@ -15,10 +17,8 @@ constexpr std::size_t kEmulationTagColumn = 66, kMultitaskerTagColumn = 74;
 constexpr std::array<std::string_view, 6> kMultitaskerTags = {" (DOS)", " (WIN)", "  (DV)", "(DDOS)", " (PCM)", "(OS/2)"};
 
 std::string_view emulationTag(std::string_view code) {
-  if (code == "0") return "(ASCII)";
-  if (code == "1") return " (ANSI)";
-  if (code >= std::string_view("2")) return "  (AVT)";
-  return {};
+  std::optional<Emulation> emulation = emulationOfTagText(code);
+  return emulation ? codesOf(*emulation).titleTag : std::string_view();
 }
 
 void writeOver(std::string& text, std::size_t column, std::string_view tag) {
@@ -38,13 +38,13 @@ std::string titleText(std::string_view emulationCode, int multitaskerCode) {
 
 DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode) {
   DriverTables t = DriverTables::doorDefaults();
-  t.str(24) = titleText(values.emulationCode, multitaskerCode);
-  t.str(30) = values.userName;
-  t.str(32) = values.connectionText;
-  t.str(33) = values.comPortText;
-  t.str(34) = values.emulationCode;
-  t.str(35) = values.minutesLeftText;
-  t.num(8) = colourCode(15, 1);  // white on blue
+  t.str(text::kTitle) = titleText(values.emulationCode, multitaskerCode);
+  t.str(text::kUserName) = values.userName;
+  t.str(text::kConnection) = values.connectionText;
+  t.str(text::kPort) = values.comPortText;
+  t.str(text::kEmulation) = values.emulationCode;
+  t.str(text::kMinutesLeft) = values.minutesLeftText;
+  t.num(entry::kStatusColour) = colourCode(15, 1);  // white on blue
   return t;
 }
 

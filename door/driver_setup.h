@@ -10,13 +10,13 @@
 
 namespace kivot::door {
 
-// The 80 columns of the status bar's title row. The emulation tag goes at column 66 by text
-// comparison ("0" ASCII, "1" ANSI, anything sorting at or after "2" AVATAR, else none), the
-// multitasker tag at column 74.
+// The 80 columns of the status bar's title row. The emulation's tag goes at column 66 (none for
+// an emulation code whose text names none, see emulationOfTagText), the multitasker tag at
+// column 74.
 std::string titleText(std::string_view emulationCode, int multitaskerCode);
 
-// Both tables, with entries 24, 30 and 32 to 35 and integer 8 from the caller's values (the name
-// already capitalised).
+// Both tables, with the title, the caller's values from the drop file (the name already
+// capitalised) and the status bar colour.
 DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode);
 
 }  // namespace kivot::door

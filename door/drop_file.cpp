@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 
-#include "door/text_rules.h"
 #include "formats/number_text.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"

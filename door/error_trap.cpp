@@ -1,8 +1,6 @@
 #include "door/error_trap.h"
 
 #include <array>
-#include <new>
-#include <stdexcept>
 
 #include "door/checkpoints.h"
 #include "files/dos_error.h"
@@ -28,18 +26,6 @@ TrapAction trapAction(int errorCode, int cp) {
   for (const TrapRule& rule : kRules)
     if (rule.errorCode == errorCode && rule.checkpoint == cp) return rule.action;
   return TrapAction::Report;
-}
-
-TrappedError trappedError(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const files::DosError& e) {
-    return {e.code(), e.what()};
-  } catch (const std::bad_alloc&) {
-    return {files::err::kOutOfMemory, "out of memory"};
-  } catch (const std::exception& e) {
-    return {files::err::kInvalidArgument, e.what()};
-  }
 }
 
 }  // namespace kivot::door

@@ -5,8 +5,7 @@
 // (Files with a fixed fallback when absent, such as activity and label files, are asked for with
 // an open-if-present form at their steps and never reach the trap.)
 
-#include <exception>
-#include <string>
+#include "files/dos_error.h"
 
 namespace kivot::door {
 
@@ -14,13 +13,8 @@ enum class TrapAction { MissingConfig, MissingHeader, Report };
 
 TrapAction trapAction(int errorCode, int checkpoint);
 
-struct TrappedError {
-  int code = 0;
-  std::string detail;  // what failed, for the SysOp's note
-};
-
-// The error code of the exception in flight: a file error's own code, 7 for memory, 5 for any
-// other failure of a text or number operation.
-TrappedError trappedError(const std::exception_ptr& error);
+// The error code of the exception in flight: the same mapping as every program's trap.
+using files::TrappedError;
+using files::trappedError;
 
 }  // namespace kivot::door

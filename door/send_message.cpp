@@ -6,8 +6,8 @@
 #include "door/message_file.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
-#include "door/text_rules.h"
 #include "formats/node_status.h"
+#include "formats/number_text.h"
 #include "files/text_file.h"
 
 namespace kivot::door {
@@ -34,10 +34,8 @@ void notice(Driver& driver, std::string_view line) {
 // Returns the destination node, or 0 to abort.
 int askDestination(DoorState& state) {
   for (;;) {
-    std::string entry;
-    int maximum = kDestinationWidth;
     auto field = state.config.colourPair(ConfigColour::PageText);
-    state.driver.readField("Destination Node: ", entry, field.foreground, field.background, maximum);
+    std::string entry = state.driver.readField("Destination Node: ", field.foreground, field.background, kDestinationWidth);
     int node = destinationFrom(entry);
     if (node >= 0) return node;
     state.setColour(ConfigColour::Header);

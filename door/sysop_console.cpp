@@ -9,36 +9,14 @@ namespace kivot::door {
 
 namespace {
 
-constexpr int kPrintZoneWidth = 14;
-constexpr int kLastPrintZone = 71;  // zones start at 1, 15, ... 71
-constexpr int kScreenWidth = 80;
 // While the caller's bytes wait unread, a wait for input would return at once; the SysOp's waits
 // then sleep in steps of this length instead.
 constexpr int kCallerBusyStepMs = 100;
 
-// " 62 ": the number as BASIC prints it, with a blank behind.
-std::string printedNumber(int n) { return basicNumberText(n) + " "; }
-
 }  // namespace
 
 std::string errorReportText(int errorCode, int checkpoint, int column) {
-  std::string code = printedNumber(errorCode);
-  std::string text;
-  // A number that does not fit on the rest of the row starts the next one, as BASIC prints it,
-  // rather than being split across the edge.
-  if (column + static_cast<int>(code.size()) - 1 > kScreenWidth) {
-    text = "\r\n";
-    column = 1;
-  }
-  text += code;
-  column += static_cast<int>(code.size());
-  int zone = ((column - 1) / kPrintZoneWidth + 1) * kPrintZoneWidth + 1;
-  if (zone > kLastPrintZone) {
-    text += "\r\n";
-  } else {
-    text.append(static_cast<std::size_t>(zone - column), ' ');
-  }
-  return text + printedNumber(checkpoint) + "\r\n";
+  return printedInZones({errorCode, checkpoint}, column) + "\r\n";
 }
 
 void SysopConsole::clear() {

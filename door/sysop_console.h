@@ -16,7 +16,7 @@ inline constexpr std::uint8_t kSysopMessageColour = 12;  // light red on black
 inline constexpr int kSysopPauseMs = 2000;
 
 // The report line of an error: the code, then at the next 14-column print zone the checkpoint,
-// each with a blank in front and behind, starting from `column`.
+// each with a blank in front and behind, starting from `column` (PRINT code, checkpoint).
 std::string errorReportText(int errorCode, int checkpoint, int column);
 
 class SysopConsole {

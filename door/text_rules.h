@@ -1,18 +1,11 @@
 #pragma once
-// Small text rules the door applies to what it reads and shows: numbers read as BASIC's VAL reads
-// them, fields cut or padded to their columns, and control characters from shared files blanked.
+// Small text rules the door applies to what it shows: fields cut or padded to their columns, and
+// control characters from shared files blanked. (Numbers are read by formats/number_text.)
 
 #include <string>
 #include <string_view>
 
 namespace kivot::door {
-
-// A number as BASIC's VAL reads it: blanks anywhere are skipped, then a sign, digits, a fraction
-// and an exponent (E or D); reading stops at the first other character; no digits give 0.
-double basicValue(std::string_view text);
-// Rounded as BASIC's CINT and CLNG round (halves to even); values beyond the signed 32-bit range
-// are held at its ends.
-long roundedWhole(double value);
 
 // The text cut to `width` characters or padded with blanks up to it.
 std::string fitTo(std::string_view text, std::size_t width);

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "driver/driver_tables.h"
+#include "driver/emulation.h"
 #include "platform/platform.h"
 
 namespace kivot {
@@ -24,6 +25,20 @@ struct MultitaskerAnswers;
 struct DisplayAnswers;
 
 enum class ConnectionMode { Local = -1, Fossil = 0, Direct = 1 };
+
+// How start-up may reach a caller's line: through a FOSSIL driver when one answers and the UART
+// otherwise, or the UART without asking for a FOSSIL driver.
+enum class LineAccess { FossilFirst = 0, DirectOnly = 1 };
+
+// What start-up chose, and the port status the serial-port kit's open left (a FOSSIL driver's
+// answer; the door does not read it).
+struct StartupResult {
+  ConnectionMode mode = ConnectionMode::Local;
+  int portStatus = 0;
+};
+
+// Read field: the line as typed, or with letters A to Z upper-cased.
+enum class FieldLetters { AsTyped, Upper };
 
 class Driver {
  public:
@@ -37,7 +52,10 @@ class Driver {
   void setProbeAnswers(const MultitaskerAnswers& multitasker, const DisplayAnswers& display);
 
   // Start-up and end.
-  void driverStartup(const DriverTables& tables, int& connectionMode, int flowControl, int& portStatus);
+  // flowControl goes to the serial-port kit unchanged (0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both);
+  // portStatus is the value its open starts from (the interrupt line of a port beyond COM4).
+  StartupResult driverStartup(const DriverTables& tables, LineAccess access = LineAccess::FossilFirst,
+                              int flowControl = 0, int portStatus = 0);
   [[noreturn]] void driverShutdown();
 
   // Output to the caller and the local screen.
@@ -58,7 +76,10 @@ class Driver {
   std::string getKey();
   std::string waitForKey();
   bool inputWaiting();
-  void readField(std::string_view prompt, std::string& result, int foreground, int background, int& maximum);
+  // Asks for a line of at most `maximum` characters in a field of that width, in the colours
+  // given; returns it when the caller presses Enter.
+  std::string readField(std::string_view prompt, int foreground, int background, int maximum,
+                        FieldLetters letters = FieldLetters::AsTyped);
   void purgeInput();
 
   // Time limit, inactivity, carrier, status bar.
@@ -86,7 +107,7 @@ class Driver {
   int cursorRow() const;
   int cursorCol() const;
   ConnectionMode connectionMode() const;
-  int emulation() const;  // 0 ASCII, 1 ANSI, 2 and up AVATAR
+  Emulation emulation() const;
   bool localMode() const;
   // The driver's own copies of the tables (entry 16 is on while chat runs).
   const DriverTables& tables() const;

@@ -1,8 +1,7 @@
 // Driver start-up and shutdown, and the driver's view of its own state.
 
-#include <algorithm>
-
 #include "driver/driver_state.h"
+#include "formats/number_text.h"
 
 namespace kivot {
 
@@ -27,7 +26,7 @@ void Driver::setProbeAnswers(const MultitaskerAnswers& multitasker, const Displa
   state_->displayAnswers = display;
 }
 
-void Driver::driverStartup(const DriverTables& tables, int& connectionMode, int flowControl, int& portStatus) {
+StartupResult Driver::driverStartup(const DriverTables& tables, LineAccess access, int flowControl, int portStatus) {
   State& s = *state_;
   Comm& comm = platform_.comm;
 
@@ -50,18 +49,16 @@ void Driver::driverStartup(const DriverTables& tables, int& connectionMode, int 
   s.inactivityLimit = num(entry::kInactivityLimit);
   s.port = textToNumber(str(text::kPort));
   s.localMode = s.port == 0;
-  // A negative code is no emulation this system knows: plain text.
-  s.emulation = std::max(0, static_cast<int>(textToNumber(str(text::kEmulation))));
+  s.emulation = emulationOfCode(textToNumber(str(text::kEmulation)));
 
   if (s.localMode) {
     s.mode = ConnectionMode::Local;
-  } else if (connectionMode == 0) {
+  } else if (access == LineAccess::FossilFirst) {
     s.mode = comm.fossilProbe(s.port) == kFossilSignature ? ConnectionMode::Fossil : ConnectionMode::Direct;
     clearLocalScreen();
   } else {
     s.mode = ConnectionMode::Direct;
   }
-  connectionMode = static_cast<int>(s.mode);
 
   switch (s.mode) {
     case ConnectionMode::Local:
@@ -86,13 +83,14 @@ void Driver::driverStartup(const DriverTables& tables, int& connectionMode, int 
   statusRedraw();
   pollSysopKeys();
   clearScreen();
+  return {s.mode, portStatus};
 }
 
 void Driver::driverShutdown() {
   State& s = *state_;
-  if (s.emulation != 0) {
-    platform_.comm.writeText(ctl::kAnsiReset);
-    showLocal(ctl::kAnsiReset);
+  if (std::string_view reset = codesOf(s.emulation).reset; !reset.empty()) {
+    platform_.comm.writeText(reset);
+    showLocal(reset);
   }
   // DESQview's end-of-update call (int 21h AX=2B05h) has nothing to tell on this host.
   if (s.localMode) {
@@ -121,7 +119,7 @@ int Driver::currentAttribute() const { return state_->local.attribute(); }
 int Driver::cursorRow() const { return state_->local.row(); }
 int Driver::cursorCol() const { return state_->local.col(); }
 ConnectionMode Driver::connectionMode() const { return state_->mode; }
-int Driver::emulation() const { return state_->emulation; }
+Emulation Driver::emulation() const { return state_->emulation; }
 bool Driver::localMode() const { return state_->localMode; }
 const DriverTables& Driver::tables() const { return state_->tables; }
 int Driver::multitaskerCode() const { return state_->multitasker.code; }

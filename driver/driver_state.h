@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
+#include "driver/emulation.h"
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
@@ -15,34 +16,13 @@ namespace kivot {
 namespace ctl {
 inline constexpr std::string_view kBell = "\x07";
 inline constexpr std::string_view kCrLf = "\r\n";
-inline constexpr std::string_view kFormFeed = "\x0c";
 inline constexpr std::string_view kDestructiveBackspace = "\b \b";
-inline constexpr std::string_view kAnsiReset = "\x1b[0m";
-inline constexpr std::string_view kAnsiBold = "\x1b[1m";
 inline constexpr std::uint8_t kEsc = 27, kBackspace = 8, kCr = 13, kLf = 10, kDel = 127;
 }  // namespace ctl
 
 // A day of the driver clock: 1573040 ticks / 18.
 inline constexpr std::int32_t kDriverSecondsPerDay = 87391;
 inline constexpr int kTicksPerDriverSecond = 18;
-
-// Entries of the integer table the driver reads.
-namespace entry {
-inline constexpr int kHangUpTicks = 1, kInactivityLimit = 3, kCarrierLossTicks = 4, kWindowBottom = 6,
-                     kWatchCarrier = 7, kStatusColour = 8, kShowMinutes = 9, kShellCursorRow = 11,
-                     kAltExits = 12, kWarningSeconds = 13, kTimeKeys = 14, kChatOn = 16, kStatusBarOn = 17,
-                     kConnectionColumn = 18, kLocalAvatar = 19, kReleaseSlices = 20;
-}  // namespace entry
-
-// Entries of the string table the driver reads.
-namespace text {
-inline constexpr int kChatStart = 1, kChatLocalHint = 2, kChatBlankLine = 3, kSysopColour = 4, kCallerColour = 5,
-                     kChatEnd = 6, kInactivityWarning = 7, kInactivityTimeout = 8, kHangingUp = 14,
-                     kNoCarrier = 15, kReturning = 17, kExceeded = 18, kTimeLimitExceeded = 19, kTitle = 24,
-                     kPaused = 25, kShellNotice = 26, kShellLocalText = 27, kShellReturned = 28,
-                     kTimeWarning = 29, kUserName = 30, kConnection = 32, kPort = 33, kEmulation = 34,
-                     kMinutesLeft = 35, kLocalModeText = 36, kMinutesSuffix = 37;
-}  // namespace text
 
 // Letters A to Z only, as the PC's case conversions did.
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -60,7 +40,7 @@ struct Driver::State {
   int port = 0;
   bool localMode = true;
   ConnectionMode mode = ConnectionMode::Local;
-  int emulation = 0;
+  Emulation emulation = Emulation::Ascii;
   int inactivityLimit = 300;
   std::uint16_t videoSegment = 0xB800;
   bool monochrome = false;

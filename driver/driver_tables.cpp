@@ -11,41 +11,41 @@ const std::string kCrLf = "\r\n";
 
 DriverTables DriverTables::doorDefaults() {
   DriverTables t;
-  t.str(1) = kCrLf + kEsc + "[1;37;40m" + "SysOp breaking in for a chat:";
-  t.str(2) = kEsc + "[1;37;40m" + std::string("■ ESC to End Chat Mode"_cp437) + kCrLf;
-  t.str(4) = kEsc + "[1;33;40m";
-  t.str(5) = kEsc + "[0;36;40m";
-  t.str(6) = kEsc + "[1;37;40m" + "SysOp Chat Mode Ended." + kCrLf;
-  t.str(7) = kEsc + "[1;31;40m" + "You are about to be disconnected for inactivity!";
-  t.str(8) = kEsc + "[1;31;40m" + "* User Inactivity Timeout, Disconnecting *";
-  t.str(14) = " Hanging Up...";
-  t.str(15) = "No Carrier, Communication Lost.";
-  t.str(17) = "  Returning to BBS...";
-  t.str(18) = "Exceeded  ";
-  t.str(19) = kCrLf + kEsc + "[1;31;40m" + "Sorry, daily time limit exceeded -- call back tomorrow." + kCrLf;
-  t.str(25) = " Paused   ";
-  t.str(26) = kCrLf + "The SysOp has shelled to DOS...";
-  t.str(27) = "SysOp DOS Shell Function:" + kCrLf + kCrLf + "Type EXIT to return to door";
-  t.str(28) = kCrLf + "The SysOp has Returned from DOS, Thanks for Waiting!";
-  t.str(29) = kCrLf + kEsc + "[1;31;40m" + "WARNING -- Time remaining: 2 minutes." + kCrLf;
-  t.str(36) = "Local Mode";
-  t.str(37) = " min. ";
+  t.str(text::kChatStart) = kCrLf + kEsc + "[1;37;40m" + "SysOp breaking in for a chat:";
+  t.str(text::kChatLocalHint) = kEsc + "[1;37;40m" + std::string("■ ESC to End Chat Mode"_cp437) + kCrLf;
+  t.str(text::kSysopColour) = kEsc + "[1;33;40m";
+  t.str(text::kCallerColour) = kEsc + "[0;36;40m";
+  t.str(text::kChatEnd) = kEsc + "[1;37;40m" + "SysOp Chat Mode Ended." + kCrLf;
+  t.str(text::kInactivityWarning) = kEsc + "[1;31;40m" + "You are about to be disconnected for inactivity!";
+  t.str(text::kInactivityTimeout) = kEsc + "[1;31;40m" + "* User Inactivity Timeout, Disconnecting *";
+  t.str(text::kHangingUp) = " Hanging Up...";
+  t.str(text::kNoCarrier) = "No Carrier, Communication Lost.";
+  t.str(text::kReturning) = "  Returning to BBS...";
+  t.str(text::kExceeded) = "Exceeded  ";
+  t.str(text::kTimeLimitExceeded) = kCrLf + kEsc + "[1;31;40m" + "Sorry, daily time limit exceeded -- call back tomorrow." + kCrLf;
+  t.str(text::kPaused) = " Paused   ";
+  t.str(text::kShellNotice) = kCrLf + "The SysOp has shelled to DOS...";
+  t.str(text::kShellLocalText) = "SysOp DOS Shell Function:" + kCrLf + kCrLf + "Type EXIT to return to door";
+  t.str(text::kShellReturned) = kCrLf + "The SysOp has Returned from DOS, Thanks for Waiting!";
+  t.str(text::kTimeWarning) = kCrLf + kEsc + "[1;31;40m" + "WARNING -- Time remaining: 2 minutes." + kCrLf;
+  t.str(text::kLocalModeText) = "Local Mode";
+  t.str(text::kMinutesSuffix) = " min. ";
 
-  t.num(1) = 55;    // ticks DTR is held low on hang-up
-  t.num(3) = 300;   // inactivity limit, driver seconds
-  t.num(4) = 18;    // ticks between the carrier-loss message and shutdown
-  t.num(6) = 23;    // last row of the text window
-  t.num(7) = 1;     // watch the carrier
-  t.num(8) = 31;    // status bar colour, white on blue
-  t.num(9) = 1;     // show the minutes left
-  t.num(11) = 5;    // cursor row for the DOS shell
-  t.num(12) = 1;    // Alt-X and Alt-R end the door
-  t.num(13) = 120;  // time warning threshold, driver seconds
-  t.num(14) = 1;    // Alt-minus and Alt-equals change the time
-  t.num(17) = 1;    // status bar on
-  t.num(18) = 42;   // column of the connection text
-  t.num(19) = 1;    // local screen interprets AVATAR
-  t.num(20) = 1;    // give up time slices while waiting
+  t.num(entry::kHangUpTicks) = 55;
+  t.num(entry::kInactivityLimit) = 300;
+  t.num(entry::kCarrierLossTicks) = 18;
+  t.num(entry::kWindowBottom) = 23;
+  t.num(entry::kWatchCarrier) = 1;
+  t.num(entry::kStatusColour) = 31;  // white on blue
+  t.num(entry::kShowMinutes) = 1;
+  t.num(entry::kShellCursorRow) = 5;
+  t.num(entry::kAltExits) = 1;
+  t.num(entry::kWarningSeconds) = 120;
+  t.num(entry::kTimeKeys) = 1;
+  t.num(entry::kStatusBarOn) = 1;
+  t.num(entry::kConnectionColumn) = 42;
+  t.num(entry::kLocalAvatar) = 1;
+  t.num(entry::kReleaseSlices) = 1;
   return t;
 }
 

@@ -1,6 +1,8 @@
 // Input from both keyboards, local keys first. The caller's bytes are only ever keys for the door:
 // SysOp commands come from the local keyboard alone.
 
+#include <algorithm>
+
 #include "driver/driver_state.h"
 
 namespace kivot {
@@ -53,12 +55,13 @@ bool Driver::inputWaiting() {
   return platform_.comm.dataWaiting();
 }
 
-void Driver::readField(std::string_view prompt, std::string& result, int foreground, int background, int& maximum) {
+std::string Driver::readField(std::string_view prompt, int foreground, int background, int maximum,
+                              FieldLetters letters) {
   const int restore = currentAttribute();
   sendText(prompt);
-  result.clear();
-  const bool upper = maximum < 0;
-  if (upper) maximum = -maximum;
+  std::string result;
+  const bool upper = letters == FieldLetters::Upper;
+  maximum = std::max(0, maximum);
   setColour(foreground, background);
   sendText(std::string(static_cast<std::size_t>(maximum), ' ') + "\x1b[" + numberText(maximum) + "D");
 
@@ -81,6 +84,7 @@ void Driver::readField(std::string_view prompt, std::string& result, int foregro
   }
   setColour(restore % 16, restore / 16);
   newLines(1);
+  return result;
 }
 
 void Driver::purgeInput() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/emulation.h"
 #include "formats/colour.h"
 
 namespace kivot {
@@ -9,8 +10,8 @@ namespace kivot {
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kAvatarCommand = 22;  // ^V: an AVATAR command byte follows
-constexpr std::uint8_t kAvatarRepeat = 25;   // ^Y: repeat a character
+constexpr std::uint8_t kAvatarCommand = avatar::kLead;  // ^V: an AVATAR command byte follows
+constexpr std::uint8_t kAvatarRepeat = avatar::kRepeat;  // ^Y: repeat a character
 constexpr std::uint8_t kMusicEnd = 14;
 
 constexpr std::uint8_t kBlink = 0x80, kBright = 0x08;
@@ -132,8 +133,7 @@ void LocalScreen::initialise(bool avatar, bool monochrome, int defaultScrollCoun
   defaultScrollCount_ = defaultScrollCount;
   attr_ = 7;
   insert_ = false;
-  escape_ = Escape::Text;
-  music_ = Music::None;
+  parse_ = Parse::Text;
   params_.fill(0);
   paramCount_ = 0;
   pending_ = 0;
@@ -168,21 +168,18 @@ void LocalScreen::interpret(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p != end) {
-    if (escape_ == Escape::Text) {
+    if (parse_ == Parse::Text) {
       if (!insert_) p = writePlainRun(p, end);
       if (p != end && *p == kEsc && p + 1 != end && p[1] == '[') {  // what ESC, then "[", would do
-        avatarNeed_ = 0;
         startAnsiSequence();
         p += 2;
       }
     }
-    if (escape_ == Escape::Sequence && music_ == Music::None) {
-      if (avatarNeed_ == 0)
-        p = readAnsiParams(p, end);
-      else if (avatarNeed_ > 0) {
-        p = collectAvatarBytes(p, end);
-        continue;
-      }
+    if (parse_ == Parse::Ansi) {
+      p = readAnsiParams(p, end);
+    } else if (parse_ == Parse::AvatarParams) {
+      p = collectAvatarBytes(p, end);
+      continue;
     }
     if (p != end) feed(static_cast<std::uint8_t>(*p++));
   }
@@ -232,24 +229,28 @@ const char* LocalScreen::readAnsiParams(const char* p, const char* end) {
 }
 
 void LocalScreen::feed(std::uint8_t c) {
-  switch (escape_) {
-    case Escape::Text:
+  switch (parse_) {
+    case Parse::Text:
       ordinary(c);
       break;
-    case Escape::AfterEsc:
+    case Parse::AfterEsc:
       afterEscape(c);
       break;
-    case Escape::Sequence:
-      if (music_ != Music::None)
-        musicByte(c);
-      else if (avatarNeed_ < 0)
-        avatarCommand(c);
-      else if (avatarNeed_ > 0) {  // interpret collects these in bulk; one at a time works as well
-        const char ch = static_cast<char>(c);
-        collectAvatarBytes(&ch, &ch + 1);
-      } else
-        ansiByte(c);
+    case Parse::Ansi:
+      ansiByte(c);
       break;
+    case Parse::MusicStart:
+    case Parse::Music:
+      musicByte(c);
+      break;
+    case Parse::AvatarCommand:
+      avatarCommand(c);
+      break;
+    case Parse::AvatarParams: {  // interpret collects these in bulk; one at a time works as well
+      const char ch = static_cast<char>(c);
+      collectAvatarBytes(&ch, &ch + 1);
+      break;
+    }
   }
 }
 
@@ -334,16 +335,10 @@ void LocalScreen::formFeed(std::uint8_t) {
 
 void LocalScreen::carriageReturn(std::uint8_t) { place(row_, kLeft); }
 
-void LocalScreen::escapeChar(std::uint8_t) {
-  escape_ = Escape::AfterEsc;
-  avatarNeed_ = 0;
-}
+void LocalScreen::escapeChar(std::uint8_t) { parse_ = Parse::AfterEsc; }
 
 void LocalScreen::avatarCommandStart(std::uint8_t) {
-  if (!avatar_) return;
-  avatarNeed_ = -1;
-  avatarHave_ = 0;
-  escape_ = Escape::Sequence;
+  if (avatar_) parse_ = Parse::AvatarCommand;
 }
 
 void LocalScreen::avatarRepeatStart(std::uint8_t) {
@@ -354,7 +349,7 @@ void LocalScreen::avatarRepeatStart(std::uint8_t) {
 
 void LocalScreen::afterEscape(std::uint8_t c) {
   if (c != '[') {  // the ESC is dropped
-    escape_ = Escape::Text;
+    parse_ = Parse::Text;
     ordinary(c);
     return;
   }
@@ -363,7 +358,7 @@ void LocalScreen::afterEscape(std::uint8_t c) {
 
 // Numbers not stored count as 1 (param), so the stored ones need no reset.
 void LocalScreen::startAnsiSequence() {
-  escape_ = Escape::Sequence;
+  parse_ = Parse::Ansi;
   paramCount_ = 0;
   pending_ = 0;
   pendingHasDigit_ = false;
@@ -372,11 +367,11 @@ void LocalScreen::startAnsiSequence() {
 void LocalScreen::ansiByte(std::uint8_t c) {
   const Tables::AnsiEntry* entry = c < Tables::kAnsi.size() ? &Tables::kAnsi[c] : nullptr;
   if (entry == nullptr || entry->run == nullptr) {
-    escape_ = Escape::Text;
+    parse_ = Parse::Text;
     ordinary(c);
     return;
   }
-  if (entry->endsSequence) escape_ = Escape::Text;
+  if (entry->endsSequence) parse_ = Parse::Text;
   (this->*entry->run)(c);
 }
 
@@ -398,7 +393,7 @@ int LocalScreen::param(int index) const {
 
 void LocalScreen::ansiDigit(std::uint8_t c) {
   if (pending_ >= kMaxAnsiNumber) {
-    escape_ = Escape::Text;
+    parse_ = Parse::Text;
     ordinary(c);
     return;
   }
@@ -408,7 +403,7 @@ void LocalScreen::ansiDigit(std::uint8_t c) {
 
 void LocalScreen::ansiSeparator(std::uint8_t) { storeParam(); }
 
-void LocalScreen::ansiMusic(std::uint8_t) { music_ = Music::AfterM; }
+void LocalScreen::ansiMusic(std::uint8_t) { parse_ = Parse::MusicStart; }
 
 void LocalScreen::ansiCursorPosition(std::uint8_t) {
   storeParam();
@@ -470,19 +465,17 @@ void LocalScreen::applyAttributeNumber(int number) {
 
 // ANSI music (ESC [ M F ... ^N) is swallowed; nothing plays it, so its text is not kept.
 void LocalScreen::musicByte(std::uint8_t c) {
-  if (music_ == Music::AfterM) {
+  if (parse_ == Parse::MusicStart) {
     if (c == 'F') {
-      music_ = Music::Collecting;
+      parse_ = Parse::Music;
       return;
     }
-    music_ = Music::None;
-    escape_ = Escape::Text;
+    parse_ = Parse::Text;
     ordinary(c);
     return;
   }
   if (c == kMusicEnd || c == kEsc) {
-    music_ = Music::None;
-    escape_ = Escape::Text;
+    parse_ = Parse::Text;
     if (c == kEsc) ordinary(c);
   }
 }
@@ -497,16 +490,14 @@ const char* LocalScreen::collectAvatarBytes(const char* p, const char* end) {
   avatarHave_ += static_cast<int>(take);
   p += take;
   if (avatarHave_ == avatarNeed_) {
-    avatarNeed_ = 0;
-    escape_ = Escape::Text;
+    parse_ = Parse::Text;
     (this->*avatarComplete_)();
   }
   return p;
 }
 
 void LocalScreen::avatarCommand(std::uint8_t c) {
-  avatarNeed_ = 0;
-  escape_ = Escape::Text;
+  parse_ = Parse::Text;
   const Tables::AvatarEntry* entry = c < Tables::kAvatar.size() ? &Tables::kAvatar[c] : nullptr;
   if (entry == nullptr || entry->run == nullptr) {
     ordinary(c);
@@ -523,7 +514,7 @@ void LocalScreen::collect(int count, Action complete) {
   avatarNeed_ = count;
   avatarHave_ = 0;
   avatarComplete_ = complete;
-  escape_ = Escape::Sequence;
+  parse_ = Parse::AvatarParams;
 }
 
 void LocalScreen::avtBlink() { attr_ |= kBlink; }

@@ -4,10 +4,9 @@
 // screen, inside the window of rows 1 to 23; rows 24 and 25 belong to the status bar. All parser
 // state lives in the object, so a sequence split across two texts acts as if sent in one.
 //
-// The parser has three escape states: text, after ESC, and inside a sequence. Inside a sequence
-// at most one of ANSI music and an AVATAR command is active; with neither, the bytes are an ANSI
-// control sequence. Each state dispatches through a table (local_screen.cpp); ordinary
-// characters in the text state take a short path of their own.
+// The parser is in one state at a time (Parse below), each saying what the next byte means. The
+// text, ANSI and AVATAR states dispatch through tables (local_screen.cpp); runs of ordinary
+// characters, of ANSI parameters and of AVATAR parameter bytes take short paths of their own.
 
 #include <array>
 #include <cstddef>
@@ -57,8 +56,15 @@ class LocalScreen {
   TextScreen& screen() { return screen_; }
 
  private:
-  enum class Escape : std::uint8_t { Text, AfterEsc, Sequence };
-  enum class Music : std::uint8_t { None, AfterM, Collecting };
+  enum class Parse : std::uint8_t {
+    Text,           // ordinary characters and control characters
+    AfterEsc,       // ESC: "[" starts a control sequence; any other byte is text, the ESC dropped
+    Ansi,           // ESC [ and the parameters so far, until the final byte
+    MusicStart,     // ESC [ ... M: "F" starts ANSI music; any other byte is text
+    Music,          // ANSI music, swallowed up to ^N or ESC
+    AvatarCommand,  // ^V: the command byte is next
+    AvatarParams,   // a command's parameter bytes: avatarHave_ of avatarNeed_ are in
+  };
   using ByteAction = void (LocalScreen::*)(std::uint8_t);
   using Action = void (LocalScreen::*)();
   struct Tables;  // the dispatch tables, in local_screen.cpp
@@ -154,13 +160,12 @@ class LocalScreen {
   int defaultScrollCount_ = kBottom;
 
   // Parser.
-  Escape escape_ = Escape::Text;
-  Music music_ = Music::None;
+  Parse parse_ = Parse::Text;
   std::array<int, kMaxAnsiParams> params_{};
   int paramCount_ = 0;
   int pending_ = 0;
   bool pendingHasDigit_ = false;
-  int avatarNeed_ = 0;  // -1: the command byte is next; N > 0: N parameter bytes are collected
+  int avatarNeed_ = 0;
   int avatarHave_ = 0;
   Action avatarComplete_ = nullptr;
   std::array<std::uint8_t, kMaxAvatarBytes> avatarBytes_{};

@@ -36,31 +36,6 @@ void waitTicks(Clock& clock, Waiter& waiter, int count) {
 
 std::uint32_t readTickCount(Clock& clock) { return clock.ticks(); }
 
-std::int32_t textToNumber(std::string_view text) {
-  std::size_t i = text.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
-  std::uint32_t base = 10;
-  bool negative = false;
-  bool anyCharacterIsDigit = false;
-  if (text[i] == '&') {  // "&H": every character after it counts as a hex digit
-    base = 16;
-    anyCharacterIsDigit = true;
-    i += 2;
-  } else if (text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  std::uint32_t value = 0;  // unsigned: wraps as the 32-bit arithmetic does
-  for (; i < text.size(); ++i) {
-    int digit = static_cast<std::uint8_t>(text[i]) - '0';
-    if (!anyCharacterIsDigit && (digit < 0 || digit > 9)) break;
-    if (digit > 9) digit = (digit & 0x1F) - 7;
-    value = value * base + static_cast<std::uint32_t>(digit);
-  }
-  if (negative) value = 0u - value;
-  return static_cast<std::int32_t>(value);
-}
-
 int characterAt(std::string_view text, int position) {
   if (position < 1 || static_cast<std::size_t>(position) > text.size()) return -1;
   return static_cast<std::uint8_t>(text[static_cast<std::size_t>(position) - 1]);

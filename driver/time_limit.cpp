@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "driver/driver_state.h"
+#include "formats/number_text.h"
 
 namespace kivot {
 

@@ -1,8 +1,9 @@
 #include "editor/editor.h"
 
-#include <new>
+#include <exception>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "editor/dialogs.h"
 #include "editor/editor_screen.h"
@@ -59,12 +60,9 @@ EditorOutcome ConfigEditor::run() {
     return {};
   } catch (const ProgramEnd& end) {
     return {end.exitCode, {}};
-  } catch (const files::DosError& e) {
-    return fail(e.code(), e.what());
-  } catch (const std::bad_alloc&) {
-    return fail(kOutOfMemoryCode, "out of memory");
-  } catch (const std::exception& e) {
-    return fail(kInternalErrorCode, e.what());
+  } catch (const std::exception&) {
+    files::TrappedError error = files::trappedError(std::current_exception());
+    return fail(error.code, std::move(error.detail));
   }
 }
 

@@ -9,8 +9,6 @@ namespace kivot::editor {
 
 namespace {
 
-constexpr int kPrintZone = 14;
-
 struct PlaceName {
   FailurePlace place;
   std::string_view name;
@@ -33,9 +31,11 @@ std::string_view placeName(FailurePlace place) {
 }  // namespace
 
 std::string failureLine(const Failure& failure) {
-  std::string line = basicNumberText(failure.code);
-  line.resize(std::max<std::size_t>(line.size() + 1, kPrintZone), ' ');
-  return line + basicNumberText(static_cast<int>(failure.place));
+  // From column 1 two numbers never reach the right edge; the blank behind the place is not
+  // written, so that the line ends with it on the screen and in the note.
+  std::string line = printedInZones({failure.code, static_cast<long>(failure.place)}, 1);
+  line.pop_back();
+  return line;
 }
 
 void printFailure(TextScreen& screen, const Failure& failure) {

@@ -18,10 +18,6 @@ enum class FailurePlace {
   Save = 6,           // writing KIVOT.CFG
 };
 
-// Codes for failures that do not come from the file layer.
-inline constexpr int kOutOfMemoryCode = 7;
-inline constexpr int kInternalErrorCode = 51;
-
 struct Failure {
   int code;
   FailurePlace place;

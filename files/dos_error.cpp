@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace kivot::files {
 
@@ -89,6 +90,18 @@ void throwFileError(int errnum, const std::string& hostPath, const char* action)
 
 void throwDosError(int code, const std::string& hostPath, const char* action) {
   throw DosError(code, errorText(code) + ": " + action + " " + hostPath);
+}
+
+TrappedError trappedError(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DosError& e) {
+    return {e.code(), e.what()};
+  } catch (const std::bad_alloc&) {
+    return {err::kOutOfMemory, "out of memory"};
+  } catch (const std::exception& e) {
+    return {err::kInvalidArgument, e.what()};
+  }
 }
 
 }  // namespace kivot::files

@@ -2,6 +2,7 @@
 // File and text operations fail by throwing a DosError that carries the numeric error code the
 // programs test and report (53 file not found, 62 input past end of file, ...).
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -43,6 +44,18 @@ int errorCodeForPath(int errnum, const std::string& hostPath);
 
 // The message for a code as the SysOp reads it ("File not found", "Path not found", ...).
 std::string errorText(int code);
+
+// What a program's one error trap reports for the exception that reached it.
+struct TrappedError {
+  int code = 0;
+  std::string detail;  // what failed, naming the file, for the note to the SysOp
+};
+
+// The error code of the exception in flight, the same in every program: a file error's own code;
+// 7 for memory; 5 (an invalid argument to a text or number operation) for any other exception,
+// which is a text or number operation refusing its argument (std::out_of_range,
+// std::invalid_argument, std::length_error).
+TrappedError trappedError(const std::exception_ptr& error);
 
 // Throws the DosError for errno after an operation on hostPath failed; `action` goes into the text
 // ("open", "read", ...). The text reads like "Path not found: open /bbs/ra/USERON.BBS: No such

@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
   tables.str(33) = "1";
   tables.str(34) = "1";
   tables.str(35) = "60";
-  int mode = 0, status = 0;
-  driver.driverStartup(tables, mode, 0, status);
+  driver.driverStartup(tables);
 
   // The caller presses a key once the time is up.
   std::thread caller([&] {

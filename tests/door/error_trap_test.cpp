@@ -1,12 +1,9 @@
 // The error trap's table and the error report's print zones.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include "door/checkpoints.h"
 #include "door/error_trap.h"
 #include "door/sysop_console.h"
-#include "files/dos_error.h"
 
 namespace kivot::door {
 namespace {
@@ -22,19 +19,6 @@ TEST(ErrorTrap, MissingConfigAndHeaderEndTheCallEverythingElseIsReported) {
       {70, 60, TrapAction::Report},        {61, 56, TrapAction::Report},
   };
   for (const Case& c : cases) EXPECT_EQ(trapAction(c.code, c.checkpoint), c.action) << c.code << " " << c.checkpoint;
-}
-
-TEST(ErrorTrap, CodesOfTheFailures) {
-  auto codeOf = [](auto failure) {
-    try {
-      throw failure;
-    } catch (...) {
-      return trappedError(std::current_exception()).code;
-    }
-  };
-  EXPECT_EQ(codeOf(files::DosError(62, "read HEADER.ANS")), 62);
-  EXPECT_EQ(codeOf(std::bad_alloc()), 7);
-  EXPECT_EQ(codeOf(std::out_of_range("x")), 5);
 }
 
 TEST(ErrorReport, CodeThenCheckpointAtTheNextPrintZone) {

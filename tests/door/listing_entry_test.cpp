@@ -92,18 +92,5 @@ TEST(TextRules, FieldsFitTheirColumnsAndControlsAreBlanked) {
   EXPECT_EQ(blankControls(std::string("a\x1b[2J\x16\x01\x7f\x0b\r\n\xb0z", 13)), "a [2J      \xb0z");
 }
 
-TEST(TextRules, NumbersAsBasicReadsThem) {
-  struct Case {
-    const char* text;
-    double value;
-  } cases[] = {{"42", 42},  {"  7 x", 7},  {"-3", -3}, {"007", 7},   {"abc", 0},    {"", 0},
-               {"1.5", 1.5}, {"1 2", 12}, {"2e2", 200}, {"+5", 5}, {"--5", 0}, {"12-3", 12}};
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(basicValue(c.text), c.value) << c.text;
-  EXPECT_EQ(roundedWhole(2.5), 2);
-  EXPECT_EQ(roundedWhole(3.5), 4);
-  EXPECT_EQ(roundedWhole(-2.5), -2);
-  EXPECT_EQ(roundedWhole(1e30), 2147483647L);
-}
-
 }  // namespace
 }  // namespace kivot::door

@@ -48,7 +48,7 @@ struct FakeCall {
     tables.str(34) = setup.emulation;
     tables.str(35) = setup.minutes;
     fake.comm.fossilAnswers = setup.fossil;
-    return !endsWith([&] { driver.driverStartup(tables, connectionMode, 0, portStatus); });
+    return !endsWith([&] { started = driver.driverStartup(tables, access); });
   }
 
   // Runs `action`; the exit code when the driver ended the call, empty when it returned.
@@ -71,8 +71,8 @@ struct FakeCall {
   fake::FakePlatform fake;
   Driver driver{fake.platform};
   DriverTables tables = doorTables();
-  int connectionMode = 0;
-  int portStatus = 0;
+  LineAccess access = LineAccess::FossilFirst;
+  StartupResult started;
   std::optional<ProgramEnd> ended;
 };
 

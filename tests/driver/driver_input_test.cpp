@@ -44,9 +44,7 @@ TEST_F(DriverTest, ReadFieldDrawsTheFieldAndRestoresTheColour) {
   ASSERT_TRUE(start());
   fake.comm.takeSent();
   fake.comm.callerTypes("12\r");
-  std::string result = "old";
-  int maximum = 3;
-  driver.readField("Node: ", result, 15, 1, maximum);
+  std::string result = driver.readField("Node: ", 15, 1, 3);
   EXPECT_EQ(result, "12");
   EXPECT_EQ(fake.comm.takeSent(), "Node: " + esc("[1m") + esc("[37m") + esc("[44m") + "   " + esc("[3D") + "12" +
                                       esc("[0m") + esc("[37m") + "\r\n");
@@ -56,8 +54,8 @@ TEST_F(DriverTest, ReadFieldDrawsTheFieldAndRestoresTheColour) {
 struct FieldCase {
   std::string callerTypes;
   int maximum;
+  FieldLetters letters;
   std::string result;
-  int maximumAfter;
   std::string echoed;  // what follows the field's blanks and cursor-left
 };
 
@@ -68,33 +66,30 @@ TEST_P(ReadField, Keys) {
   ASSERT_TRUE(start({.emulation = "0"}));
   fake.comm.takeSent();
   fake.comm.callerTypes(c.callerTypes);
-  std::string result;
-  int maximum = c.maximum;
-  driver.readField("", result, 7, 0, maximum);
+  std::string result = driver.readField("", 7, 0, c.maximum, c.letters);
   EXPECT_EQ(result, c.result);
-  EXPECT_EQ(maximum, c.maximumAfter);
-  const std::string field = std::string(static_cast<std::size_t>(c.maximumAfter), ' ') + esc("[") +
-                            std::to_string(c.maximumAfter) + "D";
+  const std::string field =
+      std::string(static_cast<std::size_t>(c.maximum), ' ') + esc("[") + std::to_string(c.maximum) + "D";
   EXPECT_EQ(fake.comm.takeSent(), field + c.echoed + "\r\n");
 }
 
+constexpr FieldLetters kAsTyped = FieldLetters::AsTyped;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadField,
-    ::testing::Values(FieldCase{"abcd\r", 3, "abc", 3, "abc"},                  // a fourth character: no echo
-                      FieldCase{"ab\x1b\r", 3, "", 3, "ab\b \b\b \b"},          // ESC erases what is shown
-                      FieldCase{"\b\r", 3, "", 3, ""},                          // backspace on nothing
-                      FieldCase{"ab\x7f" "c\r", 3, "ac", 3, "ab\b \bc"},        // DEL is backspace
-                      FieldCase{"ab1\r", -3, "AB1", 3, "AB1"},                  // negative: upper case
-                      FieldCase{std::string("\x01\0z\r", 4), 5, "\x01z", 5, "\x01z"}));  // controls kept, NUL not
+    ::testing::Values(FieldCase{"abcd\r", 3, kAsTyped, "abc", "abc"},            // a fourth character: no echo
+                      FieldCase{"ab\x1b\r", 3, kAsTyped, "", "ab\b \b\b \b"},    // ESC erases what is shown
+                      FieldCase{"\b\r", 3, kAsTyped, "", ""},                      // backspace on nothing
+                      FieldCase{"ab\x7f" "c\r", 3, kAsTyped, "ac", "ab\b \bc"},  // DEL is backspace
+                      FieldCase{"ab1\r", 3, FieldLetters::Upper, "AB1", "AB1"},   // upper case asked for
+                      FieldCase{std::string("\x01\0z\r", 4), 5, kAsTyped, "\x01z", "\x01z"}));  // controls kept, NUL not
 
 TEST_F(DriverTest, ReadFieldIgnoresLocalKeysWithoutCharacters) {
   ASSERT_TRUE(start({.port = "0"}));
   fake.keys().pressScan(scan::kLeft);
   fake.keys().pressScan(scan::kF1);
   fake.keys().type("a\r");
-  std::string result;
-  int maximum = 3;
-  driver.readField("? ", result, 14, 0, maximum);
+  std::string result = driver.readField("? ", 14, 0, 3);
   EXPECT_EQ(result, "a");
   EXPECT_EQ(row(1).substr(0, 6), "? a   ");
 }

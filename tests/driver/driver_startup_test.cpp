@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(DriverTest, LocalModeOpensNoLineAndShowsLocalMode) {
   ASSERT_TRUE(start({.port = "0"}));
-  EXPECT_EQ(connectionMode, -1);
+  EXPECT_EQ(static_cast<int>(started.mode), -1);
   EXPECT_TRUE(driver.localMode());
   EXPECT_EQ(fake.comm.openedPort, 0);
   EXPECT_FALSE(fake.comm.open);
@@ -34,9 +34,9 @@ class Connection : public DriverTest, public ::testing::WithParamInterface<Conne
 
 TEST_P(Connection, ChoosesFossilOrDirectAndOpensThePort) {
   const ConnectionCase& c = GetParam();
-  connectionMode = c.modeOnEntry;
+  access = static_cast<LineAccess>(c.modeOnEntry);
   ASSERT_TRUE(start({.port = "2", .connection = "38400", .fossil = c.fossilAnswers}));
-  EXPECT_EQ(connectionMode, c.chosen);
+  EXPECT_EQ(static_cast<int>(started.mode), c.chosen);
   EXPECT_EQ(static_cast<int>(driver.connectionMode()), c.chosen);
   EXPECT_EQ(fake.comm.openedPort, 2);
   EXPECT_EQ(fake.comm.openedFossil, c.chosen == 0);
@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, Connection,
                                            ConnectionCase{1, true, 1, "38400"}));  // no probe asked
 
 TEST(DriverStartup, EmulationCodeFromItsText) {
-  const std::pair<const char*, int> cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"5", 5}, {"ANSI", 0}, {"-3", 0}, {"", 0}};
+  constexpr Emulation kAscii = Emulation::Ascii, kAnsi = Emulation::Ansi, kAvatar = Emulation::Avatar;
+  const std::pair<const char*, Emulation> cases[] = {{"0", kAscii}, {"1", kAnsi},    {"2", kAvatar}, {"5", kAvatar},
+                                                     {"ANSI", kAscii}, {"-3", kAscii}, {"", kAscii}};
   for (const auto& [textCode, code] : cases) {
     FakeCall call;
     ASSERT_TRUE(call.start({.emulation = textCode}));

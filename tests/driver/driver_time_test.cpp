@@ -219,8 +219,7 @@ TEST(DriverTime, AWaitJustBeforeMidnightBlocksNoLongerThanADriverSecond) {
     DriverTables tables = FakeCall::doorTables();
     tables.str(33) = "0";
     tables.str(35) = "60";
-    int mode = 0, status = 0;
-    driver.driverStartup(tables, mode, 0, status);
+    driver.driverStartup(tables);
     time.now = start;
     int waits = 0;
     time.onWait = [&] {

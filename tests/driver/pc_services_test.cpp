@@ -104,20 +104,6 @@ TEST(ReadTickCountTest, IsTheClocksTickCount) {
   EXPECT_EQ(readTickCount(clock), 123456u);
 }
 
-TEST(TextToNumberTest, Values) {
-  struct {
-    const char* text;
-    std::int32_t value;
-  } const cases[] = {
-      {"  42", 42},       {"7 word", 7},    {"-15", -15},          {"&H1F", 31},         {"&h1f", 31},
-      {"COM2", 0},        {"", 0},          {"   ", 0},            {"-", 0},             {"abc", 0},
-      {"+5", 0},          {" -3x", -3},     {"0042", 42},          {"&", 0},             {"&H", 0},
-      {"&HFFFFFFFF", -1}, {"&H7FFFFFFF", 2147483647},              {"4294967297", 1},    {"-2147483648", INT32_MIN},
-      {"2147483648", INT32_MIN},           {"&HG", 16},           {"- 5", 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(textToNumber(c.text), c.value) << '"' << c.text << '"';
-}
-
 TEST(CharacterAtTest, Positions) {
   EXPECT_EQ(characterAt("abc", 3), 99);
   EXPECT_EQ(characterAt("abc", 1), 97);

@@ -193,8 +193,9 @@ bool runStep(Driver& driver, kivot::Platform& platform, const std::string& step)
   } else if (op == "field") {
     auto maximum = number(arg);
     if (!maximum) return false;
-    std::string result;
-    driver.readField("Field: ", result, 14, 1, *maximum);
+    // A negative maximum asks for upper case, as the door's BASIC ancestors wrote it.
+    const auto letters = *maximum < 0 ? kivot::FieldLetters::Upper : kivot::FieldLetters::AsTyped;
+    std::string result = driver.readField("Field: ", 14, 1, *maximum < 0 ? -*maximum : *maximum, letters);
     driver.sendLine("[" + result + "]");
   } else if (op == "keys") {
     auto n = number(arg);
@@ -243,8 +244,7 @@ int main(int argc, char** argv) {
   Driver driver(host.platform());
   try {
     DriverTables tables = tablesFor(options);
-    int connectionMode = 0, portStatus = 0;
-    driver.driverStartup(tables, connectionMode, 0, portStatus);
+    driver.driverStartup(tables);
     for (const std::string& step : options.steps) {
       if (!runStep(driver, host.platform(), step)) {
         driver.sendLine("drivertest: unknown step " + step);
