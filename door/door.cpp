@@ -9,6 +9,7 @@
 #include "door/listing.h"
 #include "door/sysop_console.h"
 #include "driver/driver.h"
+#include "driver/emulation.h"
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
@@ -132,9 +133,18 @@ LineTextSettings lineTextOf(const DoorStart& start, LineCharset charset) {
   LineTextSettings settings;
   settings.charset = charset;
   if (callerPortOf(start) == 0) return settings;
-  // As the driver reads the code: 0 and anything below plain text, 1 ANSI, 2 and up AVATAR.
-  const long emulation = textToNumber(start.dropFile.values.emulationCode);
-  settings.terminal = emulation > 1 ? LineTerminal::Avatar : emulation == 1 ? LineTerminal::Ansi : LineTerminal::Plain;
+  // As the driver reads the code.
+  switch (emulationOfCode(textToNumber(start.dropFile.values.emulationCode))) {
+    case Emulation::Ascii:
+      settings.terminal = LineTerminal::Plain;
+      break;
+    case Emulation::Ansi:
+      settings.terminal = LineTerminal::Ansi;
+      break;
+    case Emulation::Avatar:
+      settings.terminal = LineTerminal::Avatar;
+      break;
+  }
   return settings;
 }
 
