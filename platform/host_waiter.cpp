@@ -32,10 +32,10 @@ void HostWaiter::waitForInput(int timeoutMs) {
 
 void HostWaiter::waitForLine(int timeoutMs) {
   console_.present();
-  int fd = comm_.pollFd();
-  if (fd < 0 || timeoutMs <= 0) return;
-  pollfd line{fd, POLLIN, 0};
-  poll(&line, 1, timeoutMs);
+  if (timeoutMs <= 0) return;
+  // Without a line to watch nothing can arrive: the wait lasts its time rather than return at once.
+  pollfd line{comm_.pollFd(), POLLIN, 0};
+  poll(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
 }
 
 void HostWaiter::sleepMs(int ms) {
