@@ -98,6 +98,15 @@ struct LocalScreen::Tables {
     t[kAvatarRepeat] = {1, false, &LocalScreen::avtPatternLength};
     return t;
   }();
+  // The commands and their parameter bytes are those every AVATAR terminal (and a UTF-8 caller's
+  // line) knows.
+  static constexpr bool sameCommandsAsAvatar() {
+    for (std::size_t c = 0; c < kAvatar.size(); ++c) {
+      const int shared = avatar::parameterCount(static_cast<std::uint8_t>(c));
+      if (kAvatar[c].run == nullptr ? shared != -1 : shared != kAvatar[c].params) return false;
+    }
+    return true;
+  }
 
   // What each number of ESC [ ... m does to the attribute: the bits kept, then the bits set.
   // Numbers without an entry, and 7 (reverse, a swap), are not in the table.
@@ -124,6 +133,7 @@ struct LocalScreen::Tables {
 };
 
 LocalScreen::LocalScreen(TextScreen& screen) : screen_(screen), video_(screen.data()) {
+  static_assert(Tables::sameCommandsAsAvatar());
   initialise(true, false, kBottom);
 }
 

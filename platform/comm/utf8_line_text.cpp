@@ -3,15 +3,13 @@
 #include <array>
 #include <cstring>
 
+#include "formats/avatar.h"
 #include "formats/cp437.h"
 #include "formats/utf8.h"
 
 namespace kivot {
 
 namespace {
-
-constexpr std::uint8_t kAvatarCommand = 22;  // ^V
-constexpr std::uint8_t kAvatarRepeat = 25;   // ^Y: a character, then its count
 
 // The UTF-8 form of each CP437 byte 128-255, made once.
 struct Utf8Form {
@@ -42,33 +40,14 @@ void appendChar(std::uint8_t b, std::string& out) {
   }
 }
 
-// The parameter bytes of each AVATAR command after ^V, as the local screen takes them: 'r' passes
-// as it is, 'c' is a character shown, 'L' is a pattern's length (that many bytes and a count pass
-// as they are). Commands without parameters have an empty entry; unknown ones none.
-constexpr std::array<const char*, 26> kAvatarParams = [] {
-  std::array<const char*, 26> t{};
-  t[1] = "r";      // attribute
-  for (int c = 2; c <= 7; ++c) t[static_cast<std::size_t>(c)] = "";
-  t[8] = "rr";     // row, column
-  t[9] = "";
-  t[10] = "rrrrr"; // scroll up: lines and area
-  t[11] = "rrrrr"; // scroll down
-  t[12] = "rrr";   // clear area: attribute, rows, columns
-  t[13] = "rcrr";  // fill area: attribute, character, rows, columns
-  t[14] = "";
-  t[kAvatarRepeat] = "L";
-  return t;
-}();
-
-constexpr const char* kRepeatParams = "cr";  // ^Y: the character, the count
 
 }  // namespace
 
 void Utf8LineOutput::text(std::uint8_t b, std::string& out) {
-  if (avatar_ && b == kAvatarCommand) {
+  if (avatar_ && b == avatar::kLead) {
     command_ = true;
-  } else if (avatar_ && b == kAvatarRepeat) {
-    params_ = kRepeatParams;
+  } else if (avatar_ && b == avatar::kRepeat) {
+    params_ = avatar::kRepeatParameters;
   } else if (b >= 0x80) {
     appendChar(b, out);
     return;
@@ -93,7 +72,7 @@ void Utf8LineOutput::convert(std::string_view cp437, std::string& out) {
       }
     } else if (command_) {
       command_ = false;
-      const char* params = b < kAvatarParams.size() ? kAvatarParams[b] : nullptr;
+      const char* params = b < avatar::kCommandParameters.size() ? avatar::kCommandParameters[b] : nullptr;
       if (params != nullptr) {
         params_ = params;
         out.push_back(ch);

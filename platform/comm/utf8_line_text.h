@@ -28,7 +28,7 @@ class Utf8LineOutput {
 
   bool avatar_;
   bool command_ = false;          // a ^V came: the command byte is next
-  const char* params_ = nullptr;  // what the parameter bytes still due are (see the table)
+  const char* params_ = nullptr;  // what the parameter bytes still due are (formats/avatar.h)
   int raw_ = 0;                   // bytes still to pass as they are (a ^V^Y pattern and its count)
 };
 
