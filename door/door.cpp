@@ -33,28 +33,20 @@ DropFileValues startupValues(Platform& platform, const DoorStart& start) {
   LocalScreen screen(platform.console.screen());
   screen.initialise(false, false, 1);
   SysopConsole sysop(platform, screen);
-  if (start.path.empty()) {
-    sysop.clear();
-    sysop.printLine("You Must Specify The Full Path And Filename To DOOR.SYS");
-    sysop.waitForLocalKey(kSysopPauseMs);
-    DropFileValues local;
-    local.minutesLeftText = kMinutesWithoutDropFile;
-    return local;
-  }
-  switch (start.dropFile.status) {
-    case DropFileResult::Status::Read:
-      return start.dropFile.values;
-    case DropFileResult::Status::NotFound:
+  if (runsCall(start)) {
+    if (start.path.empty()) {
       sysop.clear();
-      sysop.printLine("");
-      sysop.printLine("ERROR: " + start.path + " not found or BBS type not recognized");
-      break;
-    case DropFileResult::Status::Unreadable:
-      sysop.clear();
-      sysop.printLine("");
-      sysop.printLine("ERROR: " + start.dropFile.problem);
-      break;
+      sysop.printLine("You Must Specify The Full Path And Filename To DOOR.SYS");
+      sysop.waitForLocalKey(kSysopPauseMs);
+      DropFileValues local;
+      local.minutesLeftText = kMinutesWithoutDropFile;
+      return local;
+    }
+    return start.dropFile.values;
   }
+  sysop.clear();
+  sysop.printLine("");
+  sysop.printLine("ERROR: " + startProblem(start));
   platform.console.present();
   throw ProgramEnd{kExitFailure};
 }
@@ -113,26 +105,45 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
 
 }  // namespace
 
-DoorStart doorStartFromPath(std::string path) {
+DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environment) {
   DoorStart start;
   start.path = std::move(path);
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
+  start.settings = readStartSettings(environment);
+  if (start.settings.problem.empty())
+    start.caller = chooseCallerLine(callerPortOf(start), start.settings, start.dropFile.line, start.path, environment);
   return start;
 }
 
-bool runsCall(const DoorStart& start) {
-  return start.path.empty() || start.dropFile.status == DropFileResult::Status::Read;
+DoorStart doorStartFromPath(std::string path) {
+  return doorStartFromPath(std::move(path), [](const char*) -> const char* { return nullptr; });
 }
 
+std::string startProblem(const DoorStart& start) {
+  if (!start.path.empty()) {
+    switch (start.dropFile.status) {
+      case DropFileResult::Status::Read:
+        break;
+      case DropFileResult::Status::NotFound:
+        return start.path + " not found or BBS type not recognized";
+      case DropFileResult::Status::Unreadable:
+        return start.dropFile.problem;
+    }
+  }
+  return !start.settings.problem.empty() ? start.settings.problem : start.caller.problem;
+}
+
+bool runsCall(const DoorStart& start) { return startProblem(start).empty(); }
+
 int callerPortOf(const DoorStart& start) {
-  if (start.path.empty() || !runsCall(start)) return 0;
+  if (start.path.empty() || start.dropFile.status != DropFileResult::Status::Read) return 0;
   return textToNumber(start.dropFile.values.comPortText);
 }
 
-LineTextSettings lineTextOf(const DoorStart& start, LineCharset charset) {
+LineTextSettings lineTextOf(const DoorStart& start) {
   LineTextSettings settings;
-  settings.charset = charset;
-  if (callerPortOf(start) == 0) return settings;
+  settings.charset = start.settings.charset;
+  if (start.caller.line.kind == LineAddress::Kind::None) return settings;
   // As the driver reads the code.
   switch (emulationOfCode(textToNumber(start.dropFile.values.emulationCode))) {
     case Emulation::Ascii:
@@ -152,6 +163,7 @@ int detectedMultitasker() { return detectMultitasker(MultitaskerAnswers::host())
 
 void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& options) {
   DropFileValues values = startupValues(platform, start);
+  if (start.settings.node) values.ownNodeNumber = std::to_string(*start.settings.node);
   Driver::capitaliseName(values.userName);
 
   Driver driver(platform);

@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "door/caller_line.h"
 #include "door/drop_file.h"
 #include "door/message_inbox.h"
+#include "door/start_settings.h"
 #include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
@@ -15,21 +17,30 @@ namespace kivot::door {
 
 inline constexpr int kExitFailure = 1;
 
-// What the command line gives: the drop-file path and the drop file as read. The file is read
-// before the platform is built, which needs to know the caller's port.
+// What the command line and the environment give: the drop-file path, the drop file as read, the
+// start settings and the caller's line chosen from them. All of it is settled before the platform
+// is built, which is handed the line.
 struct DoorStart {
   std::string path;  // upper-cased; empty when none was given
   DropFileResult dropFile;
+  StartSettings settings;
+  CallerLine caller;  // no line for a local session, nor when the door will not run
 };
 
+// Reads the drop file (when a path is given) and the start settings, and chooses the line.
+DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environment);
+// The same with nothing set in the environment.
 DoorStart doorStartFromPath(std::string path);
-// False when a drop file was named but cannot be run on: the door then only says why and ends.
+// Why the door cannot run on what it was given, for the SysOp after "ERROR: "; empty when it can.
+// A drop file that is missing or matches no format is reported by its path instead.
+std::string startProblem(const DoorStart& start);
+// False when the door cannot be run on what it was given: it then only says why and ends.
 bool runsCall(const DoorStart& start);
 // The com port the drop file names (0 for local mode and when the door will not start the driver).
 int callerPortOf(const DoorStart& start);
 
 // The caller's charset (KIVOT_CHARSET), with as much of the drop file's emulation as the line needs.
-LineTextSettings lineTextOf(const DoorStart& start, LineCharset charset);
+LineTextSettings lineTextOf(const DoorStart& start);
 
 struct DoorOptions {
   int multitaskerCode = 0;  // what Detect multitasker answered, for the title tag

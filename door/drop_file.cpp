@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 
 #include "formats/number_text.h"
@@ -27,7 +28,11 @@ std::string withoutTrailingBlanks(std::string_view s) {
   return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
 }
 
-std::string lastCharacter(std::string_view s) { return s.empty() ? std::string() : std::string(1, s.back()); }
+std::string_view trimmed(std::string_view s) {
+  auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
 
 using Lines = std::vector<std::string>;
 // Line n (1-based) of what the reader read; the tables guarantee it is there.
@@ -35,7 +40,7 @@ const std::string& line(const Lines& lines, std::size_t n) { return lines.at(n -
 
 DropFileValues readDorinfo(const Lines& l, std::string_view fileName) {
   DropFileValues v;
-  v.comPortText = lastCharacter(line(l, 4));
+  v.comPortText = portNumberText(line(l, 4));
   v.connectionText = line(l, 5);
   v.userName = line(l, 7) + " " + line(l, 8);
   v.emulationCode = line(l, 10);
@@ -53,7 +58,7 @@ DropFileValues readDorinfo(const Lines& l, std::string_view fileName) {
 
 DropFileValues readDoorSys(const Lines& l, std::string_view) {
   DropFileValues v;
-  v.comPortText = line(l, 1).size() >= 4 ? line(l, 1).substr(3, 1) : std::string();
+  v.comPortText = portNumberText(line(l, 1));
   v.connectionText = line(l, 2) + " Baud";
   v.ownNodeNumber = line(l, 4);
   v.userName = line(l, 10);
@@ -82,7 +87,7 @@ DropFileValues readCallinfo(const Lines& l, std::string_view) {
   v.connectionText = code;
   v.minutesLeftText = line(l, 5);
   v.emulationCode = line(l, 6) == "MONO" ? "" : "1";
-  v.comPortText = line(l, 28) == "LOCAL" ? "0" : lastCharacter(line(l, 29));
+  v.comPortText = line(l, 28) == "LOCAL" ? "0" : portNumberText(line(l, 29));
   return v;
 }
 
@@ -120,16 +125,63 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
   return v;
 }
 
+// DOOR32.SYS's emulation codes: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP and 4 MaxGfx drawn as ANSI.
+std::string door32Emulation(std::string_view code) {
+  static constexpr std::array<std::string_view, 5> kCodes = {"0", "1", "2", "1", "1"};
+  code = trimmed(code);
+  if (code.size() != 1 || code[0] < '0' || code[0] > '4') return "0";
+  return std::string(kCodes[static_cast<std::size_t>(code[0] - '0')]);
+}
+
+// The name is the handle, or the real name when the handle line is empty.
+DropFileValues readDoor32(const Lines& l, std::string_view) {
+  DropFileValues v;
+  v.comPortText = trimmed(line(l, 1)) == "0" ? "0" : "1";
+  v.connectionText = line(l, 3) + " Baud";
+  v.userName = trimmed(line(l, 7)).empty() ? line(l, 6) : line(l, 7);
+  v.minutesLeftText = line(l, 9);
+  v.emulationCode = door32Emulation(line(l, 10));
+  v.ownNodeNumber = line(l, 11);
+  return v;
+}
+
+// Comm type 0 is a local session; 1 a serial line and 2 a telnet connection, both on the handle
+// of line 2, which the BBS passed to the door.
+std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
+  std::string_view type = trimmed(line(l, 1)), handle = trimmed(line(l, 2));
+  if (type == "0") return std::nullopt;
+  LineAddress address;
+  if (type != "1" && type != "2") {
+    address.kind = LineAddress::Kind::Invalid;
+    address.reason = std::string(path) + ": the comm type \"" + line(l, 1) +
+                     "\" on line 1 is not 0 (local), 1 (serial) or 2 (telnet)";
+    return address;
+  }
+  int fd = -1;
+  auto [end, ec] = std::from_chars(handle.data(), handle.data() + handle.size(), fd);
+  if (handle.empty() || ec != std::errc() || end != handle.data() + handle.size() || fd < 0) {
+    address.kind = LineAddress::Kind::Invalid;
+    address.reason = std::string(path) + ": the comm handle \"" + line(l, 2) +
+                     "\" on line 2 is not the number of an open handle";
+    return address;
+  }
+  address.kind = type == "1" ? LineAddress::Kind::Handle : LineAddress::Kind::Telnet;
+  address.inFd = address.outFd = fd;
+  return address;
+}
+
 struct DropFileFormat {
   std::string_view name;
   bool (*nameTest)(std::string_view upperPath);
   std::size_t lineCount;  // text lines read; 0 for a format read by bytes
   std::size_t byteCount;
   DropFileValues (*read)(const Lines& lines, std::string_view fileName);
+  // The line the file names itself; null for a format that names only a port.
+  std::optional<LineAddress> (*line)(const Lines& lines, std::string_view path) = nullptr;
 };
 
 // Type n is entry n - 1.
-constexpr std::array<DropFileFormat, 7> kFormats = {{
+constexpr std::array<DropFileFormat, 8> kFormats = {{
     {"DORINFO1.DEF", [](std::string_view p) { return contains(p, "DORINFO"); }, 12, 0, readDorinfo},
     {"DOOR.SYS", [](std::string_view p) { return contains(p, "DOOR.SYS"); }, 20, 0, readDoorSys},
     {"INFO.BBS", [](std::string_view p) { return p.ends_with("INFO.BBS"); }, 9, 0, readInfoBbs},
@@ -137,6 +189,7 @@ constexpr std::array<DropFileFormat, 7> kFormats = {{
     {"SFDOORS.DAT", [](std::string_view p) { return contains(p, "SF") && contains(p, ".DAT"); }, 11, 0, readSfdoors},
     {"CHAIN.TXT", [](std::string_view p) { return contains(p, "CHAIN.TXT"); }, 32, 0, readChainTxt},
     {"PCBOARD.SYS", [](std::string_view p) { return contains(p, "PCBOARD"); }, 0, 127, readPcboard},
+    {"DOOR32.SYS", [](std::string_view p) { return contains(p, "DOOR32.SYS"); }, 11, 0, readDoor32, door32Line},
 }};
 
 std::string_view lastComponent(std::string_view path) {
@@ -204,15 +257,21 @@ DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string
     }
   }
   result.values = format.read(lines, lastComponent(upperPath));
+  if (format.line) result.line = format.line(lines, upperPath);
   result.status = DropFileResult::Status::Read;
   return result;
 }
 
+std::string portNumberText(std::string_view line) {
+  line = trimmed(line);
+  if (line.size() >= 3 && upper(line.substr(0, 3)) == "COM") line.remove_prefix(3);
+  auto digits = line.find_first_not_of("0123456789");
+  return std::string(line.substr(0, digits));
+}
+
 std::optional<int> ownNodeFrom(std::string_view text) {
-  auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  auto last = text.find_last_not_of(' ');
-  text = text.substr(first, last - first + 1);
+  text = trimmed(text);
+  if (text.empty()) return std::nullopt;
   if (text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   int n = std::stoi(std::string(text));

@@ -1,26 +1,55 @@
 // kivot: the who's-online door. The BBS starts it with the path of the caller's drop file.
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <exception>
-#include <optional>
 
 #include "door/door.h"
 #include "platform/host_platform.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kivot DROPFILE\n"
+    "       kivot --help | --version\n"
+    "\n"
+    "The who's-online door for multi-node BBSes: the BBS starts it for one caller with the path of\n"
+    "the caller's drop file (DORINFO<n>.DEF, DOOR.SYS, DOOR32.SYS, INFO.BBS, CALLINFO.BBS,\n"
+    "SFDOORS.DAT, CHAIN.TXT or PCBOARD.SYS). Without a drop file it runs a local session.\n"
+    "\n"
+    "The caller's line:\n"
+    "  KIVOT_LINE     the line, whatever the drop file says: a device path, fd:<k>, telnet:<k>,\n"
+    "                 stdio, or tcp:<host>:<port> to connect to a BBS that listens for the door\n"
+    "  KIVOT_COM<n>   the line of com port n when neither KIVOT_LINE nor DOOR32.SYS names one\n"
+    "                 (the same values; unset: /dev/ttyS<n-1>)\n"
+    "  KIVOT_NODE     the caller's node, 1 to 255, for drop files that do not say it\n"
+    "  KIVOT_CHARSET  what the caller's terminal takes: cp437 (the default), utf-8, or auto to\n"
+    "                 ask the terminal\n"
+    "Files:\n"
+    "  RA             RemoteAccess's directory (USERON.BBS, USERDOES.<n>, OTHER.<n>)\n"
+    "  FLAXU          the directory of KIVOT.CFG\n"
+    "  KIVOT          the directory of HEADER.ANS\n"
+    "  KIVOT_DRIVE_X  the directory that DOS drive X: stands for in any path\n"
+    "\n"
+    "Exit status: 0 when the call ended as it should, 1 when the door could not run.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kivot;
-  const char* charsetSetting = std::getenv("KIVOT_CHARSET");
-  const std::optional<LineCharset> charset = parseLineCharset(charsetSetting ? charsetSetting : "");
-  if (!charset) {
-    std::fprintf(stderr, "kivot: KIVOT_CHARSET=%s is not a charset the door knows; use %.*s\n", charsetSetting,
-                 static_cast<int>(kLineCharsetChoices.size()), kLineCharsetChoices.data());
-    return door::kExitFailure;
+  // Only the first word: a drop file's path never begins with two dashes.
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+    if (std::strcmp(argv[1], "--version") == 0)
+      std::fputs("kivot " KIVOT_VERSION "\n", stdout);
+    else
+      std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 ? 0 : door::kExitFailure;
   }
   try {
-    door::DoorStart start = door::doorStartFromPath(door::dropFilePathFromArgs(argc, argv));
+    door::DoorStart start = door::doorStartFromPath(door::dropFilePathFromArgs(argc, argv), door::processEnvironment());
+    door::connectCallerLine(start.caller);
     // A door that only says why it cannot run ends at once, and the local screen would go with it:
     // headless, the message goes to standard error and stays on the SysOp's terminal.
-    HostPlatform host(door::callerPortOf(start), door::runsCall(start), door::lineTextOf(start, *charset));
+    HostPlatform host(start.caller.line, door::runsCall(start), door::lineTextOf(start));
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();
     door::runDoor(host.platform(), start, options);

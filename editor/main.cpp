@@ -14,7 +14,7 @@
 int main() {
   kivot::editor::EditorOutcome outcome;
   try {
-    kivot::HostPlatform host(0);
+    kivot::HostPlatform host;
     outcome = kivot::editor::runEditor(host.platform(), [](const char* name) { return std::getenv(name); });
   } catch (const kivot::ProgramEnd& end) {
     return end.exitCode;

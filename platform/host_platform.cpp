@@ -32,10 +32,10 @@ class LateNotes {
   std::vector<std::string> notes_;
 };
 
-HostConsoleOptions consoleOptions(int callerPort, bool wantConsole) {
+HostConsoleOptions consoleOptions(const LineAddress& callerLine, bool wantConsole) {
   HostConsoleOptions options;
   options.headless = !wantConsole;
-  options.terminalCarriesCaller = callerPort > 0 && HostComm::portUsesConsole(callerPort);
+  options.terminalCarriesCaller = HostComm::lineUsesConsole(callerLine);
   return options;
 }
 
@@ -67,8 +67,10 @@ struct HostPlatform::Parts {
   Platform platform{clock, waiter, console, line};
 };
 
-HostPlatform::HostPlatform(int callerPort, bool wantConsole, const LineTextSettings& lineText)
-    : parts_(std::make_unique<Parts>(consoleOptions(callerPort, wantConsole), lineText)) {}
+HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole, const LineTextSettings& lineText)
+    : parts_(std::make_unique<Parts>(consoleOptions(callerLine, wantConsole), lineText)) {
+  parts_->comm.useLine(std::move(callerLine));
+}
 
 HostPlatform::~HostPlatform() = default;
 

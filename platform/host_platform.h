@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/comm/line_address.h"
 #include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
@@ -11,11 +12,11 @@ namespace kivot {
 
 class HostPlatform {
  public:
-  // callerPort: the port the caller will be on (0: none), so that a console terminal that carries
-  // the caller (KIVOT_COM<n>=stdio, or the same device) is not taken for the SysOp's screen.
-  // wantConsole false: always headless (programs without a local screen). lineText: the caller's
-  // charset and as much of the emulation as the line needs.
-  explicit HostPlatform(int callerPort, bool wantConsole = true, const LineTextSettings& lineText = {});
+  // callerLine: the line the caller is on, as the program's start-up chose it (none: a local
+  // session); a console terminal that carries the caller (stdio, or the same device) is not taken
+  // for the SysOp's screen. wantConsole false: always headless (programs without a local screen).
+  // lineText: the caller's charset and as much of the emulation as the line needs.
+  explicit HostPlatform(LineAddress callerLine = {}, bool wantConsole = true, const LineTextSettings& lineText = {});
   ~HostPlatform();
   HostPlatform(const HostPlatform&) = delete;
   HostPlatform& operator=(const HostPlatform&) = delete;

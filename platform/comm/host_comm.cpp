@@ -75,18 +75,27 @@ bool isSameTerminal(int fd, const std::string& devicePath) {
 
 HostComm::HostComm(std::chrono::milliseconds stallLimit) : stallLimit_(stallLimit) {}
 
-HostComm::~HostComm() { closePort(); }
+HostComm::~HostComm() {
+  closePort();
+  useLine({});
+}
+
+void HostComm::useLine(LineAddress line) {
+  closePort();
+  if (line_.kind == LineAddress::Kind::Tcp && line_.inFd >= 0) ::close(line_.inFd);
+  line_ = std::move(line);
+}
 
 std::uint16_t HostComm::fossilProbe(int port) {
-  return lineAddressForPort(port).passedIn() ? kFossilSignature : 0;
+  return port != 0 && line_.passedIn() ? kFossilSignature : 0;
 }
 
 void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, long speed,
                         int flowControl, bool fossil) {
   closePort();
   portStatus = 0;
-  LineAddress address = lineAddressForPort(port);
-  if (address.kind == LineAddress::Kind::None) return;
+  if (port == 0 || line_.kind == LineAddress::Kind::None) return;
+  const LineAddress& address = line_;
 
   open_ = true;
   decoder_ = TelnetDecoder();
@@ -151,19 +160,17 @@ bool HostComm::attach(const LineAddress& address) {
       ownsFd_ = true;
       return true;
     }
+    case LineAddress::Kind::Tcp:
+      if (address.inFd < 0) {
+        note("the caller's line " + address.host + ":" + std::to_string(address.tcpPort) + " is not connected");
+        return false;
+      }
+      inFd_ = outFd_ = address.inFd;
+      return true;
     default:
-      for (int fd : {address.inFd, address.outFd}) {
-        int flags = ::fcntl(fd, F_GETFD);
-        if (flags < 0) {
-          note("handle " + std::to_string(fd) + " of the caller's line is not open");
-          return false;
-        }
-        // A handle the BBS passed came through exec, which closes the close-on-exec ones: this one
-        // is the program's own (the console's terminal, say), never the caller's line.
-        if (flags & FD_CLOEXEC) {
-          note("handle " + std::to_string(fd) + " of the caller's line was not passed to the door");
-          return false;
-        }
+      if (auto problem = inheritedHandleProblem(address)) {
+        note(*problem);
+        return false;
       }
       inFd_ = address.inFd;
       outFd_ = address.outFd;
@@ -389,8 +396,7 @@ void HostComm::setDtr(bool on) {
   lose();
 }
 
-bool HostComm::portUsesConsole(int port) {
-  LineAddress address = lineAddressForPort(port);
+bool HostComm::lineUsesConsole(const LineAddress& address) {
   switch (address.kind) {
     case LineAddress::Kind::Stdio:
       return true;

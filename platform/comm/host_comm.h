@@ -1,14 +1,16 @@
 #pragma once
-// The serial-port kit on Linux, for every kind of line KIVOT_COM<n> can name (line_address.h):
+// The serial-port kit on Linux, for every kind of line an address can name (line_address.h). The
+// program's start-up decides which line carries the caller and hands it over with useLine; the
+// driver then opens any port but 0 on it.
 //
 // - A device (serial line, USB modem, pseudo-terminal) is opened by the door and put in raw mode
 //   with the speed as found. Where it has modem lines, DCD is the carrier and DTR is driven through
 //   the modem-control ioctls; a pseudo-terminal has none, so its line is lost once the other end
 //   hangs up. Close puts back the settings and the modem lines found at open.
-// - A handle passed in (fd:, telnet:, stdio) is already driven for the door: the FOSSIL probe
-//   answers 1954h. A terminal handle is still put in raw mode for the call (a cooked terminal
-//   would hold keys back until Enter and echo them twice); close puts its settings back. Dropping
-//   DTR on a socket hangs the connection up.
+// - A handle passed in (fd:, telnet:, stdio) or a connection made at start-up (tcp:) is already
+//   driven for the door: the FOSSIL probe answers 1954h. A terminal handle is still put in raw
+//   mode for the call (a cooked terminal would hold keys back until Enter and echo them twice);
+//   close puts its settings back. Dropping DTR on a socket hangs the connection up.
 //
 // A lost line (DCD off, end of file, EIO, POLLHUP, a reset, SIGHUP on the controlling terminal)
 // reads as carrier lost; writes to it are dropped at once. Output waits while the line is slow,
@@ -43,6 +45,10 @@ class HostComm final : public Comm {
   HostComm(const HostComm&) = delete;
   HostComm& operator=(const HostComm&) = delete;
 
+  // The caller's line, for the ports the driver opens (port 0 is always no line). A connection
+  // made at start-up (tcp:) becomes the kit's: it is closed when the kit goes.
+  void useLine(LineAddress line);
+
   std::uint16_t fossilProbe(int port) override;
   void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
                 bool fossil) override;
@@ -59,9 +65,9 @@ class HostComm final : public Comm {
   int pollFd() const override { return open_ && !lost_ ? inFd_ : -1; }
   int lineFd() const override;
 
-  // True when port's line would be the program's own terminal (stdio, fd:0, fd:1, or the very
+  // True when the line would be the program's own terminal (stdio, fd:0, fd:1, or the very
   // terminal of standard input or output), so the console must stay headless.
-  static bool portUsesConsole(int port);
+  static bool lineUsesConsole(const LineAddress& line);
 
   // Where the kit's notes for the SysOp go (a line that cannot be used); standard error unless set.
   void setNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
@@ -93,6 +99,7 @@ class HostComm final : public Comm {
   void consume(const char* bytes, std::size_t n, bool keepData);
 
   std::chrono::milliseconds stallLimit_;
+  LineAddress line_;
   bool open_ = false;
   bool lost_ = false;
   bool carrierWatch_ = false;

@@ -1,37 +1,50 @@
 #pragma once
-// What carries the caller for port n: the value of KIVOT_COM<n> (or /dev/ttyS<n-1> when it is unset
-// or empty), read as one of the line kinds:
+// What carries the caller: a line address, read from a value such as KIVOT_LINE or KIVOT_COM<n>
+// hold (which value applies is the program's start-up's to decide; nothing here reads the
+// environment). The line kinds:
 //   /path/of/device   a serial line, USB modem or pseudo-terminal that the door opens itself
 //   fd:<k>            a handle the BBS opened and passed (a tty or a socket)
 //   telnet:<k>        the same, on a telnet connection
 //   stdio             the caller on standard input (0) and standard output (1)
+//   tcp:<host>:<port> a BBS that listens for the door: the door connects at start-up
 // Anything else is refused with a reason for the SysOp.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kivot {
 
 struct LineAddress {
-  enum class Kind { None, Device, Handle, Telnet, Stdio, Invalid };
+  enum class Kind { None, Device, Handle, Telnet, Stdio, Tcp, Invalid };
   Kind kind = Kind::None;
   std::string path;  // Device
-  int inFd = -1;     // Handle, Telnet, Stdio
+  int inFd = -1;     // Handle, Telnet, Stdio; Tcp once connected
   int outFd = -1;
+  std::string host;  // Tcp
+  int tcpPort = 0;
   std::string reason;  // Invalid: what is wrong, for the SysOp
 
-  // The line is driven for the door by whoever passed it (the FOSSIL analogue).
+  // The line is driven for the door by whoever passed it or listens for it (the FOSSIL analogue).
   bool passedIn() const {
-    return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio;
+    return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio || kind == Kind::Tcp;
   }
+  // A handle the door inherited (not one it opens or connects itself).
+  bool inherited() const { return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio; }
 };
 
-// The line named by a KIVOT_COM value (empty: the default device of the port).
+// The line a value names; `source` says where the value came from ("KIVOT_LINE"), for the reason
+// of a value that names no line.
+LineAddress parseLineValue(std::string_view source, std::string_view value);
+
+// The line of port n from its KIVOT_COM<n> value: empty is the port's serial device
+// /dev/ttyS<n-1>; port 0 is no line.
 LineAddress parseLineAddress(int port, std::string_view value);
 
-// The line of port n as the environment names it; port 0 is no line.
-LineAddress lineAddressForPort(int port);
-
 std::string portVariable(int port);  // "KIVOT_COM<n>"
+
+// Why an inherited handle of the address cannot carry the caller (not open, or one the program
+// opened itself, which exec would have closed), or nothing when it can.
+std::optional<std::string> inheritedHandleProblem(const LineAddress& address);
 
 }  // namespace kivot

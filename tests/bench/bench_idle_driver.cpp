@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
     std::perror("socketpair");
     return 1;
   }
-  setenv("KIVOT_COM1", ("fd:" + std::to_string(line[0])).c_str(), 1);
-
-  kivot::HostPlatform host(1, false);
+  kivot::HostPlatform host(kivot::parseLineAddress(1, "fd:" + std::to_string(line[0])), false);
   CountingWaiter waiter(host.platform().waiter);
   kivot::Platform platform{host.platform().clock, waiter, host.platform().console, host.platform().comm};
   kivot::Driver driver(platform);

@@ -1,4 +1,4 @@
-// The seven drop-file readers from small fixtures, the name tests in their order, and the ends of
+// The eight drop-file readers from small fixtures, the name tests in their order, and the ends of
 // a drop file that cannot be used.
 #include <gtest/gtest.h>
 
@@ -40,6 +40,8 @@ TEST(DropFileName, TestsRunInOrderAndTheLastMatchWins) {
       {"C:\\BBS\\SFDOORS.DAT", 5},      {"D:\\SF\\NODE1.DAT", 5},      {"C:\\WWIV\\CHAIN.TXT", 6},
       {"C:\\PCB\\PCBOARD.SYS", 7},      {"C:\\BBS\\USERS.BBS", 0},     {"", 0},
       {"/BBS/NODE3/DOOR.SYS", 2},       {"C:\\SF\\DOOR.SYS", 2},       {"C:\\INFO.BBS\\X", 0},
+      {"/SBBS/NODE1/DOOR32.SYS", 8},    {"C:\\SF\\DOOR32.SYS", 8},     {"/BBS/DOOR32.SYS/DOOR.SYS", 8},
+      {"/BBS/DOOR32.TXT", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(dropFileType(c.path), c.type) << c.path;
 }
@@ -80,6 +82,82 @@ TEST(DropFileReaders, DoorSys) {
     EXPECT_EQ(v.comPortText, c.port) << c.line1;
     EXPECT_EQ(v.emulationCode, c.emulation) << c.line20;
   }
+}
+
+TEST(DropFileReaders, WholePortNumbers) {
+  struct Case {
+    const char* line;
+    const char* port;
+  } cases[] = {
+      {"COM1:", "1"}, {"COM9:", "9"}, {"COM12:", "12"}, {"COM0:", "0"}, {"COM", ""}, {"COM255", "255"},
+      {"com3:", "3"}, {" COM4 ", "4"}, {"7", "7"},     {"COM1,2400", "1"}, {"LOCAL", ""}, {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(portNumberText(c.line), c.port) << c.line;
+  // Each reader that names the port in a line of its own takes the whole number.
+  EXPECT_EQ(readFrom(linesFile(20, {{1, "COM12:"}}), "DOOR.SYS").comPortText, "12");
+  EXPECT_EQ(readFrom(linesFile(12, {{4, "COM12"}}), "DORINFO1.DEF").comPortText, "12");
+  EXPECT_EQ(readFrom(linesFile(29, {{29, "COM12"}}), "CALLINFO.BBS").comPortText, "12");
+  EXPECT_EQ(readFrom(linesFile(9, {{3, "12"}}), "INFO.BBS").comPortText, "12");
+  EXPECT_EQ(readFrom(linesFile(11, {{6, "12"}}), "SFDOORS.DAT").comPortText, "12");
+  EXPECT_EQ(readFrom(linesFile(32, {{21, "12"}}), "CHAIN.TXT").comPortText, "12");
+}
+
+// The eleven lines: comm type, handle, baud, BBS, user record, real name, handle, security,
+// minutes, emulation, node.
+std::string door32(const std::string& type, const std::string& handle, const std::string& alias = "Jo",
+                   const std::string& emulation = "1") {
+  return linesFile(11, {{1, type}, {2, handle}, {3, "115200"}, {4, "Test BBS"}, {5, "42"}, {6, "JOHN DOE"},
+                        {7, alias}, {8, "100"}, {9, "45"}, {10, emulation}, {11, "3"}});
+}
+
+TEST(DropFileReaders, Door32Values) {
+  EXPECT_EQ(readFrom(door32("2", "7"), "/SBBS/NODE3/DOOR32.SYS"),
+            (DropFileValues{"Jo", "115200 Baud", "1", "1", "45", "3"}));
+  // The handle names the caller; without one, the real name does.
+  EXPECT_EQ(readFrom(door32("2", "7", ""), "DOOR32.SYS").userName, "JOHN DOE");
+  EXPECT_EQ(readFrom(door32("2", "7", "   "), "DOOR32.SYS").userName, "JOHN DOE");
+  struct Case {
+    const char* code;
+    const char* emulation;
+  } cases[] = {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "1"}, {"4", "1"}, {" 2 ", "2"}, {"5", "0"}, {"", "0"}, {"x", "0"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(readFrom(door32("1", "3", "Jo", c.code), "DOOR32.SYS").emulationCode, c.emulation) << c.code;
+  // Lines beyond the eleventh are the BBS's own.
+  EXPECT_EQ(readFrom(door32("2", "7") + "extra\r\nlines\r\n", "DOOR32.SYS").userName, "Jo");
+}
+
+TEST(DropFileReaders, Door32NamesTheLineItself) {
+  using Kind = LineAddress::Kind;
+  struct Case {
+    const char* type;
+    const char* handle;
+    const char* port;
+    std::optional<Kind> kind;
+    int fd;
+  } cases[] = {
+      {"0", "0", "0", std::nullopt, -1},  {"0", "junk", "0", std::nullopt, -1}, {"1", "5", "1", Kind::Handle, 5},
+      {"2", "3", "1", Kind::Telnet, 3},  {" 2 ", " 12 ", "1", Kind::Telnet, 12}, {"2", "-1", "1", Kind::Invalid, -1},
+      {"2", "", "1", Kind::Invalid, -1}, {"1", "3a", "1", Kind::Invalid, -1},     {"3", "3", "1", Kind::Invalid, -1},
+      {"", "3", "1", Kind::Invalid, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "/" + c.handle);
+    auto reader = files::TextReader::fromBytes(door32(c.type, c.handle), "/BBS/DOOR32.SYS");
+    DropFileResult r = readDropFileFrom(reader, 8, "/BBS/DOOR32.SYS");
+    ASSERT_EQ(r.status, DropFileResult::Status::Read) << r.problem;
+    EXPECT_EQ(r.values.comPortText, c.port);
+    ASSERT_EQ(r.line.has_value(), c.kind.has_value());
+    if (!r.line) continue;
+    EXPECT_EQ(r.line->kind, *c.kind);
+    EXPECT_EQ(r.line->inFd, c.fd);
+    EXPECT_EQ(r.line->outFd, c.fd);
+    if (r.line->kind == Kind::Invalid) {
+      EXPECT_EQ(r.line->reason.find("/BBS/DOOR32.SYS: the comm "), 0u) << r.line->reason;
+    }
+  }
+  // The other formats name only a port.
+  auto reader = files::TextReader::fromBytes(linesFile(20, {{1, "COM1:"}}), "DOOR.SYS");
+  EXPECT_FALSE(readDropFileFrom(reader, 2, "DOOR.SYS").line);
 }
 
 TEST(DropFileReaders, InfoBbs) {
@@ -144,6 +222,7 @@ TEST(DropFileReaders, TooShortNamesTheFileAndWhatIsMissing) {
       {"C:\\BBS\\DOOR.SYS", "", "C:\\BBS\\DOOR.SYS ends after 0 of the 20 lines of DOOR.SYS"},
       {"CHAIN.TXT", linesFile(31, {}), "CHAIN.TXT ends after 31 of the 32 lines of CHAIN.TXT"},
       {"PCBOARD.SYS", std::string(126, ' '), "PCBOARD.SYS is shorter than the 127 bytes of PCBOARD.SYS"},
+      {"/BBS/DOOR32.SYS", linesFile(10, {}), "/BBS/DOOR32.SYS ends after 10 of the 11 lines of DOOR32.SYS"},
   };
   for (const Case& c : cases) {
     auto reader = files::TextReader::fromBytes(c.bytes, c.path);
@@ -172,6 +251,13 @@ TEST(DropFile, FoundThroughDosPathsOrNotFound) {
   EXPECT_EQ(readDropFile(dir.path() + "/USERS.BBS").status, DropFileResult::Status::NotFound);
   dir.mkdir("chain.txt");
   EXPECT_EQ(readDropFile(dir.path() + "/CHAIN.TXT").status, DropFileResult::Status::NotFound);
+  // Linux BBSes write DOOR32.SYS in lower case.
+  dir.write("node1/door32.sys", door32("2", "9"));
+  DropFileResult d32 = readDropFile(dir.path() + "/NODE1/DOOR32.SYS");
+  ASSERT_EQ(d32.status, DropFileResult::Status::Read) << d32.problem;
+  EXPECT_EQ(d32.type, 8);
+  ASSERT_TRUE(d32.line);
+  EXPECT_EQ(d32.line->inFd, 9);
 }
 
 TEST(DropFile, OwnNodeOnlyWhenItNamesANode) {

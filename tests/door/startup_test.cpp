@@ -193,35 +193,3 @@ TEST_F(StartupTest, HeadlessReportGoesToTheNoteWithoutWaiting) {
 
 }  // namespace
 }  // namespace kivot::door::test
-
-namespace kivot::door::test {
-namespace {
-
-// The line learns the charset as set and as much of the emulation as it needs: AVATAR's commands,
-// and whether the terminal may be asked (a local session has no line to ask).
-TEST_F(StartupTest, TheLineGetsTheCharsetAndTheEmulation) {
-  dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR"));
-  dir.mkdir("ASCII");
-  dir.mkdir("LOCAL");
-  dir.write("ASCII/DOOR.SYS", doorSys("1", "3", "JOHN DOE", "NG"));
-  dir.write("LOCAL/DOOR.SYS", doorSys("0", "3", "JOHN DOE", "GR"));
-  dir.write("DORINFO1.DEF", "B\r\nS\r\nO\r\nCOM1\r\n2400 BAUD\r\n0\r\nJOHN\r\nDOE\r\nX\r\n2\r\n100\r\n60\r\n");
-  struct Case {
-    std::string file;
-    LineTerminal terminal;
-  } cases[] = {
-      {"DOOR.SYS", LineTerminal::Ansi},
-      {"ASCII/DOOR.SYS", LineTerminal::Plain},
-      {"LOCAL/DOOR.SYS", LineTerminal::Plain},
-      {"DORINFO1.DEF", LineTerminal::Avatar},
-  };
-  for (const Case& c : cases) {
-    LineTextSettings s = lineTextOf(doorStartFromPath(upper(dir.file(c.file))), LineCharset::Auto);
-    EXPECT_EQ(s.charset, LineCharset::Auto) << c.file;
-    EXPECT_EQ(s.terminal, c.terminal) << c.file;
-  }
-  EXPECT_EQ(lineTextOf(doorStartFromPath(""), LineCharset::Utf8).terminal, LineTerminal::Plain);
-}
-
-}  // namespace
-}  // namespace kivot::door::test

@@ -169,8 +169,8 @@ TEST_F(DoorCharset, ASettingTheDoorDoesNotKnowIsRefused) {
   o.console = false;
   Program p(o);
   EXPECT_EQ(p.waitExit(), 1);
-  EXPECT_NE(p.stderrBytes().find("KIVOT_CHARSET=latin-1"), std::string::npos) << p.stderrBytes();
-  EXPECT_NE(p.stderrBytes().find("cp437, utf-8 or auto"), std::string::npos);
+  EXPECT_NE(p.stderrBytes().find("KIVOT_CHARSET=\"latin-1\": the charset must be cp437, utf-8 or auto"), std::string::npos)
+      << p.stderrBytes();
   EXPECT_EQ(p.callerBytes(), "");
 }
 

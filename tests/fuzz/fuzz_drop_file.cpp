@@ -1,4 +1,5 @@
-// The drop-file readers on any bytes: the first byte chooses the format, the rest is the file.
+// The drop-file readers on any bytes: the first byte chooses the format (its value mod 8, in the
+// order of the types), the rest is the file.
 // Every input is either read or refused with a message naming the file; nothing else happens.
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static const char* const kPaths[] = {"C:\\RA\\DORINFO1.DEF", "C:\\BBS\\DOOR.SYS", "C:\\BBS\\INFO.BBS",
                                        "C:\\WC\\CALLINFO.BBS", "C:\\SF\\SFDOORS.DAT", "C:\\WWIV\\CHAIN.TXT",
-                                       "C:\\PCB\\PCBOARD.SYS"};
-  int type = data[0] % 7 + 1;
+                                       "C:\\PCB\\PCBOARD.SYS", "/SBBS/NODE1/DOOR32.SYS"};
+  int type = data[0] % 8 + 1;
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   auto reader = kivot::files::TextReader::fromBytes(bytes, kPaths[type - 1]);
   auto result = kivot::door::readDropFileFrom(reader, type, kPaths[type - 1]);
@@ -22,6 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (type == 7 && (result.values.userName.size() > 25 || result.values.comPortText.size() != 1)) __builtin_trap();
     auto node = kivot::door::ownNodeFrom(result.values.ownNodeNumber);
     if (node && (*node < 1 || *node > 255)) __builtin_trap();
+    // Only DOOR32.SYS names a line: a handle of 0 or more, or why not, naming the file; a local
+    // session names none and is port 0.
+    using Kind = kivot::LineAddress::Kind;
+    if (result.line && type != 8) __builtin_trap();
+    if (result.line && result.line->kind == Kind::Invalid && result.line->reason.find(kPaths[type - 1]) != 0)
+      __builtin_trap();
+    if (result.line && result.line->kind != Kind::Invalid &&
+        ((result.line->kind != Kind::Handle && result.line->kind != Kind::Telnet) || result.line->inFd < 0))
+      __builtin_trap();
+    if (type == 8 && !result.line && result.values.comPortText != "0") __builtin_trap();
+    for (char c : result.values.comPortText)
+      if ((type == 1 || type == 2 || type == 4) && (c < '0' || c > '9')) __builtin_trap();
   }
   return 0;
 }

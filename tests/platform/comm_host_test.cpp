@@ -64,13 +64,12 @@ std::string readDoor(HostComm& comm, std::size_t want) {
 class HostCommTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    ::unsetenv("KIVOT_COM1");
     for (int fd : fds_) ::close(fd);
   }
 
   // Opens port 1 on the line `value` names.
   int open(HostComm& comm, const std::string& value, bool fossil = false) {
-    ::setenv("KIVOT_COM1", value.c_str(), 1);
+    comm.useLine(parseLineAddress(1, value));
     int status = -1;
     comm.openPort(1, status, 0, 0, 0, 0, fossil);
     comm.setCarrierWatch(1);
@@ -136,8 +135,9 @@ TEST_F(HostCommTest, ProbeAnswersForHandlesPassedIn) {
       {"", 0},
   };
   for (auto [value, answer] : cases) {
-    ::setenv("KIVOT_COM1", value, 1);
+    comm.useLine(parseLineAddress(1, value));
     EXPECT_EQ(comm.fossilProbe(1), answer) << value;
+    EXPECT_EQ(comm.fossilProbe(0), 0) << value;
   }
 }
 
@@ -150,6 +150,32 @@ TEST_F(HostCommTest, HandleCarriesEveryByteBothWays) {
   comm.writeText(allBytes());
   EXPECT_EQ(readCaller(caller, 256), allBytes());
   EXPECT_FALSE(comm.carrierLost());
+}
+
+// A connect-back line arrives connected (close-on-exec, as the program's own): it carries raw
+// bytes, answers the FOSSIL probe, and the kit closes it when it goes.
+TEST_F(HostCommTest, ConnectionMadeAtStartUpIsTheKitsToClose) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  keep(sv[1]);
+  LineAddress line = parseLineValue("KIVOT_LINE", "tcp:127.0.0.1:2323");
+  line.inFd = line.outFd = sv[0];
+  {
+    HostComm comm;
+    comm.useLine(line);
+    EXPECT_EQ(comm.fossilProbe(1), kFossilSignature);
+    int status = 0;
+    comm.openPort(1, status, 0, 0, 0, 0, true);
+    comm.setCarrierWatch(1);
+    EXPECT_FALSE(comm.carrierLost());
+    comm.writeText("a\xFF");
+    EXPECT_EQ(readCaller(sv[1], 2), "a\xFF");  // raw: no telnet
+    writeAll(sv[1], "\xFF\xFB\x01");
+    EXPECT_EQ(readDoor(comm, 3), "\xFF\xFB\x01");
+    comm.closePort();
+    EXPECT_EQ(::fcntl(sv[0], F_GETFD), FD_CLOEXEC) << "still open between calls";
+  }
+  EXPECT_EQ(::fcntl(sv[0], F_GETFD), -1) << "closed with the kit";
 }
 
 TEST_F(HostCommTest, TelnetEscapesTakesOutNegotiationAndLeavesTheSocketAsFound) {
@@ -260,6 +286,7 @@ TEST_F(HostCommTest, PseudoTerminalIsRawWhileOpenAndPutBackAtClose) {
   ASSERT_EQ(::tcgetattr(p.slave, &cooked), 0);
 
   HostComm comm;
+  comm.useLine(parseLineAddress(1, p.path));
   EXPECT_EQ(comm.fossilProbe(1), 0);
   EXPECT_EQ(open(comm, p.path), 0);
   EXPECT_GE(comm.lineFd(), 0);
@@ -289,7 +316,7 @@ TEST_F(HostCommTest, PseudoTerminalIsRawWhileOpenAndPutBackAtClose) {
 TEST_F(HostCommTest, LineSettingsApplyToADeviceTheDoorOpens) {
   Pty p = pty();
   HostComm comm;
-  ::setenv("KIVOT_COM1", p.path.c_str(), 1);
+  comm.useLine(parseLineAddress(1, p.path));
   int status = 0;
   comm.openPort(1, status, 7, 2, 19200, 2, false);
   termios during{};
@@ -300,7 +327,7 @@ TEST_F(HostCommTest, LineSettingsApplyToADeviceTheDoorOpens) {
 
   termios found{};
   ASSERT_EQ(::tcgetattr(p.slave, &found), 0);
-  ::setenv("KIVOT_COM1", ("fd:" + std::to_string(p.slave)).c_str(), 1);
+  comm.useLine(parseLineAddress(1, "fd:" + std::to_string(p.slave)));
   comm.openPort(1, status, 7, 2, 19200, 2, true);
   ASSERT_EQ(::tcgetattr(p.slave, &during), 0);
   EXPECT_EQ(cfgetospeed(&during), cfgetospeed(&found));
@@ -426,7 +453,7 @@ TEST_F(StdioCommTest, PipesCarryTheCallerUntilTheyClose) {
   EXPECT_TRUE(lostAfterClose);
 }
 
-TEST_F(StdioCommTest, PortUsesConsoleWhenTheLineIsTheProgramsTerminal) {
+TEST_F(StdioCommTest, LineUsesConsoleWhenItIsTheProgramsTerminal) {
   Pty console = pty();
   Pty other = pty();
   auto [door, caller] = sockets();
@@ -446,10 +473,10 @@ TEST_F(StdioCommTest, PortUsesConsoleWhenTheLineIsTheProgramsTerminal) {
       {"/nonexistent", false},
   };
   for (const auto& [value, uses] : cases) {
-    ::setenv("KIVOT_COM1", value.c_str(), 1);
-    EXPECT_EQ(HostComm::portUsesConsole(1), uses) << value;
+    EXPECT_EQ(HostComm::lineUsesConsole(parseLineAddress(1, value)), uses) << value;
   }
-  EXPECT_FALSE(HostComm::portUsesConsole(0));
+  EXPECT_FALSE(HostComm::lineUsesConsole(parseLineAddress(0, "stdio")));
+  EXPECT_FALSE(HostComm::lineUsesConsole(parseLineValue("KIVOT_LINE", "tcp:localhost:23")));
 }
 
 // The caller's line is the controlling terminal on standard input and output (one open file, as a
@@ -468,7 +495,6 @@ TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
     if (tty < 0 || ::tcgetsid(tty) != ::getsid(0)) ::_exit(10);
     ::dup2(tty, STDIN_FILENO);
     ::dup2(tty, STDOUT_FILENO);
-    ::setenv("KIVOT_COM1", "stdio", 1);
     struct sigaction before {};
     ::sigaction(SIGHUP, nullptr, &before);
     termios modes{};
@@ -476,6 +502,7 @@ TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
     int flags = ::fcntl(STDIN_FILENO, F_GETFL);
     {
       HostComm comm;
+      comm.useLine(parseLineAddress(1, "stdio"));
       int status = 0;
       comm.openPort(1, status, 0, 0, 0, 0, true);
       if (comm.carrierLost()) ::_exit(11);
@@ -530,8 +557,8 @@ TEST(HostCommSignals, EndingSignalPutsTheLineBackAndStillEndsTheProgram) {
           act.sa_flags = SA_SIGINFO;
           ::sigaction(sig, &act, nullptr);
         }
-        ::setenv("KIVOT_COM1", path.c_str(), 1);
         HostComm comm;
+        comm.useLine(parseLineAddress(1, path));
         int status = 0;
         comm.openPort(1, status, 0, 0, 0, 0, false);
         (void)!::write(ready[1], "R", 1);

@@ -6,7 +6,7 @@ namespace kivot {
 namespace {
 
 TEST(HostPlatform, HeadlessWhenNoConsoleIsWantedAndPortZeroIsNoLine) {
-  HostPlatform host(0, false);
+  HostPlatform host({}, false);
   Platform& p = host.platform();
   EXPECT_TRUE(p.console.headless());
   int status = 0;
@@ -19,8 +19,8 @@ TEST(HostPlatform, HeadlessWhenNoConsoleIsWantedAndPortZeroIsNoLine) {
 }
 
 TEST(HostPlatform, TwoPlatformsInOneProcess) {
-  HostPlatform a(0, false);
-  HostPlatform b(0, false);
+  HostPlatform a({}, false);
+  HostPlatform b({}, false);
   EXPECT_NE(&a.platform().console, &b.platform().console);
 }
 

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/caller_line.h"
 #include "door/driver_setup.h"
 #include "driver/driver.h"
 #include "platform/host_platform.h"
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  kivot::HostPlatform host(options.port);
+  kivot::HostPlatform host(kivot::door::lineOfPort(options.port, kivot::door::processEnvironment()));
   Driver driver(host.platform());
   try {
     DriverTables tables = tablesFor(options);

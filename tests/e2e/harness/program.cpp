@@ -1,6 +1,7 @@
 #include "tests/e2e/harness/program.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -56,7 +57,7 @@ Program::~Program() {
     kill(pid_, SIGKILL);
     reap(true);
   }
-  for (int fd : {pidFd_, consoleFd_, consoleSlave_, stderrFd_, callerFd_, callerSlave_})
+  for (int fd : {pidFd_, consoleFd_, consoleSlave_, stderrFd_, callerFd_, callerSlave_, listenFd_})
     if (fd >= 0) close(fd);
 }
 
@@ -110,6 +111,19 @@ void Program::start() {
       fcntl(callerFd_, F_SETFD, FD_CLOEXEC);
       fcntl(callerSlave_, F_SETFD, FD_CLOEXEC);
       comValue = callerPtyPath_;
+      if (opt_.lineNamedBy == LineNamedBy::DropFile) childLine = callerSlave_;
+      break;
+    }
+    case CallerLine::ConnectBack: {
+      listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t size = sizeof a;
+      if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&a), size) < 0 || listen(listenFd_, 1) < 0 ||
+          getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &size) < 0)
+        fail("listen");
+      comValue = "tcp:127.0.0.1:" + std::to_string(ntohs(a.sin_port));
       break;
     }
   }
@@ -119,7 +133,10 @@ void Program::start() {
     if (keepFromParent(*p)) env.emplace_back(*p);
   env.emplace_back("TERM=xterm");
   std::map<std::string, std::string> extra = opt_.env;
-  if (!comValue.empty()) extra.try_emplace("KIVOT_COM" + std::to_string(opt_.comPort), comValue);
+  if (!comValue.empty()) {
+    if (opt_.lineNamedBy == LineNamedBy::ComPort) extra.try_emplace("KIVOT_COM" + std::to_string(opt_.comPort), comValue);
+    if (opt_.lineNamedBy == LineNamedBy::KivotLine) extra.try_emplace("KIVOT_LINE", comValue);
+  }
   for (const auto& [k, v] : extra) {
     std::string prefix = k + "=";
     std::erase_if(env, [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
@@ -153,7 +170,7 @@ void Program::start() {
     if (childOut >= 0 && childOut != childLine) close(childOut);
     if (childIn >= 0 && childIn != childLine) close(childIn);
   }
-  if (childLine >= 0) close(childLine);
+  if (childLine >= 0 && childLine != callerSlave_) close(childLine);
   pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   setNonBlocking(consoleFd_);
   setNonBlocking(stderrFd_);
@@ -255,14 +272,25 @@ void Program::reap(bool block) {
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+void Program::acceptCaller() {
+  if (listenFd_ < 0) return;
+  int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  callerFd_ = fd;
+  close(listenFd_);
+  listenFd_ = -1;
+}
+
 void Program::pump(int ms) {
-  pollfd fds[4];
+  pollfd fds[5];
   int n = 0;
   fds[n++] = {consoleFd_, POLLIN, 0};
   fds[n++] = {stderrFd_, POLLIN, 0};
   if (callerFd_ >= 0 && !callerClosed_ && !callerPaused_) fds[n++] = {callerFd_, POLLIN, 0};
+  if (listenFd_ >= 0) fds[n++] = {listenFd_, POLLIN, 0};
   if (pidFd_ >= 0 && running()) fds[n++] = {pidFd_, POLLIN, 0};
   poll(fds, static_cast<nfds_t>(n), exitCode_ ? 0 : ms);
+  acceptCaller();
   readAll(kPumpBudget);
   reap(false);
   if (exitCode_) readAll(kEverything);  // what it left behind is all there is

@@ -26,6 +26,15 @@ enum class CallerLine {
   Telnet,     // a socket pair, passed as KIVOT_COM<n>=telnet:3; the harness speaks telnet
   Pty,        // a second pseudo-terminal, KIVOT_COM<n>=/dev/pts/N
   Stdio,      // the caller on standard input and output, KIVOT_COM<n>=stdio (console headless)
+  ConnectBack,  // the harness listens on the loopback and the program connects: tcp:127.0.0.1:<port>
+};
+
+// How the program learns which line is the caller's.
+enum class LineNamedBy {
+  ComPort,    // KIVOT_COM<n>, n the run's comPort
+  KivotLine,  // KIVOT_LINE
+  DropFile,   // nothing in the environment: the drop file names handle 3, which the line is
+              // (a second pseudo-terminal's slave too)
 };
 
 // What the caller's terminal takes text as.
@@ -41,6 +50,7 @@ struct RunOptions {
   bool console = true;                        // false: headless (stdin /dev/null, stdout a pipe)
   CallerLine caller = CallerLine::None;
   int comPort = 1;                            // which KIVOT_COM<n> names the caller's line
+  LineNamedBy lineNamedBy = LineNamedBy::ComPort;
   CallerCharset callerCharset = CallerCharset::Cp437;
   bool callerAnswersCursor = false;           // the caller's terminal answers ESC [ 6 n
   int rows = 25, cols = 80;                   // console size
@@ -108,6 +118,7 @@ class Program {
   // What reaches the caller's terminal: onto its screen, and its answers back onto the line.
   void showCaller(std::string_view bytes);
   void reap(bool block);
+  void acceptCaller();
 
   RunOptions opt_;
   pid_t pid_ = -1;
@@ -117,6 +128,7 @@ class Program {
   int stderrFd_ = -1;
   int callerFd_ = -1;       // our end of the caller's line
   int callerSlave_ = -1;    // the pty slave we keep open until hang-up
+  int listenFd_ = -1;       // ConnectBack: listening until the program has connected
   std::string callerPtyPath_;
   bool callerClosed_ = false;
   bool callerPaused_ = false;

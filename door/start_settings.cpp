@@ -1,0 +1,53 @@
+#include "door/start_settings.h"
+
+#include <cstdlib>
+
+#include "door/drop_file.h"
+
+namespace kivot::door {
+
+namespace {
+
+// Set and not empty: an empty value is taken as unset, as shells leave "VAR=" behind.
+std::optional<std::string> valueOf(const EnvironmentLookup& environment, const char* name) {
+  const char* value = environment(name);
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+std::string refused(const char* name, const std::string& value, const char* why) {
+  return std::string(name) + "=\"" + value + "\": " + why;
+}
+
+}  // namespace
+
+EnvironmentLookup processEnvironment() {
+  return [](const char* name) -> const char* { return std::getenv(name); };
+}
+
+StartSettings readStartSettings(const EnvironmentLookup& environment) {
+  StartSettings settings;
+  auto refuse = [&](std::string why) {
+    if (settings.problem.empty()) settings.problem = std::move(why);
+  };
+  if (auto value = valueOf(environment, "KIVOT_LINE")) {
+    LineAddress line = parseLineValue("KIVOT_LINE", *value);
+    if (line.kind == LineAddress::Kind::Invalid)
+      refuse(line.reason);
+    else
+      settings.line = std::move(line);
+  }
+  if (auto value = valueOf(environment, "KIVOT_NODE")) {
+    settings.node = ownNodeFrom(*value);
+    if (!settings.node) refuse(refused("KIVOT_NODE", *value, "the node must be a number from 1 to 255"));
+  }
+  if (auto value = valueOf(environment, "KIVOT_CHARSET")) {
+    if (auto charset = parseLineCharset(*value))
+      settings.charset = *charset;
+    else
+      refuse(refused("KIVOT_CHARSET", *value, ("the charset must be " + std::string(kLineCharsetChoices)).c_str()));
+  }
+  return settings;
+}
+
+}  // namespace kivot::door
