@@ -1,8 +1,8 @@
 #pragma once
 // What the environment tells the door's start-up besides the drop file, read in one place: the
-// caller's line (KIVOT_LINE), the own node (KIVOT_NODE) and the caller's charset (KIVOT_CHARSET). A value that is set but not valid is
-// refused: the door says why and does not start. A new setting is a member here and a few lines
-// in readStartSettings.
+// caller's line (KIVOT_LINE), the own node (KIVOT_NODE) and the caller's charset (KIVOT_CHARSET).
+// A value that is set but not valid is refused: the door says why and does not start. A new
+// setting is a member here and a few lines in readStartSettings.
 
 #include <functional>
 #include <optional>
