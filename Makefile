@@ -12,6 +12,7 @@ FUZZ_SECONDS ?= 20
 .PHONY: all test unit-test san-test fuzz-test demo bench deps clean
 
 all:
+	@tools/ensure-build-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 

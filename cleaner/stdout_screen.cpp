@@ -5,6 +5,17 @@
 
 namespace kivot::cleaner {
 
+StdoutScreen::StdoutScreen(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigpipeChanged_ = ::sigaction(SIGPIPE, &ignore, &sigpipeFound_) == 0;
+}
+
+StdoutScreen::~StdoutScreen() {
+  if (sigpipeChanged_) ::sigaction(SIGPIPE, &sigpipeFound_, nullptr);
+}
+
 void StdoutScreen::clear() {
   if (terminal_) out_ << "\x1b[H\x1b[2J";
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The cleaner's local screen on Linux: standard output. CP437 text goes out as UTF-8; on a
 // terminal the PC colours become SGR sequences and the screen can be cleared, elsewhere (a pipe,
-// a log file) only the text is written.
+// a log file) only the text is written. A reader that goes away (`nodewash 500 | head -2`) never
+// stops the work: while the screen exists SIGPIPE is ignored, and a failed write only fails the
+// output stream, which writes nothing more.
+
+#include <signal.h>
 
 #include <ostream>
 #include <string_view>
@@ -10,7 +14,10 @@ namespace kivot::cleaner {
 
 class StdoutScreen {
  public:
-  StdoutScreen(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  StdoutScreen(std::ostream& out, bool terminal);
+  ~StdoutScreen();
+  StdoutScreen(const StdoutScreen&) = delete;
+  StdoutScreen& operator=(const StdoutScreen&) = delete;
 
   void clear();
   // Foreground 0 to 15, always on black.
@@ -29,6 +36,8 @@ class StdoutScreen {
  private:
   std::ostream& out_;
   bool terminal_;
+  struct sigaction sigpipeFound_ {};
+  bool sigpipeChanged_ = false;
 };
 
 }  // namespace kivot::cleaner

@@ -79,9 +79,18 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   state.topLine = state.config.topLine();
 
   std::optional<MessageInbox> inbox;
-  if (state.ownNode) inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox);
+  if (state.ownNode)
+    inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
+                  [&state](const std::string& note) { state.platform.console.sysopNote(note); });
   Listing listing(state, inbox ? &*inbox : nullptr);
   listing.run();
+}
+
+// Waits for the SysOp's key; a signal that asked the door to end meanwhile ends it the way a
+// signal ends it anywhere else.
+void waitForSysop(Platform& platform, SysopConsole& sysop, std::optional<int> ms) {
+  sysop.waitForLocalKey(ms);
+  if (int sig = platform.waiter.endRequested()) throw endBySignal(sig);
 }
 
 [[noreturn]] void handleTrappedError(DoorState& state, const TrappedError& error) {
@@ -89,17 +98,17 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   switch (trapAction(error.code, state.checkpoint)) {
     case TrapAction::MissingConfig:
       sysop.printLine("Could Not Find " + state.configDirectory + std::string(kConfigFile) + ".");
-      sysop.waitForLocalKey(kSysopPauseMs);
+      waitForSysop(state.platform, sysop, kSysopPauseMs);
       state.driver.driverShutdown();
     case TrapAction::MissingHeader:
       sysop.printLine("Could Not Find " + state.doorDirectory + std::string(kHeaderFile) + ".");
-      sysop.waitForLocalKey(kSysopPauseMs);
+      waitForSysop(state.platform, sysop, kSysopPauseMs);
       state.driver.driverShutdown();
     case TrapAction::Report:
       break;
   }
   sysop.printErrorReport(error.code, state.checkpoint, error.detail);
-  sysop.waitForLocalKey(std::nullopt);
+  waitForSysop(state.platform, sysop, std::nullopt);
   throw ProgramEnd{kExitFailure};
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/drop_file.h"
+#include "door/listing_entry.h"
 #include "driver/driver.h"
 #include "formats/config_record.h"
 #include "platform/platform.h"
@@ -38,8 +39,7 @@ struct DoorState {
   static constexpr std::size_t kMaxHeaderLines = 100;
 
   std::string nodeStatusPath() const { return raDirectory + "USERON.BBS"; }
-  std::string activityPath(int node) const { return raDirectory + "USERDOES." + std::to_string(node); }
-  std::string labelPath(int node) const { return raDirectory + "OTHER." + std::to_string(node); }
+  std::string activityPath(int node) const { return door::activityPath(raDirectory, node); }
   std::string messagePath(int node) const { return semaphorePath + "NODE" + std::to_string(node) + ".RA"; }
 
   void setColour(ConfigColour which) {

@@ -30,10 +30,10 @@ struct FieldLayout {
 
 constexpr std::array<FieldLayout, 5> kFields = {{
     {0, 1, ConfigColour::Line, "", 3, &EntryValues::nodeText},
-    {0, 7, ConfigColour::Name, "", 35, &EntryValues::name},
-    {0, 44, ConfigColour::Baud, "", 5, &EntryValues::baudText},
-    {0, 51, ConfigColour::Location, "", 25, &EntryValues::location},
-    {1, 7, ConfigColour::Status, "> ", 70, &EntryValues::statusText},
+    {0, 7, ConfigColour::Name, "", kNameColumns, &EntryValues::name},
+    {0, 44, ConfigColour::Baud, "", kBaudColumns, &EntryValues::baudText},
+    {0, 51, ConfigColour::Location, "", kLocationColumns, &EntryValues::location},
+    {1, 7, ConfigColour::Status, "> ", kStatusColumns, &EntryValues::statusText},
 }};
 
 }  // namespace
@@ -66,24 +66,12 @@ void Listing::refresh() {
   waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
-    EntryValues values = entryValues(firstNode + r - 1, records[static_cast<std::size_t>(r - 1)]);
+    EntryValues values = nodeEntry(firstNode + r - 1, records[static_cast<std::size_t>(r - 1)], state_.raDirectory,
+                                   state_.config, &state_.checkpoint);
     state_.checkpoint = checkpoint::kFreeValues;
     drawEntry(r, values);
   }
   drawPrompt();
-}
-
-EntryValues Listing::entryValues(int node, const NodeStatus& record) {
-  if (record.occupied()) {
-    state_.checkpoint = checkpoint::kActivity;
-    auto activity = readActivity(state_.activityPath(node));
-    state_.checkpoint = activity ? checkpoint::kOccupiedValues : checkpoint::kStatusCode;
-    return occupiedEntry(record, activity, state_.config);
-  }
-  state_.checkpoint = checkpoint::kLabel;
-  auto label = readNodeLabel(state_.labelPath(node));
-  state_.checkpoint = label ? checkpoint::kFreeValues : checkpoint::kWaitingForCall;
-  return freeEntry(node, label);
 }
 
 void Listing::drawEntry(int entry, const EntryValues& values) {
@@ -163,13 +151,15 @@ Listing::Next Listing::dispatch(const std::string& key) {
 Listing::Next Listing::lookForMessages() {
   if (!inbox_) return Next::Refresh;
   state_.checkpoint = checkpoint::kMessageFile;
-  std::vector<std::string> lines = inbox_->collect();
-  if (lines.empty()) {
-    state_.checkpoint = checkpoint::kRefresh;
-    return Next::Refresh;
-  }
-  showOnlineMessages(state_, lines);
-  return Next::ShowPage;
+  InboxDelivery messages = inbox_->collect();
+  bool shown = messages.hasText();
+  if (shown) showOnlineMessages(state_, messages);
+  // Only now, with the last stop passed, are the files they came in done with.
+  state_.checkpoint = checkpoint::kMessageFile;
+  inbox_->delivered(messages);
+  if (shown) return Next::ShowPage;
+  state_.checkpoint = checkpoint::kRefresh;
+  return Next::Refresh;
 }
 
 }  // namespace kivot::door

@@ -34,7 +34,6 @@ class Listing {
 
   void showPage();
   void refresh();
-  EntryValues entryValues(int node, const NodeStatus& record);
   void drawEntry(int entry, const EntryValues& values);
   void drawPrompt();
   std::string waitForKey();

@@ -1,5 +1,6 @@
 #include "door/listing_entry.h"
 
+#include "door/checkpoints.h"
 #include "door/text_rules.h"
 #include "files/dos_error.h"
 #include "files/text_file.h"
@@ -39,8 +40,16 @@ std::optional<NodeLabel> readNodeLabel(std::string_view dosPath) {
   return label;
 }
 
+std::string activityPath(std::string_view raDirectory, int node) {
+  return std::string(raDirectory) + "USERDOES." + std::to_string(node);
+}
+
+std::string labelPath(std::string_view raDirectory, int node) {
+  return std::string(raDirectory) + "OTHER." + std::to_string(node);
+}
+
 std::string baudText(unsigned baud) {
-  return rightAligned(baud == 0 ? std::string("Local") : std::to_string(baud), 5);
+  return rightAligned(baud == 0 ? std::string("Local") : std::to_string(baud), kBaudColumns);
 }
 
 std::string nodeText(int node) { return rightAligned(std::to_string(node), 3); }
@@ -48,7 +57,7 @@ std::string nodeText(int node) { return rightAligned(std::to_string(node), 3); }
 EntryValues occupiedEntry(const NodeStatus& record, const std::optional<std::string>& activity,
                           const ConfigRecord& config) {
   EntryValues v;
-  v.statusText = activity ? activity->substr(0, 70) : statusTextOf(record, config);
+  v.statusText = activity ? activity->substr(0, kStatusColumns) : statusTextOf(record, config);
   v.baudText = baudText(record.baud);
   v.nodeText = nodeText(record.nodeNumber);
   v.name = record.userName;
@@ -66,6 +75,23 @@ EntryValues freeEntry(int node, const std::optional<NodeLabel>& label) {
   }
   v.nodeText = nodeText(node);
   return v;
+}
+
+EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDirectory, const ConfigRecord& config,
+                      int* checkpoint) {
+  auto reach = [checkpoint](int step) {
+    if (checkpoint) *checkpoint = step;
+  };
+  if (record.occupied()) {
+    reach(checkpoint::kActivity);
+    auto activity = readActivity(activityPath(raDirectory, node));
+    reach(activity ? checkpoint::kOccupiedValues : checkpoint::kStatusCode);
+    return occupiedEntry(record, activity, config);
+  }
+  reach(checkpoint::kLabel);
+  auto label = readNodeLabel(labelPath(raDirectory, node));
+  reach(label ? checkpoint::kFreeValues : checkpoint::kWaitingForCall);
+  return freeEntry(node, label);
 }
 
 }  // namespace kivot::door

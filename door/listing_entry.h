@@ -2,6 +2,7 @@
 // The values of one entry of the who's-online listing and how they are built: an occupied node
 // from its status record and activity file, a free node from its label file.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ struct NodeLabel {
 
 inline constexpr std::string_view kWaitingForACall = "Waiting For A Call";
 
+// The columns the listing draws the values in; longer values are cut to them.
+inline constexpr std::size_t kNameColumns = 35, kBaudColumns = 5, kLocationColumns = 25, kStatusColumns = 70;
+
+// A node's files beside USERON.BBS in the RemoteAccess directory (raDirectory ends with its
+// separator): the activity file USERDOES.<n> and the label file OTHER.<n>.
+std::string activityPath(std::string_view raDirectory, int node);
+std::string labelPath(std::string_view raDirectory, int node);
+
 // The first line of an activity file, when it exists (an empty file says nothing: empty text).
 std::optional<std::string> readActivity(std::string_view dosPath);
 // The two values of a label file, when it exists; values the file lacks are empty.
@@ -41,5 +50,11 @@ std::string nodeText(int node);
 EntryValues occupiedEntry(const NodeStatus& record, const std::optional<std::string>& activity,
                           const ConfigRecord& config);
 EntryValues freeEntry(int node, const std::optional<NodeLabel>& label);
+
+// What the listing says of node `node` with this record: an occupied node from the record and
+// its activity file, a free one from its label file. `checkpoint`, when given, is set to the
+// door's checkpoint of each step as it begins, so that the error trap knows where a file failed.
+EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDirectory, const ConfigRecord& config,
+                      int* checkpoint = nullptr);
 
 }  // namespace kivot::door

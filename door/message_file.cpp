@@ -1,5 +1,7 @@
 #include "door/message_file.h"
 
+#include <algorithm>
+
 #include "door/text_rules.h"
 
 namespace kivot::door {
@@ -54,29 +56,63 @@ std::optional<std::string> headerText(std::string_view line) {
 
 std::vector<std::string> splitMessageLines(std::string_view bytes, bool completeOnly, std::size_t* consumed) {
   std::vector<std::string> lines;
-  std::string current;
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char c = bytes[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < bytes.size()) {
-        if (bytes[i + 1] == '\n') ++i;
-      } else if (c == '\r' && completeOnly) {
-        break;  // a CR at the very end may yet be followed by its LF
-      }
-      lines.push_back(std::move(current));
-      current.clear();
-      used = i + 1;
-    } else if (c != kCtrlZ) {
-      current += c;
-    }
-  }
-  if (!completeOnly) {
-    if (!current.empty()) lines.push_back(std::move(current));
-    used = bytes.size();
-  }
+  std::size_t used = completeOnly ? completeLinesEnd(bytes) : bytes.size();
+  MessageLineSplitter splitter;
+  auto collect = [&](const MessagePiece& piece) {
+    if (piece.startsLine) lines.emplace_back();
+    lines.back() += piece.text;
+  };
+  splitter.feed(bytes.substr(0, used), collect);
+  if (!completeOnly) splitter.finish(collect);
   if (consumed) *consumed = used;
   return lines;
+}
+
+std::size_t completeLinesEnd(std::string_view bytes, bool lastCrEnds) {
+  for (std::size_t i = bytes.size(); i > 0; --i) {
+    char c = bytes[i - 1];
+    if (c == '\n' || (c == '\r' && (i < bytes.size() || lastCrEnds))) return i;
+  }
+  return 0;
+}
+
+void MessageLineSplitter::feed(std::string_view bytes, const Sink& sink) {
+  static constexpr std::string_view kStops("\r\n\x1a", 3);
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (afterCr_ && bytes[i] == '\n') {
+      afterCr_ = false;
+      ++i;
+      continue;
+    }
+    afterCr_ = false;
+    std::size_t stop = std::min(bytes.find_first_of(kStops, i), bytes.size());
+    std::size_t room = maxPiece_ - current_.size();
+    if (stop - i > room) {  // the piece is full before the line ends
+      current_.append(bytes.substr(i, room));
+      i += room;
+      handOn(false, sink);
+      continue;
+    }
+    current_.append(bytes.substr(i, stop - i));
+    i = stop;
+    if (i == bytes.size()) break;
+    char c = bytes[i++];
+    if (c == kCtrlZ) continue;
+    handOn(true, sink);
+    afterCr_ = c == '\r';
+  }
+}
+
+void MessageLineSplitter::finish(const Sink& sink) {
+  if (!current_.empty() || started_) handOn(true, sink);
+  afterCr_ = false;
+}
+
+void MessageLineSplitter::handOn(bool endsLine, const Sink& sink) {
+  sink(MessagePiece{current_, !started_, endsLine});
+  current_.clear();
+  started_ = !endsLine;
 }
 
 }  // namespace kivot::door

@@ -10,6 +10,7 @@
 // shows "Press (Enter) To Continue: " and waits for Enter.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,5 +34,39 @@ std::optional<std::string> headerText(std::string_view line);
 // message appended behind a DOS end-of-file mark is not lost. With completeOnly, a last line
 // without its line end is left unread; `consumed` tells how many bytes the lines took.
 std::vector<std::string> splitMessageLines(std::string_view bytes, bool completeOnly, std::size_t* consumed = nullptr);
+
+// How many bytes of `bytes` the complete lines take: up to behind the last line end. A CR as the
+// very last byte counts only with `lastCrEnds` (at the end of a file its LF may yet follow; in
+// front of more bytes that are not an LF it ends a line).
+std::size_t completeLinesEnd(std::string_view bytes, bool lastCrEnds = false);
+
+// A piece of a line: a whole line, or, for a line longer than the splitter's piece size, a part
+// of it; the pieces of one line follow each other.
+struct MessagePiece {
+  std::string_view text;
+  bool startsLine;
+  bool endsLine;
+};
+
+// The splitting of splitMessageLines over bytes that come in parts (a file read piece by piece),
+// handing on each line, or each piece of at most `maxPiece` bytes of a longer one, as it is
+// complete. Nothing but the line in progress is kept.
+class MessageLineSplitter {
+ public:
+  using Sink = std::function<void(const MessagePiece&)>;
+  explicit MessageLineSplitter(std::size_t maxPiece = std::string::npos) : maxPiece_(maxPiece) {}
+
+  void feed(std::string_view bytes, const Sink& sink);
+  // The bytes are over: a last line without its line end is handed on.
+  void finish(const Sink& sink);
+
+ private:
+  void handOn(bool endsLine, const Sink& sink);
+
+  std::size_t maxPiece_;
+  std::string current_;
+  bool started_ = false;  // a piece of the current line has been handed on
+  bool afterCr_ = false;  // an LF now belongs to the CR in front of it
+};
 
 }  // namespace kivot::door

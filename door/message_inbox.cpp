@@ -1,65 +1,150 @@
 #include "door/message_inbox.h"
 
-#include "door/message_file.h"
-#include "files/claim_file.h"
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "files/dos_error.h"
 #include "files/text_file.h"
 
 namespace kivot::door {
 
-MessageInbox::MessageInbox(std::string messagePath, Waiter& waiter, InboxOptions options)
-    : messagePath_(std::move(messagePath)),
-      claimedPath_(claimedPathFor(messagePath_)),
-      waiter_(waiter),
-      options_(options) {}
+namespace {
 
-std::vector<std::string> MessageInbox::collect() {
-  std::vector<std::string> lines;
-  // A claimed file still there (from an earlier run, or still open to a writer at the last look)
-  // is finished before the next one is claimed.
-  if (!readClaimed(lines)) return lines;
-  if (files::renameIfPresent(messagePath_, claimedPath_)) readClaimed(lines);
-  return lines;
+constexpr int kAsideNames = 999;
+
+// Behind the last complete line of the file between `from` and `size`, read backwards in parts.
+std::uint64_t completeLinesEndOf(const files::ClaimedFile& file, std::uint64_t from, std::uint64_t size) {
+  std::uint64_t end = size;
+  while (end > from) {
+    std::uint64_t start = end - std::min<std::uint64_t>(end - from, InboxDelivery::kReadBytes);
+    std::string part = file.read(start, static_cast<std::size_t>(end - start));
+    // A CR at the end of a part in front of the file's end has a byte behind it that is no LF.
+    std::size_t used = completeLinesEnd(part, end < size);
+    if (used > 0) return start + used;
+    end = start;
+  }
+  return from;
 }
 
-bool MessageInbox::writersGone(files::ClaimedFile& file) {
-  if (!options_.useLeases) return false;
-  for (int waited = 0;; waited += options_.writerPollMs) {
-    switch (file.checkWriters()) {
-      case files::WriterCheck::NoWriters:
-        return true;
-      case files::WriterCheck::Unknown:
-        return false;
-      case files::WriterCheck::WritersOpen:
-        break;
+}  // namespace
+
+bool InboxDelivery::hasText() const {
+  return std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.to > p.from; });
+}
+
+void InboxDelivery::readPieces(const MessageLineSplitter::Sink& sink) const {
+  for (const Part& part : parts_) {
+    MessageLineSplitter splitter(kPieceBytes);
+    for (std::uint64_t at = part.from; at < part.to;) {
+      std::string bytes = part.file.read(at, static_cast<std::size_t>(std::min<std::uint64_t>(part.to - at, kReadBytes)));
+      if (bytes.empty()) break;  // cut short under us: only a writer of its own could
+      at += bytes.size();
+      splitter.feed(bytes, sink);
     }
-    if (waited >= options_.writerWaitMs) return false;
+    splitter.finish(sink);
+  }
+}
+
+MessageInbox::MessageInbox(std::string messagePath, Waiter& waiter, InboxOptions options, Note note)
+    : messagePath_(std::move(messagePath)), waiter_(waiter), options_(options), note_(std::move(note)) {}
+
+std::string MessageInbox::claimedPath(int slot) const {
+  return messagePath_ + ".CLAIMED" + (slot == 0 ? std::string() : std::to_string(slot + 1));
+}
+
+InboxDelivery MessageInbox::collect() {
+  InboxDelivery delivery;
+  if (!foundLeftovers_) {
+    // Claimed files of an earlier run come first; the names that are not there drop out below.
+    foundLeftovers_ = true;
+    for (int slot = 0; slot < options_.claimedNames; ++slot) claims_.emplace_back(slot);
+  }
+  std::erase_if(claims_, [&](Claim& c) { return !look(c, delivery); });
+  // Bounded: a name that turns up in the way and is then set aside or gone frees its slot again.
+  for (int tries = 0; tries <= options_.claimedNames; ++tries) {
+    auto slot = freeSlot();
+    if (!slot) break;
+    auto claimed = files::renameNoReplace(messagePath_, claimedPath(*slot));
+    if (claimed == files::RenameResult::SourceMissing) break;
+    // A name that turned up since (put there by hand) is read as a claimed file as well.
+    claims_.emplace_back(*slot);
+    if (!look(claims_.back(), delivery)) claims_.pop_back();
+    if (claimed == files::RenameResult::Renamed) break;
+  }
+  return delivery;
+}
+
+void MessageInbox::delivered(const InboxDelivery& delivery) {
+  for (const InboxDelivery::Part& part : delivery.parts_) {
+    auto claim = std::find_if(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.slot == part.slot; });
+    if (claim == claims_.end()) continue;
+    if (part.finished) {
+      try {
+        files::deleteFile(claimedPath(part.slot));
+      } catch (const files::DosError& e) {
+        if (e.code() != files::err::kFileNotFound) throw;  // already removed by hand
+      }
+      claims_.erase(claim);
+    } else {
+      claim->shownTo = part.to;
+    }
+  }
+}
+
+bool MessageInbox::look(Claim& claim, InboxDelivery& delivery) {
+  std::string path = claimedPath(claim.slot);
+  files::ClaimedOpen opened = files::ClaimedFile::open(path);
+  if (opened.kind == files::ClaimedOpen::Kind::Absent) return false;
+  if (opened.kind == files::ClaimedOpen::Kind::NotRegular) {
+    setAside(path);
+    return false;
+  }
+  files::ClaimedFile& file = *opened.file;
+  bool fresh = std::exchange(claim.fresh, false);
+  files::WriterCheck writers = writersAtLook(file, fresh);
+  std::uint64_t size = file.size();
+  bool finished = writers == files::WriterCheck::NoWriters;
+  if (writers == files::WriterCheck::Unknown) {
+    finished = claim.sizeAtLastLook == size;
+    claim.sizeAtLastLook = size;
+  }
+  // While a writer may still add to it, only whole lines are taken; the rest waits for the next look.
+  std::uint64_t to = finished ? size : completeLinesEndOf(file, claim.shownTo, size);
+  if (finished || to > claim.shownTo) delivery.parts_.push_back({std::move(file), claim.slot, claim.shownTo, to, finished});
+  return true;
+}
+
+files::WriterCheck MessageInbox::writersAtLook(files::ClaimedFile& file, bool fresh) {
+  if (!options_.useLeases) return files::WriterCheck::Unknown;
+  for (int waited = 0;; waited += options_.writerPollMs) {
+    files::WriterCheck check = file.checkWriters();
+    // A file kept from an earlier look is not waited for: that writer may never close.
+    if (check != files::WriterCheck::WritersOpen || !fresh || waited >= options_.writerWaitMs) return check;
     waiter_.sleepMs(options_.writerPollMs);
   }
 }
 
-bool MessageInbox::readClaimed(std::vector<std::string>& lines) {
-  auto file = files::ClaimedFile::openIfPresent(claimedPath_);
-  if (!file) {
-    readOffset_ = 0;
-    sizeAtLastLook_.reset();
-    return true;
+void MessageInbox::setAside(const std::string& path) {
+  for (int k = 1; k <= kAsideNames; ++k) {
+    std::string aside = messagePath_ + ".ASIDE" + std::to_string(k);
+    switch (files::renameNoReplace(path, aside)) {
+      case files::RenameResult::Renamed:
+        if (note_) note_("Set aside " + path + " as " + aside + ": not a regular file");
+        return;
+      case files::RenameResult::SourceMissing:
+        return;
+      case files::RenameResult::TargetExists:
+        break;
+    }
   }
-  bool quiet = writersGone(*file);
-  std::string bytes = file->readFrom(readOffset_);
-  std::uint64_t end = readOffset_ + bytes.size();
-  bool settled = quiet || sizeAtLastLook_ == end;
-  std::size_t used = 0;
-  // While a writer may still add to it, only whole lines are taken; the rest waits for the next look.
-  for (std::string& line : splitMessageLines(bytes, !settled, &used)) lines.push_back(std::move(line));
-  if (!settled) {
-    readOffset_ += used;
-    sizeAtLastLook_ = end;
-    return false;
-  }
-  files::deleteFile(claimedPath_);
-  readOffset_ = 0;
-  sizeAtLastLook_.reset();
-  return true;
+  files::throwFileError(EEXIST, path, "set aside");
+}
+
+std::optional<int> MessageInbox::freeSlot() const {
+  for (int slot = 0; slot < options_.claimedNames; ++slot)
+    if (std::none_of(claims_.begin(), claims_.end(), [&](const Claim& c) { return c.slot == slot; })) return slot;
+  return std::nullopt;
 }
 
 }  // namespace kivot::door

@@ -1,53 +1,110 @@
 #pragma once
 // Picking up the online messages other nodes append to this node's NODE<me>.RA, without ever
-// losing one. Reading the file and then deleting it would lose whatever another node appends in
-// between; instead the file is claimed: renamed to a private name beside it (new messages then go
-// into a new NODE<me>.RA), and read once no process still has it open for writing, which a read
-// lease tells. Where no lease can be had, the claimed file is kept and read on from where the
-// last look ended, and deleted once its size has stayed the same from one look to the next.
-// A claimed file left by an earlier run is read first.
+// losing one. Writers open the file for appending, write one message in one write and close it;
+// there is no lock. The protocol on the reading side:
+//
+//  1. Claim: NODE<me>.RA is renamed to the first free claimed name beside it, NODE<me>.RA.CLAIMED,
+//     NODE<me>.RA.CLAIMED2, ... (never over one already there). A writer that opens NODE<me>.RA
+//     afterwards creates a new file; one that opened it before writes into the claimed file.
+//  2. Read: a claimed file is read up to its last complete line. It is finished once a read lease
+//     says that no process has it open for writing: no one else opens the private name, so nothing
+//     more can arrive. Right after the claim a look waits a little for writers to close (most are
+//     in the middle of their one write).
+//  3. A writer that keeps the file open (a paused process, a slow network file system): the file
+//     is kept, and at every look what arrived in it is read on from where the last look ended,
+//     until it is finished. Meanwhile every look claims NODE<me>.RA again into the next free name,
+//     so the messages other nodes send still arrive at the next refresh. The claimed names are
+//     bounded; with all of them held, new messages wait in NODE<me>.RA.
+//  4. Nothing is deleted before it has been shown: a look hands out what is ready (`collect`),
+//     and only once the caller has passed the last stop (`delivered`) are the finished files
+//     deleted and the read positions of the others moved on. A door that ends before then finds
+//     the claimed files at its next start and shows them from their beginning again: shown twice
+//     rather than lost.
+//  5. Where no lease can be had (a file of another owner, a network file system), whether writers
+//     still have the file open cannot be known: the file is finished once its size has held still
+//     from one look to the next.
+//  6. Only regular files are read, never through a symbolic link; anything else under a claimed
+//     name (a link, a directory, a pipe) is set aside unread as NODE<me>.RA.ASIDE<k>, with a note.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "door/message_file.h"
+#include "files/claim_file.h"
 #include "platform/clock/waiter.h"
-
-namespace kivot::files {
-class ClaimedFile;
-}
 
 namespace kivot::door {
 
 struct InboxOptions {
   bool useLeases = true;
-  // How long a look waits for writers that still have the claimed file open.
+  // How long a look waits right after a claim for writers that still have the file open.
   int writerWaitMs = 500;
   int writerPollMs = 10;
+  // How many claimed files there may be at once (held by writers that do not close, or left over).
+  int claimedNames = 16;
+};
+
+// What one look found, read piece by piece while it is shown.
+class InboxDelivery {
+ public:
+  // Whether there is anything to show.
+  bool hasText() const;
+  // Every line of it in file order, in pieces of at most kPieceBytes: the file is read in parts,
+  // so memory stays the same whatever its size.
+  void readPieces(const MessageLineSplitter::Sink& sink) const;
+
+  static constexpr std::size_t kPieceBytes = 16 * 1024;
+  static constexpr std::size_t kReadBytes = 64 * 1024;
+
+ private:
+  friend class MessageInbox;
+  struct Part {
+    files::ClaimedFile file;
+    int slot;
+    std::uint64_t from, to;  // the bytes ready to show
+    bool finished;           // no more can arrive: delete once shown
+  };
+  std::vector<Part> parts_;
 };
 
 class MessageInbox {
  public:
-  MessageInbox(std::string messagePath, Waiter& waiter, InboxOptions options = {});
+  using Note = std::function<void(const std::string&)>;
+  // note: tells the SysOp of a name set aside.
+  MessageInbox(std::string messagePath, Waiter& waiter, InboxOptions options = {}, Note note = {});
 
-  // The lines that arrived since the last look, in file order (empty when none did).
-  std::vector<std::string> collect();
+  // What arrived since the last delivery, in file order; nothing is taken from the files yet.
+  InboxDelivery collect();
+  // The caller has seen all of `delivery` (the one of the last collect): finished files are
+  // deleted and the others are not shown again.
+  void delivered(const InboxDelivery& delivery);
 
-  const std::string& claimedPath() const { return claimedPath_; }
-  static std::string claimedPathFor(const std::string& messagePath) { return messagePath + ".CLAIMED"; }
+  std::string claimedPath(int slot) const;
 
  private:
-  bool writersGone(files::ClaimedFile& file);
-  // Reads what the claimed file holds beyond the last look; true when it is done and deleted.
-  bool readClaimed(std::vector<std::string>& lines);
+  struct Claim {
+    explicit Claim(int s) : slot(s) {}
+    int slot;
+    std::uint64_t shownTo = 0;
+    std::optional<std::uint64_t> sizeAtLastLook;  // for the size watch without leases
+    bool fresh = true;                            // claimed (or found) at this look
+  };
+
+  // Adds what is ready in the claim to the delivery; false when the name is gone or set aside.
+  bool look(Claim& claim, InboxDelivery& delivery);
+  files::WriterCheck writersAtLook(files::ClaimedFile& file, bool fresh);
+  void setAside(const std::string& path);
+  std::optional<int> freeSlot() const;
 
   std::string messagePath_;
-  std::string claimedPath_;
   Waiter& waiter_;
   InboxOptions options_;
-  std::uint64_t readOffset_ = 0;
-  std::optional<std::uint64_t> sizeAtLastLook_;
+  Note note_;
+  bool foundLeftovers_ = false;
+  std::vector<Claim> claims_;  // in the order they were claimed
 };
 
 }  // namespace kivot::door

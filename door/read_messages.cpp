@@ -3,6 +3,7 @@
 #include "door/checkpoints.h"
 #include "door/message_file.h"
 #include "door/own_activity.h"
+#include "door/text_rules.h"
 
 namespace kivot::door {
 
@@ -11,7 +12,7 @@ void waitForEnter(Driver& driver) {
   }
 }
 
-void showOnlineMessages(DoorState& state, const std::vector<std::string>& lines) {
+void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
   Driver& d = state.driver;
   OwnActivity activity(state, checkpoint::kReadActivity);
   state.checkpoint = checkpoint::kReading;
@@ -19,11 +20,18 @@ void showOnlineMessages(DoorState& state, const std::vector<std::string>& lines)
     activity.show("Reading Online Message/Page");
     d.clearScreen();
     state.setColour(ConfigColour::PageText);
-    for (const std::string& line : lines) {
+    messages.readPieces([&](const MessagePiece& piece) {
+      if (!piece.startsLine || !piece.endsLine) {
+        // A line too long for one piece can only be text.
+        d.sendText(blankControls(piece.text));
+        if (piece.endsLine) d.sendLine("");
+        return;
+      }
+      std::string_view line = piece.text;
       switch (kindOf(line)) {
         case MessageLineKind::Header:
-          // A header line that lacks the layout is shown as it is.
-          d.sendLine(headerText(line).value_or(line));
+          // A header line that lacks the layout is shown as text.
+          d.sendLine(headerText(line).value_or(blankControls(line)));
           break;
         case MessageLineKind::Stop:
           d.sendText(kPressEnter);
@@ -31,10 +39,10 @@ void showOnlineMessages(DoorState& state, const std::vector<std::string>& lines)
           d.sendLine("");
           break;
         case MessageLineKind::Text:
-          d.sendLine(line);
+          d.sendLine(blankControls(line));
           break;
       }
-    }
+    });
     activity.restore();
     d.sendText(kPressEnter);
     waitForEnter(d);

@@ -1,18 +1,19 @@
 #pragma once
 // Showing the online messages picked up from the own NODE<me>.RA: every line of them, in file
 // order, with the header lines turned into "Message from ..." and a stop, waiting for Enter, at
-// each end line. Meanwhile the own activity file says that the caller is reading.
+// each end line. Text lines come from other writers: their control characters are blanked, so no
+// line can drive the caller's terminal. The file is read piece by piece as it is shown. Meanwhile
+// the own activity file says that the caller is reading.
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "door/door_state.h"
+#include "door/message_inbox.h"
 
 namespace kivot::door {
 
-// Returns to the listing, which then shows the page from the top.
-void showOnlineMessages(DoorState& state, const std::vector<std::string>& lines);
+// Returns once the caller has passed the last stop; the listing then shows the page from the top.
+void showOnlineMessages(DoorState& state, const InboxDelivery& messages);
 
 inline constexpr std::string_view kPressEnter = "Press (Enter) To Continue: ";
 

@@ -38,6 +38,8 @@ class LocalScreen {
   // avatar: characters 22 and 25 are interpreted; monochrome: ANSI colour numbers are ignored;
   // defaultScrollCount: the lines of an AVATAR area scroll that names 0.
   void initialise(bool avatar, bool monochrome, int defaultScrollCount);
+  // Switches AVATAR alone, keeping the rest of the state (the tests and the screen-dump tool feed
+  // one stream under both settings).
   void setAvatar(bool on) { avatar_ = on; }
 
   // Interprets the bytes, then moves the hardware cursor to the emulator's cursor.
@@ -47,7 +49,7 @@ class LocalScreen {
   void setAttribute(std::uint8_t attr) { attr_ = attr; }
   int row() const { return row_; }
   int col() const { return col_; }
-  bool insertMode() const { return insert_; }
+  bool insertMode() const { return insert_; }  // ANSI's insert mode, looked at by the tests
   // Moves the emulator's cursor (and the hardware cursor), clamped to the window.
   void setCursor(int row, int col);
   // Blanks the window in the current attribute and homes the cursor.

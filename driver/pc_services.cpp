@@ -36,11 +36,6 @@ void waitTicks(Clock& clock, Waiter& waiter, int count) {
 
 std::uint32_t readTickCount(Clock& clock) { return clock.ticks(); }
 
-int characterAt(std::string_view text, int position) {
-  if (position < 1 || static_cast<std::size_t>(position) > text.size()) return -1;
-  return static_cast<std::uint8_t>(text[static_cast<std::size_t>(position) - 1]);
-}
-
 void writeAt(TextScreen& screen, std::string_view text, int row, int col, int attribute) {
   screen.writeAt(row, col, text, static_cast<std::uint8_t>(attribute & 0xFF));
 }

@@ -24,8 +24,6 @@ bool keyWaiting(Keyboard& keyboard);
 // Waits for |count| changes of the tick count (a blocking sleep); 0 returns at once.
 void waitTicks(Clock& clock, Waiter& waiter, int count);
 std::uint32_t readTickCount(Clock& clock);
-// The code of the character at the 1-based position, -1 when 0 or past the end.
-int characterAt(std::string_view text, int position);
 // Writes the text into the text screen from (row, col) in the attribute; no wrap, no cursor move.
 void writeAt(TextScreen& screen, std::string_view text, int row, int col, int attribute);
 

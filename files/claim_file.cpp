@@ -1,6 +1,7 @@
 #include "files/claim_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,33 +12,61 @@
 
 namespace kivot::files {
 
-bool renameIfPresent(std::string_view dosFrom, std::string_view dosTo) {
+RenameResult renameNoReplace(std::string_view dosFrom, std::string_view dosTo) {
   std::string from = hostPath(dosFrom), to = hostPath(dosTo);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return RenameResult::Renamed;
   int e = errno;
   // A file system that cannot rename without replacing (NFS): a second name, which an existing
   // target refuses as well, then the old one removed. A writer that opens the old name in between
   // reaches the renamed file, as one that opened it before the rename does.
   if (e == EINVAL || e == ENOSYS) {
     if (::link(from.c_str(), to.c_str()) == 0) {
-      if (::unlink(from.c_str()) == 0) return true;
+      if (::unlink(from.c_str()) == 0) return RenameResult::Renamed;
       e = errno;
       ::unlink(to.c_str());  // one file under both names would be read twice
     } else {
       e = errno;
     }
   }
-  if (errorCodeForPath(e, from) == err::kFileNotFound) return false;
+  if (e == EEXIST) return RenameResult::TargetExists;
+  if (errorCodeForPath(e, from) == err::kFileNotFound) return RenameResult::SourceMissing;
   throwFileError(e, from, "rename");
 }
 
-std::optional<ClaimedFile> ClaimedFile::openIfPresent(std::string_view dosPath) {
+bool renameIfPresent(std::string_view dosFrom, std::string_view dosTo) {
+  switch (renameNoReplace(dosFrom, dosTo)) {
+    case RenameResult::Renamed:
+      return true;
+    case RenameResult::SourceMissing:
+      return false;
+    case RenameResult::TargetExists:
+      break;
+  }
+  throwFileError(EEXIST, hostPath(dosTo), "rename");
+}
+
+ClaimedOpen ClaimedFile::open(std::string_view dosPath) {
   std::string path = hostPath(dosPath);
-  int fd = openRetrying(path, O_RDONLY);
-  if (fd >= 0) return ClaimedFile(fd, path);
-  int e = errno;
-  if (errorCodeForPath(e, path) == err::kFileNotFound) return std::nullopt;
-  throwFileError(e, path, "open");
+  // O_NONBLOCK: a pipe in that name must not hold the door until someone writes to it.
+  int fd = openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    int e = errno;
+    // ELOOP is what O_NOFOLLOW answers for a symbolic link; ENXIO a socket.
+    if (e == ELOOP || e == ENXIO) return {ClaimedOpen::Kind::NotRegular, std::nullopt};
+    if (errorCodeForPath(e, path) == err::kFileNotFound) return {};
+    throwFileError(e, path, "open");
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    throwFileError(e, path, "stat");
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {ClaimedOpen::Kind::NotRegular, std::nullopt};
+  }
+  return {ClaimedOpen::Kind::Regular, ClaimedFile(fd, path)};
 }
 
 ClaimedFile::ClaimedFile(ClaimedFile&& other) noexcept : fd_(other.fd_), hostPath_(std::move(other.hostPath_)) {
@@ -57,9 +86,16 @@ WriterCheck ClaimedFile::checkWriters() {
   return errno == EAGAIN ? WriterCheck::WritersOpen : WriterCheck::Unknown;
 }
 
-std::string ClaimedFile::readFrom(std::uint64_t offset) const {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) throwFileError(errno, hostPath_, "seek");
-  return readToEnd(fd_, hostPath_);
+std::uint64_t ClaimedFile::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throwFileError(errno, hostPath_, "stat");
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string ClaimedFile::read(std::uint64_t offset, std::size_t count) const {
+  std::string bytes(count, '\0');
+  bytes.resize(readAt(fd_, reinterpret_cast<std::uint8_t*>(bytes.data()), count, static_cast<off_t>(offset), hostPath_));
+  return bytes;
 }
 
 }  // namespace kivot::files

@@ -4,6 +4,8 @@
 // read lease tells when no process still has the renamed file open for writing. The lease is only
 // granted while no one has the file open for writing, and only to the file's owner (or a process
 // allowed to take leases); where it cannot be had, the caller falls back on watching the size.
+// Only regular files are taken over: a symbolic link, a directory, a pipe or a device in that name
+// is never opened through and never read.
 
 #include <cstdint>
 #include <optional>
@@ -12,9 +14,13 @@
 
 namespace kivot::files {
 
+enum class RenameResult { Renamed, SourceMissing, TargetExists };
+
 // Renames within one directory, never replacing an existing target (where the file system cannot
-// rename so, by a second link and an unlink). False when `dosFrom` does not exist; other failures
-// (a missing directory, a target already there) throw DosError.
+// rename so, by a second link and an unlink). Other failures (a missing directory) throw DosError.
+RenameResult renameNoReplace(std::string_view dosFrom, std::string_view dosTo);
+
+// The same, false when `dosFrom` does not exist; a target already there throws DosError as well.
 bool renameIfPresent(std::string_view dosFrom, std::string_view dosTo);
 
 enum class WriterCheck {
@@ -23,11 +29,17 @@ enum class WriterCheck {
   Unknown,      // no lease can be had here (not the owner, a file system without leases)
 };
 
-// A file opened read-only for reading in steps; closed by the destructor.
+class ClaimedFile;
+
+struct ClaimedOpen;
+
+// A regular file opened read-only for reading in pieces; closed by the destructor.
 class ClaimedFile {
  public:
-  // Empty when the file does not exist; other failures throw DosError.
-  static std::optional<ClaimedFile> openIfPresent(std::string_view dosPath);
+  // Opens the name itself, never a file a symbolic link in it points to: anything but a regular
+  // file comes back as NotRegular without being read (a pipe or a device is not even waited for).
+  // Failures other than a missing file throw DosError.
+  static ClaimedOpen open(std::string_view dosPath);
   ClaimedFile(ClaimedFile&& other) noexcept;
   ClaimedFile& operator=(ClaimedFile&&) = delete;
   ClaimedFile(const ClaimedFile&) = delete;
@@ -35,13 +47,19 @@ class ClaimedFile {
 
   // Asks for a read lease and gives it back at once: whether writers have the file open now.
   WriterCheck checkWriters();
-  // Everything from `offset` to the end as it is now.
-  std::string readFrom(std::uint64_t offset) const;
+  std::uint64_t size() const;
+  // Up to `count` bytes from `offset`; fewer only at the end of the file.
+  std::string read(std::uint64_t offset, std::size_t count) const;
 
  private:
   ClaimedFile(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {}
   int fd_ = -1;
   std::string hostPath_;
+};
+
+struct ClaimedOpen {
+  enum class Kind { Absent, Regular, NotRegular } kind = Kind::Absent;
+  std::optional<ClaimedFile> file;  // for Regular
 };
 
 }  // namespace kivot::files

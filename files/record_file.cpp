@@ -1,6 +1,7 @@
 #include "files/record_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,16 @@ void RecordFile::write(long record, std::span<const std::uint8_t> bytes) {
   std::optional<off_t> offset = offsetOf(record, length_);
   if (!offset) throwDosError(err::kBadRecordNumber, hostPath_, "write");
   writeAt(fd_, bytes.data(), length_, *offset, hostPath_);
+}
+
+long RecordFile::recordCount() {
+  if (fd_ < 0) throwDosError(err::kBadFileNumber, hostPath_, "size");
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throwFileError(errno, hostPath_, "size");
+  auto size = static_cast<unsigned long long>(st.st_size);
+  unsigned long long count = size / length_ + (size % length_ != 0 ? 1 : 0);
+  return count > static_cast<unsigned long long>(std::numeric_limits<long>::max()) ? std::numeric_limits<long>::max()
+                                                                                  : static_cast<long>(count);
 }
 
 void RecordFile::close() {

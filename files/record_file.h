@@ -31,6 +31,8 @@ class RecordFile {
   std::vector<std::uint8_t> read(long record);
   void write(long record, std::span<const std::uint8_t> bytes);  // bytes.size() == recordLength
   void close();
+  // How many records the file holds now, a last partial record counted.
+  long recordCount();
 
   std::size_t recordLength() const { return length_; }
   const std::string& path() const { return hostPath_; }

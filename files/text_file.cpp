@@ -136,4 +136,12 @@ void deleteFile(std::string_view dosPath) {
   if (::unlink(host.c_str()) != 0) throwFileError(errno, host, "delete");
 }
 
+bool deleteIfPresent(std::string_view dosPath) {
+  std::string host = resolved(dosPath, "delete");
+  if (::unlink(host.c_str()) == 0) return true;
+  int errnum = errno;
+  if (errorCodeForPath(errnum, host) == err::kFileNotFound) return false;
+  throwFileError(errnum, host, "delete");
+}
+
 }  // namespace kivot::files

@@ -58,5 +58,7 @@ void writeLineFile(std::string_view dosPath, std::string_view line);
 // error 61.
 void appendToFile(std::string_view dosPath, std::string_view bytes);
 void deleteFile(std::string_view dosPath);
+// As deleteFile, but a file that is not there is no error: false then.
+bool deleteIfPresent(std::string_view dosPath);
 
 }  // namespace kivot::files

@@ -1,6 +1,7 @@
 #include "formats/node_status.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "formats/config_record.h"
@@ -13,6 +14,27 @@ namespace {
 
 constexpr int kActivityTextCode = 255;
 constexpr std::size_t kPageSlots = 5;
+constexpr std::array<std::uint8_t, NodeStatus::kSize> kEmptyRecord{};
+constexpr int kSettleReads = 4;
+
+// The host copies a write page by page, so a record that another program rewrites this moment can
+// be caught half old, half new: a record counts once two reads in a row agree (the last read when
+// the writes never stop).
+std::vector<std::uint8_t> readSettled(files::RecordFile& file, long record) {
+  std::vector<std::uint8_t> bytes = file.read(record);
+  for (int read = 1; read < kSettleReads; ++read) {
+    std::vector<std::uint8_t> again = file.read(record);
+    if (again == bytes) break;
+    bytes = std::move(again);
+  }
+  return bytes;
+}
+
+void writeOneRecord(std::string_view dosPath, int node, std::span<const std::uint8_t> bytes) {
+  files::RecordFile file(dosPath, NodeStatus::kSize);
+  file.write(node, bytes);
+  file.close();
+}
 
 NodeStatus decodeRecord(const std::vector<std::uint8_t>& bytes) {
   std::array<std::uint8_t, NodeStatus::kSize> record{};
@@ -56,15 +78,20 @@ std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNod
   files::RecordFile file(dosPath, NodeStatus::kSize);
   int slotCount = std::min(count, static_cast<int>(kPageSlots));
   for (int slot = 0; slot < slotCount; ++slot)
-    slots[static_cast<std::size_t>(slot)] = decodeRecord(file.read(static_cast<long>(firstNode) + slot));
+    slots[static_cast<std::size_t>(slot)] = decodeRecord(readSettled(file, static_cast<long>(firstNode) + slot));
   file.close();
   return slots;
 }
 
 NodeStatus readOneNodeRecord(std::string_view dosPath, int node) { return readNodeRecords(dosPath, node, 1)[0]; }
 
+void writeNodeRecord(std::string_view dosPath, int node, const NodeStatus& record) {
+  writeOneRecord(dosPath, node, record.encode());
+}
+
+void writeEmptyNodeRecord(std::string_view dosPath, int node) { writeOneRecord(dosPath, node, kEmptyRecord); }
+
 void writeEmptyNodeRecords(std::string_view dosPath, int count, const std::function<void(int node)>& beforeEach) {
-  static constexpr std::array<std::uint8_t, NodeStatus::kSize> kEmptyRecord{};
   files::RecordFile file(dosPath, NodeStatus::kSize);
   for (long node = 1; node <= count; ++node) {  // long: count may be the largest int
     if (beforeEach) beforeEach(static_cast<int>(node));

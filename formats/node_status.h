@@ -55,9 +55,15 @@ std::string statusTextOf(const NodeStatus& node, const ConfigRecord& config);
 // is error 63.
 //
 // readNodeRecords fills slots 0 to count - 1 with nodes firstNode onwards (count at most 5, more
-// are not read) and leaves the other slots free.
+// are not read) and leaves the other slots free; a record is taken once two reads of it agree, so
+// that one being written this moment is not shown half written.
 std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNode, int count);
 NodeStatus readOneNodeRecord(std::string_view dosPath, int node);
+// Writes one record in one write at its offset and touches no other byte: a file too short grows
+// with a gap that reads as zeros (free nodes), so records that other programs write at the same
+// moment are never overwritten. writeEmptyNodeRecord writes 214 zero bytes.
+void writeNodeRecord(std::string_view dosPath, int node, const NodeStatus& record);
+void writeEmptyNodeRecord(std::string_view dosPath, int node);
 // Writes the empty record (214 zero bytes) as records 1 to count, in ascending order; beforeEach,
 // when given, is told each node number just before its record is written.
 void writeEmptyNodeRecords(std::string_view dosPath, int count,

@@ -45,7 +45,7 @@ HostConsoleOptions consoleOptions(const LineAddress& callerLine, bool wantConsol
 // terminal back before the late notes are written.
 struct HostPlatform::Parts {
   Parts(const HostConsoleOptions& options, const LineTextSettings& lineText)
-      : line(comm, lineText, clock, waiter), console(options) {
+      : line(comm, lineText, clock, waiter), console(options, &signals) {
     comm.setNoteSink([this](const std::string& text) {
       if (console.headless())
         console.sysopNote(text);
@@ -58,12 +58,14 @@ struct HostPlatform::Parts {
   }
 
   LateNotes lateNotes;
+  // First in, last out: the line and the console register with it and are put back before it goes.
+  SignalHub signals;
   SystemClock clock;
-  HostComm comm;
+  HostComm comm{HostComm::kStallLimit, &signals};
   // The caller's line in the call's charset: what the driver and the waiter use.
   CharsetComm line;
   HostConsole console;
-  HostWaiter waiter{console, line};
+  HostWaiter waiter{console, line, &signals};
   Platform platform{clock, waiter, console, line};
 };
 

@@ -18,7 +18,7 @@ class Waiter {
   virtual void sleepMs(int ms) = 0;
   // From now on a signal that asks the program to end (SIGTERM, SIGINT, SIGHUP) ends the wait and
   // is reported by endRequested() rather than ending the program on the spot. Asked for once the
-  // caller's line is open, so the request is seen before the line's and the terminal's guards.
+  // program can end the way every other end goes (the driver has started the call).
   virtual void answerEndRequests() {}
   // The signal that asked the program to end, 0 while none did.
   virtual int endRequested() const { return 0; }

@@ -20,15 +20,14 @@
 #include <termios.h>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/comm/comm.h"
 #include "platform/comm/line_address.h"
-#include "platform/comm/line_signal_guard.h"
 #include "platform/comm/telnet_decoder.h"
+#include "platform/signal_hub.h"
 
 namespace kivot {
 
@@ -40,7 +39,9 @@ class HostComm final : public Comm {
  public:
   static constexpr std::chrono::milliseconds kStallLimit{60000};
 
-  explicit HostComm(std::chrono::milliseconds stallLimit = kStallLimit);
+  // signals: where the open line registers the step that puts it back when a signal ends the
+  // program; null: a signal leaves the line as it is.
+  explicit HostComm(std::chrono::milliseconds stallLimit = kStallLimit, SignalHub* signals = nullptr);
   ~HostComm() override;
   HostComm(const HostComm&) = delete;
   HostComm& operator=(const HostComm&) = delete;
@@ -83,7 +84,19 @@ class HostComm final : public Comm {
 
   // What open changed on a descriptor, to be put back at close (or by a signal that ends the
   // program meanwhile).
-  using Saved = SavedLineModes;
+  struct Saved {
+    int fd = -1;
+    bool haveTermios = false;
+    termios settings{};
+    int statusFlags = -1;  // -1: not changed
+  };
+  // The same for the signal hub's restore step, in storage that stays put: a line's input and
+  // output descriptors.
+  struct ForSignals {
+    Saved lines[2]{};
+    std::size_t count = 0;
+  };
+  static void putBack(void* data);
   struct LineSettings {
     int dataBits = 0, parity = 0, flowControl = 0;
     long speed = 0;
@@ -111,13 +124,14 @@ class HostComm final : public Comm {
   bool modemLines_ = false;
   int modemFound_ = 0;
   std::vector<Saved> saved_;
-  LineSignalGuard signalGuard_;
+  SignalHub* signals_;
+  ForSignals forSignals_;
+  RestoreRegistration registration_;
   TelnetDecoder decoder_;
   std::string rx_;
   std::size_t rxPos_ = 0;
-  bool watchHangup_ = false;
+  bool watchHangup_ = false;  // the line is the controlling terminal: the kernel's SIGHUP loses it
   int hangupsAtOpen_ = 0;
-  struct sigaction hangupFound_ {};
   std::function<void(const std::string&)> noteSink_;
   std::function<void()> outputWaitHook_;
   std::function<bool()> endRequestCheck_;

@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/fd_io.h"
 #include "platform/keyboard/host_keyboard.h"
 #include "platform/screen/screen_renderer.h"
 #include "platform/screen/terminal_guard.h"
+#include "platform/signal_hub.h"
 
 namespace kivot {
 
@@ -30,8 +32,9 @@ struct HostConsoleOptions {
 
 class HostConsole final : public Console {
  public:
-  // Reads TERM (which terminal family) and NO_COLOR (draw as a monochrome display).
-  explicit HostConsole(const HostConsoleOptions& options = {});
+  // Reads TERM (which terminal family) and NO_COLOR (draw as a monochrome display). signals: where
+  // the terminal's guard registers, so that a signal that ends the program puts the terminal back.
+  explicit HostConsole(const HostConsoleOptions& options = {}, SignalHub* signals = nullptr);
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -42,6 +45,8 @@ class HostConsole final : public Console {
   void present() override;
   void bell() override;
   void sysopNote(std::string_view text) override;
+  void lastingNote(std::string_view text) override;
+  bool terminalGone() const override { return terminalGone_ || keyboard_.hungUp(); }
   using Console::runCommandInterpreter;
   int runCommandInterpreter(std::string_view intro) override;
 
@@ -61,6 +66,8 @@ class HostConsole final : public Console {
   HostKeyboard keyboard_;
   std::string frame_;
   bool stalled_ = false;
+  bool terminalGone_ = false;
+  std::vector<std::string> lastingNotes_;  // for standard error once the terminal is given back
 };
 
 }  // namespace kivot

@@ -28,7 +28,7 @@ class ScreenRenderer {
   // (nothing when nothing changed).
   void render(const TextScreen& screen, std::string& out);
 
-  // The SGR sequence that sets a PC attribute.
+  // The SGR sequence that sets a PC attribute (the tests read the table through it).
   const std::string& attributeSequence(std::uint8_t attr) const { return sgr_[attr]; }
 
  private:

@@ -43,9 +43,13 @@ void drain(int outFd, int errFd, Ran& ran) {
   }
 }
 
-// Runs nodewash with these arguments in a clean environment; standard output on a pipe or, with
-// `onTerminal`, on a pseudo-terminal.
-Ran runProgram(std::vector<std::string> arguments, std::vector<std::string> environment, bool onTerminal = false) {
+enum class Output { Pipe, Terminal, ClosedPipe };
+
+// Runs nodewash with these arguments in a clean environment and with SIGPIPE as a shell leaves it;
+// standard output on a pipe, on a pseudo-terminal, or on a pipe that no one reads (its reading end
+// closed before the start, as when `head` has ended).
+Ran runProgram(std::vector<std::string> arguments, std::vector<std::string> environment, Output output = Output::Pipe) {
+  bool onTerminal = output == Output::Terminal;
   std::vector<char*> argv = {const_cast<char*>(KIVOT_BIN_NODEWASH)};
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -64,21 +68,33 @@ Ran runProgram(std::vector<std::string> arguments, std::vector<std::string> envi
   } else if (::pipe2(out, O_CLOEXEC) != 0) {
     return {};
   }
+  if (output == Output::ClosedPipe) {
+    ::close(out[0]);
+    out[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
   ::close(out[1]);
   ::close(err[1]);
   Ran ran;
   if (spawned == 0) {
     drain(out[0], err[0], ran);
     int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+    if (::waitpid(pid, &status, 0) == pid) ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   ::close(out[0]);
   ::close(err[0]);
@@ -150,12 +166,27 @@ TEST(NodewashProgram, AFileErrorIsReportedOnStandardErrorAndFails) {
 
 TEST(NodewashProgram, OnATerminalItClearsAndColours) {
   TempDir dir;
-  Ran ran = runProgram({"1"}, {"RA=" + dir.path()}, true);
+  Ran ran = runProgram({"1"}, {"RA=" + dir.path()}, Output::Terminal);
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.out.rfind("\x1b[H\x1b[2J", 0), 0u);
   EXPECT_NE(ran.out.find("\x1b[0;97;40m"), std::string::npos);
   EXPECT_NE(ran.out.find("Finished Successfully."), std::string::npos);
   EXPECT_NE(ran.out.find("\x1b[0m", ran.out.find("Finished")), std::string::npos);
+}
+
+// `nodewash 500 | head -2`: the reader is gone, yet every record is written and the exit status
+// tells only of the file.
+TEST(NodewashProgram, AClosedPipeOnStandardOutputNeverStopsTheWork) {
+  TempDir dir;
+  Ran ran = runProgram({"500"}, {"RA=" + dir.path()}, Output::ClosedPipe);
+  EXPECT_EQ(ran.status, 0);
+  std::string file = dir.read("USERON.BBS");
+  EXPECT_EQ(file.size(), 500u * 214);
+  EXPECT_EQ(file.find_first_not_of('\0'), std::string::npos);
+  // A file error still fails, and still says so.
+  Ran failed = runProgram({"500"}, {"RA=" + dir.path() + "/missing"}, Output::ClosedPipe);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("Path not found"), std::string::npos);
 }
 
 }  // namespace

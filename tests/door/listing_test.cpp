@@ -180,6 +180,20 @@ TEST_F(ListingTest, LongAndControlFilledValuesAreCutAndBlanked) {
   EXPECT_EQ(sent.find('\x07'), std::string::npos);
 }
 
+// The status texts of KIVOT.CFG are shown blanked as well: the file is the SysOp's, but what a
+// text holds must not drive the caller's terminal.
+TEST_F(ListingTest, ConfiguredStatusTextsAreBlanked) {
+  config.setStatusText(4, "Chat \x1b]0;Owned\x07 \x1b]52;c;eA==\x07\x1b[6n\x16\x01");
+  setNode(1, user("Sam Sysop", 0, "Here", 4));
+  Rows shown;
+  snapshotAt(1000, shown);
+  callerTypesAt(1500, "\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(shown[7], statusRow("Chat  ]0;Owned   ]52;c;eA==  [6n"));
+  for (std::string_view code : {"\x1b]0;", "\x1b]52", "\x1b[6n", "\x16", "\x07"})
+    EXPECT_EQ(fake.comm.sent.find(code), std::string::npos) << code.substr(1);
+}
+
 TEST_F(ListingTest, EnterEndsThroughShutdownAndOtherKeysRefresh) {
   callerTypesAt(1000, "q");
   callerTypesAt(1100, "\r");

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "door/message_file.h"
 #include "door/message_inbox.h"
+#include "tests/door/inbox_lines.h"
 #include "tests/fakes/fakes.h"
 #include "tests/files/files_test_support.h"
 
@@ -15,6 +19,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using testing::TempDir;
+using test::take;
 
 class InboxTest : public ::testing::Test {
  protected:
@@ -31,27 +36,27 @@ class InboxTest : public ::testing::Test {
 
 TEST_F(InboxTest, NothingThereIsNothing) {
   MessageInbox inbox(messagePath(), fake.waiter);
-  EXPECT_EQ(inbox.collect(), Lines{});
+  EXPECT_EQ(take(inbox), Lines{});
   EXPECT_FALSE(claimedLeft());
 }
 
 TEST_F(InboxTest, ClaimsReadsWholeAndDeletes) {
   append(encodeMessage("Jo", 3, {"hi", ""}) + encodeMessage("Al", 4, {""}));
   MessageInbox inbox(messagePath(), fake.waiter);
-  Lines lines = inbox.collect();
+  Lines lines = take(inbox);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[1], "hi");
   EXPECT_FALSE(dir.exists("NODE5.RA"));
   EXPECT_FALSE(claimedLeft());
   append(encodeMessage("Jo", 3, {"again", ""}));
-  EXPECT_EQ(inbox.collect().at(1), "again");
+  EXPECT_EQ(take(inbox).at(1), "again");
 }
 
 TEST_F(InboxTest, ClaimedFileOfAnEarlierRunComesFirst) {
   dir.write("NODE5.RA.CLAIMED", encodeMessage("Old", 1, {"first", ""}));
   append(encodeMessage("New", 2, {"second", ""}));
   MessageInbox inbox(messagePath(), fake.waiter);
-  Lines lines = inbox.collect();
+  Lines lines = take(inbox);
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[1], "first");
   EXPECT_EQ(lines[5], "second");
@@ -66,44 +71,158 @@ TEST_F(InboxTest, WriterStillHoldingTheFileIsWaitedFor) {
   int writer = ::open(messagePath().c_str(), O_WRONLY | O_APPEND);
   ASSERT_GE(writer, 0);
   MessageInbox inbox(messagePath(), fake.waiter);
-  Lines first = inbox.collect();
+  Lines first = take(inbox);
   EXPECT_EQ(first.size(), 4u);
   EXPECT_TRUE(claimedLeft());
   EXPECT_GT(fake.waiter.sleeps, 0);  // it waited, bounded, before giving up on this look
 
   std::string late = encodeMessage("Jo", 3, {"two", ""});
   ASSERT_EQ(::write(writer, late.data(), 10), 10);  // half a message so far
-  EXPECT_EQ(inbox.collect(), Lines{});
+  EXPECT_EQ(take(inbox), Lines{});
   ASSERT_EQ(::write(writer, late.data() + 10, late.size() - 10), static_cast<ssize_t>(late.size() - 10));
   ::close(writer);
-  Lines second = inbox.collect();
+  Lines second = take(inbox);
   ASSERT_EQ(second.size(), 4u);
   EXPECT_EQ(second[1], "two");
   EXPECT_FALSE(claimedLeft());
 }
 
 // Without leases the claimed file is read on from the last look and deleted once its size held
-// still from one look to the next; a line without its end waits for that too.
+// still from one look to the next; a line without its end waits for that too. Meanwhile a new
+// NODE5.RA is claimed beside it and read the same way.
 TEST_F(InboxTest, WithoutLeasesTheSizeMustHoldStill) {
   append(encodeMessage("Jo", 3, {"one", ""}) + "tail without end");
   MessageInbox inbox(messagePath(), fake.waiter, InboxOptions{.useLeases = false});
-  EXPECT_EQ(inbox.collect().size(), 4u);
+  EXPECT_EQ(take(inbox).size(), 4u);
   EXPECT_TRUE(claimedLeft());
   append(encodeMessage("Al", 4, {"new file", ""}));  // after the claim: a new NODE5.RA
   dir.write("NODE5.RA.CLAIMED", dir.read("NODE5.RA.CLAIMED") + " and more\r\n");
-  EXPECT_EQ(inbox.collect(), (Lines{"tail without end and more"}));
+  Lines second = take(inbox);
+  ASSERT_EQ(second.size(), 5u);
+  EXPECT_EQ(second[0], "tail without end and more");
+  EXPECT_EQ(second[2], "new file");
   EXPECT_TRUE(claimedLeft());
-  // Size held still: deleted; then the new file is claimed and read the same way.
-  EXPECT_EQ(inbox.collect().at(1), "new file");
-  EXPECT_TRUE(claimedLeft());
-  EXPECT_EQ(inbox.collect(), Lines{});
+  EXPECT_TRUE(dir.exists("NODE5.RA.CLAIMED2"));
+  // Sizes held still: both deleted, nothing shown twice.
+  EXPECT_EQ(take(inbox), Lines{});
   EXPECT_FALSE(claimedLeft());
+  EXPECT_FALSE(dir.exists("NODE5.RA.CLAIMED2"));
   EXPECT_FALSE(dir.exists("NODE5.RA"));
+}
+
+// A writer that keeps the file open over many looks: the claimed file stays, however long its
+// size holds still, until the writer has written and closed it.
+TEST_F(InboxTest, AWriterThatHoldsTheFileOpenNeverLosesItsMessage) {
+  int writer = ::open(messagePath().c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  ASSERT_GE(writer, 0);
+  MessageInbox inbox(messagePath(), fake.waiter);
+  for (int look = 0; look < 4; ++look) EXPECT_EQ(take(inbox), Lines{}) << look;
+  EXPECT_TRUE(claimedLeft());
+  std::string late = encodeMessage("Slow", 2, {"at last", ""});
+  ASSERT_EQ(::write(writer, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+  // What is there arrives while the writer still holds the file, and is not shown again after.
+  EXPECT_EQ(take(inbox).at(1), "at last");
+  EXPECT_EQ(take(inbox), Lines{});
+  EXPECT_TRUE(claimedLeft());
+  ::close(writer);
+  EXPECT_EQ(take(inbox), Lines{});
+  EXPECT_FALSE(claimedLeft());
+}
+
+// A writer that never closes holds one claimed name; the messages other nodes send meanwhile are
+// claimed into the next name and arrive at the next look, without waiting for that writer again.
+TEST_F(InboxTest, AHeldFileDoesNotStopTheOtherMessages) {
+  int writer = ::open(messagePath().c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  ASSERT_GE(writer, 0);
+  MessageInbox inbox(messagePath(), fake.waiter);
+  EXPECT_EQ(take(inbox), Lines{});
+  int sleepsAtTheClaim = fake.waiter.sleeps;
+  for (int n = 1; n <= 3; ++n) {
+    append(encodeMessage("Al", 4, {"note " + std::to_string(n), ""}));
+    EXPECT_EQ(take(inbox).at(1), "note " + std::to_string(n));
+    EXPECT_TRUE(claimedLeft());
+    EXPECT_FALSE(dir.exists("NODE5.RA.CLAIMED2"));
+    EXPECT_FALSE(dir.exists("NODE5.RA"));
+  }
+  EXPECT_EQ(fake.waiter.sleeps, sleepsAtTheClaim);
+  ::close(writer);
+  EXPECT_EQ(take(inbox), Lines{});
+  EXPECT_FALSE(claimedLeft());
+}
+
+// Nothing is deleted before the caller has seen it: a door that ends while showing finds the
+// messages again at its next start.
+TEST_F(InboxTest, NothingIsDeletedBeforeItIsDelivered) {
+  append(encodeMessage("Jo", 3, {"keep me", ""}));
+  {
+    MessageInbox inbox(messagePath(), fake.waiter);
+    InboxDelivery shown = inbox.collect();
+    EXPECT_TRUE(shown.hasText());
+    EXPECT_EQ(test::linesOf(shown).at(1), "keep me");
+  }  // the door ends before the last stop
+  EXPECT_TRUE(claimedLeft());
+  MessageInbox next(messagePath(), fake.waiter);
+  EXPECT_EQ(take(next).at(1), "keep me");
+  EXPECT_FALSE(claimedLeft());
+}
+
+// Lines longer than a piece come in pieces that join to the same bytes; a file is read in parts.
+TEST_F(InboxTest, LongLinesComeInPiecesOfTheSameBytes) {
+  std::string longLine(3 * InboxDelivery::kPieceBytes + 17, 'L');
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) bytes += encodeMessage("Jo", 3, {longLine, std::string(70, 'x'), ""});
+  append(bytes + "no end");
+  MessageInbox inbox(messagePath(), fake.waiter);
+  InboxDelivery delivery = inbox.collect();
+  std::string joined;
+  std::size_t largest = 0;
+  delivery.readPieces([&](const MessagePiece& piece) {
+    largest = std::max(largest, piece.text.size());
+    joined += piece.text;
+    if (piece.endsLine) joined += "\r\n";
+  });
+  inbox.delivered(delivery);
+  EXPECT_EQ(largest, InboxDelivery::kPieceBytes);
+  EXPECT_EQ(joined, bytes + "no end\r\n");
+}
+
+// Only a regular file is read, never through a link: anything else in the name is set aside
+// unread, with a note, and the mail that follows arrives as ever.
+TEST_F(InboxTest, WhatIsNotARegularFileIsSetAsideUnread) {
+  struct Case {
+    const char* what;
+    const char* name;  // where it is put
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a link to another file", "NODE5.RA",
+       [&](const std::string& at) { std::filesystem::create_symlink(dir.file("SECRET"), at); }},
+      {"a link left as the claimed file", "NODE5.RA.CLAIMED",
+       [&](const std::string& at) { std::filesystem::create_symlink(dir.file("SECRET"), at); }},
+      {"a directory", "NODE5.RA", [&](const std::string& at) { std::filesystem::create_directory(at); }},
+      {"a pipe", "NODE5.RA", [&](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const Case& c : cases) {
+    dir.write("SECRET", encodeMessage("Secret", 1, {"password", ""}));
+    std::string at = dir.file(c.name);
+    c.make(at);
+    std::vector<std::string> notes;
+    MessageInbox inbox(messagePath(), fake.waiter, {}, [&](const std::string& n) { notes.push_back(n); });
+    EXPECT_EQ(take(inbox), Lines{}) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(at))) << c.what;
+    auto aside = std::filesystem::symlink_status(dir.file("NODE5.RA.ASIDE1"));
+    EXPECT_TRUE(std::filesystem::exists(aside)) << c.what;
+    ASSERT_EQ(notes.size(), 1u) << c.what;
+    EXPECT_NE(notes[0].find("NODE5.RA.ASIDE1"), std::string::npos) << c.what;
+    EXPECT_EQ(dir.read("SECRET"), encodeMessage("Secret", 1, {"password", ""})) << c.what;
+    append(encodeMessage("Al", 4, {"after", ""}));
+    EXPECT_EQ(take(inbox).at(1), "after") << c.what;
+    std::filesystem::remove_all(dir.file("NODE5.RA.ASIDE1"));
+  }
 }
 
 TEST_F(InboxTest, MissingDirectoryIsAnError) {
   MessageInbox inbox(dir.file("nowhere/NODE5.RA"), fake.waiter);
-  EXPECT_EQ(testing::dosErrorOf([&] { inbox.collect(); }), 76);
+  EXPECT_EQ(testing::dosErrorOf([&] { take(inbox); }), 76);
 }
 
 }  // namespace

@@ -104,16 +104,6 @@ TEST(ReadTickCountTest, IsTheClocksTickCount) {
   EXPECT_EQ(readTickCount(clock), 123456u);
 }
 
-TEST(CharacterAtTest, Positions) {
-  EXPECT_EQ(characterAt("abc", 3), 99);
-  EXPECT_EQ(characterAt("abc", 1), 97);
-  EXPECT_EQ(characterAt("abc", 4), -1);
-  EXPECT_EQ(characterAt("abc", 0), -1);
-  EXPECT_EQ(characterAt("abc", -2), -1);
-  EXPECT_EQ(characterAt("", 1), -1);
-  EXPECT_EQ(characterAt("\xff", 1), 255);
-}
-
 TEST(WriteAtTest, WritesCellsWithoutMovingTheCursor) {
   TextScreen screen;
   screen.cursor().row = 3;

@@ -101,5 +101,45 @@ TEST_F(DoorMessages, TheActivityIsPutBackWhenTheBbsEndsTheDoorBySignalWhileWriti
   }
 }
 
+// Killed at the last stop, the door has not deleted the messages: its next start shows them again,
+// and deletes them once the caller has passed that stop.
+TEST_F(DoorMessages, ADoorKilledWhileShowingMessagesShowsThemAgainAtItsNextStart) {
+  dir.write("SEM/NODE5.RA", "\x0b]497 John Doe \x0b]496 3:\r\nDo not lose me\r\n\r\n\x0b]258\x01\r\n");
+  auto stops = [](Program& p) {
+    std::string text = p.caller().text();
+    int n = 0;
+    for (auto at = text.find("Press (Enter) To Continue:"); at != std::string::npos;
+         at = text.find("Press (Enter) To Continue:", at + 1))
+      ++n;
+    return n;
+  };
+  {
+    Program five(door(5, "ALICE WALKER"));
+    ASSERT_TRUE(five.waitCaller(kPrompt));
+    five.sendCaller("x");  // a key the listing does not use looks for messages at once
+    ASSERT_TRUE(five.waitCaller("Do not lose me"));
+    ASSERT_TRUE(five.waitUntil([&] { return stops(five) == 1; }));
+    five.sendCaller("\r");
+    ASSERT_TRUE(five.waitUntil([&] { return stops(five) == 2; }));  // the last stop
+    kill(five.pid(), SIGKILL);
+    five.waitExit();
+  }
+  EXPECT_TRUE(dir.exists("SEM/NODE5.RA.CLAIMED"));
+  Program again(door(5, "ALICE WALKER"));
+  ASSERT_TRUE(again.waitCaller(kPrompt));
+  again.sendCaller("x");
+  ASSERT_TRUE(again.waitCaller("Do not lose me"));
+  ASSERT_TRUE(again.waitUntil([&] { return stops(again) == 1; }));
+  again.sendCaller("\r");
+  ASSERT_TRUE(again.waitUntil([&] { return stops(again) == 2; }));
+  EXPECT_TRUE(dir.exists("SEM/NODE5.RA.CLAIMED"));
+  again.sendCaller("\r");
+  ASSERT_TRUE(again.waitUntil([&] { return again.caller().rowText(21) == kPrompt; }));
+  EXPECT_FALSE(dir.exists("SEM/NODE5.RA.CLAIMED"));
+  EXPECT_FALSE(dir.exists("SEM/NODE5.RA"));
+  again.sendCaller("\r");
+  EXPECT_EQ(again.waitExit(), 0);
+}
+
 }  // namespace
 }  // namespace kivot::e2e

@@ -88,14 +88,25 @@ class FakeConsole final : public Console {
   void present() override { ++presents; }
   void bell() override { ++bells; }
   void sysopNote(std::string_view text) override { notes.emplace_back(text); }
+  void lastingNote(std::string_view text) override {
+    notes.emplace_back(text);
+    lastingNotes.emplace_back(text);
+  }
+  bool terminalGone() const override { return gone_; }
   using Console::runCommandInterpreter;
   int runCommandInterpreter(std::string_view intro) override;
 
   FakeKeyboard& keys() { return keyboard_; }
   void setHeadless(bool h) { headless_ = h; }
+  // The console's terminal goes away: headless from now on.
+  void loseTerminal() {
+    headless_ = true;
+    gone_ = true;
+  }
 
   int presents = 0, bells = 0, shells = 0;
   std::vector<std::string> notes;
+  std::vector<std::string> lastingNotes;  // also in notes
   std::function<void()> onShell;  // runs "inside" the shell
   std::string shellIntro;         // the intro the last shell was given
   int shellResult = 0;            // what runCommandInterpreter returns (-1: could not start)
@@ -104,6 +115,7 @@ class FakeConsole final : public Console {
   TextScreen screen_;
   FakeKeyboard keyboard_;
   bool headless_ = false;
+  bool gone_ = false;
 };
 
 class FakeWaiter final : public Waiter {

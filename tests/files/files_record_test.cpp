@@ -41,6 +41,22 @@ TEST(FilesRecordFile, RecordsCountFromOneAndAPartialRecordEndsInZeros) {
   EXPECT_EQ(dir.read("R.DAT"), std::string("abcdef\0\0\0\0\0\0WXYZ", 16));
 }
 
+TEST(FilesRecordFile, CountsItsRecordsAPartialOneIncluded) {
+  TempDir dir;
+  struct Case {
+    std::size_t bytes;
+    long records;
+  } cases[] = {{0, 0}, {1, 1}, {4, 1}, {5, 2}, {12, 3}};
+  for (const Case& c : cases) {
+    dir.write("C.DAT", std::string(c.bytes, 'x'));
+    RecordFile file(dir.file("C.DAT"), 4);
+    EXPECT_EQ(file.recordCount(), c.records) << c.bytes;
+  }
+  RecordFile file(dir.file("C.DAT"), 4);
+  file.write(7, bytesOf("abcd"));
+  EXPECT_EQ(file.recordCount(), 7);
+}
+
 TEST(FilesRecordFile, RefusesRecordNumbersBelowOne) {
   TempDir dir;
   RecordFile file(dir.file("R.DAT"), 4);

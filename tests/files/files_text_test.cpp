@@ -142,6 +142,17 @@ TEST(FilesTextWriters, AppendCreatesThenAddsAndDeleteRemoves) {
   EXPECT_EQ(dosErrorOf([&] { deleteFile(dir.file("NODIR/NODE5.RA")); }), err::kPathNotFound);
 }
 
+TEST(FilesTextWriters, DeleteIfPresentTellsWhetherThereWasAFile) {
+  TempDir dir;
+  dir.write("userdoes.3", "x\r\n");
+  dir.mkdir("ADIR");
+  EXPECT_TRUE(deleteIfPresent(dir.file("USERDOES.3")));
+  EXPECT_FALSE(dir.exists("userdoes.3"));
+  EXPECT_FALSE(deleteIfPresent(dir.file("USERDOES.3")));
+  EXPECT_EQ(dosErrorOf([&] { deleteIfPresent(dir.file("NODIR/USERDOES.3")); }), err::kPathNotFound);
+  EXPECT_EQ(dosErrorOf([&] { deleteIfPresent(dir.file("ADIR")); }), err::kPathFileAccess);
+}
+
 TEST(FilesTextWriters, FailuresCarryTheirCodesAndNameTheFile) {
   TempDir dir;
   dir.mkdir("ADIR");

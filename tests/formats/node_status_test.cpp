@@ -156,5 +156,46 @@ TEST(NodeStatus, WritingEmptyRecordsGrowsOrCreatesTheFile) {
   EXPECT_EQ(dir.read("ODD.BBS"), std::string(214, '\0') + std::string(86, 'x'));
 }
 
+TEST(NodeStatus, WritingOneRecordTouchesNoOtherByte) {
+  TempDir dir;
+  std::string before = fileOf({handMadeRecord("A"), handMadeRecord("B"), handMadeRecord("C")});
+  dir.write("USERON.BBS", before);
+  NodeStatus node;
+  node.userName = "Zed";
+  node.nodeNumber = 2;
+  node.baud = 57600;
+  node.location = "Oulu";
+  node.statusCode = 4;
+  writeNodeRecord(dir.file("USERON.BBS"), 2, node);
+  std::string after = dir.read("USERON.BBS");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 214), before.substr(0, 214));
+  EXPECT_EQ(after.substr(428), before.substr(428));
+  Record written = node.encode();
+  EXPECT_EQ(after.substr(214, 214), std::string(written.begin(), written.end()));
+  writeEmptyNodeRecord(dir.file("USERON.BBS"), 3);
+  after = dir.read("USERON.BBS");
+  EXPECT_EQ(after.substr(0, 428), before.substr(0, 214) + std::string(written.begin(), written.end()));
+  EXPECT_EQ(after.substr(428), std::string(214, '\0'));
+}
+
+TEST(NodeStatus, WritingOneRecordPastTheEndLeavesAGapOfFreeNodes) {
+  TempDir dir;
+  dir.write("ODD.BBS", std::string(300, 'x'));  // not a multiple of 214
+  NodeStatus node;
+  node.userName = "Far";
+  node.nodeNumber = 5;
+  writeNodeRecord(dir.file("ODD.BBS"), 5, node);
+  writeNodeRecord(dir.file("NEW.BBS"), 2, node);
+  std::string odd = dir.read("ODD.BBS");
+  ASSERT_EQ(odd.size(), 5u * 214);
+  EXPECT_EQ(odd.substr(0, 300), std::string(300, 'x'));
+  EXPECT_EQ(odd.substr(300, 556), std::string(556, '\0'));  // never written: a hole
+  EXPECT_EQ(readOneNodeRecord(dir.file("ODD.BBS"), 5).userName, "Far");
+  EXPECT_FALSE(readOneNodeRecord(dir.file("ODD.BBS"), 3).occupied());
+  EXPECT_EQ(dir.read("NEW.BBS").substr(0, 214), std::string(214, '\0'));
+  EXPECT_EQ(dosErrorOf([&] { writeEmptyNodeRecord(dir.file("NODIR/USERON.BBS"), 1); }), files::err::kPathNotFound);
+}
+
 }  // namespace
 }  // namespace kivot

@@ -1,5 +1,5 @@
 // NODE<n>.RA on any bytes: split into lines whole and as two looks (whole lines, then the rest),
-// which must agree; every line classified and every header taken apart without fault. A message
+// and fed in parts, which must agree; every line classified and every header taken apart without fault. A message
 // built from the input's printable bytes reads back line for line.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (used > bytes.size()) __builtin_trap();
   for (std::string& line : splitMessageLines(std::string_view(bytes).substr(used), false)) looks.push_back(line);
   if (looks != whole) __builtin_trap();
+  // Fed in parts of 7 bytes and handed on in pieces of at most 5: the same lines, joined.
+  std::vector<std::string> pieces;
+  bool inLine = false;
+  kivot::door::MessageLineSplitter splitter(5);
+  auto join = [&](const kivot::door::MessagePiece& piece) {
+    if (piece.text.size() > 5 || piece.startsLine == inLine) __builtin_trap();
+    if (piece.startsLine) pieces.emplace_back();
+    pieces.back() += piece.text;
+    inLine = !piece.endsLine;
+  };
+  for (std::size_t at = 0; at < bytes.size(); at += 7) splitter.feed(std::string_view(bytes).substr(at, 7), join);
+  splitter.finish(join);
+  if (inLine) __builtin_trap();
+  if (pieces != whole) __builtin_trap();
   for (const std::string& line : whole) {
     auto shown = kivot::door::headerText(line);
     if (shown && kivot::door::kindOf(line) != kivot::door::MessageLineKind::Header) __builtin_trap();

@@ -480,16 +480,20 @@ TEST_F(StdioCommTest, LineUsesConsoleWhenItIsTheProgramsTerminal) {
 }
 
 // The caller's line is the controlling terminal on standard input and output (one open file, as a
-// login gives it): its SIGHUP is a lost carrier, not the end of the program, and close puts back
-// the signal's old handling, the terminal's modes and the file's flags. Runs in a child with its
-// own session.
+// login gives it): the kernel's SIGHUP when it hangs up is a lost carrier, not the end of the
+// program, and close and the hub's end put back the signal's old handling, the terminal's modes and
+// the file's flags. Runs in a child with its own session; the test hangs the terminal up.
 TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
   int master, slave;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   std::string path = ::ttyname(slave);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::close(master);  // the hang-up comes when the test closes its own
+    ::close(ready[0]);
     ::setsid();
     int tty = ::open(path.c_str(), O_RDWR);  // becomes the controlling terminal
     if (tty < 0 || ::tcgetsid(tty) != ::getsid(0)) ::_exit(10);
@@ -501,28 +505,43 @@ TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
     ::tcgetattr(STDIN_FILENO, &modes);
     int flags = ::fcntl(STDIN_FILENO, F_GETFL);
     {
-      HostComm comm;
+      SignalHub hub;
+      hub.answerEndRequests();
+      HostComm comm(HostComm::kStallLimit, &hub);
       comm.useLine(parseLineAddress(1, "stdio"));
       int status = 0;
       comm.openPort(1, status, 0, 0, 0, 0, true);
       if (comm.carrierLost()) ::_exit(11);
-      ::raise(SIGHUP);
-      if (!comm.carrierLost()) ::_exit(12);
+      sigset_t hup, waiting;
+      ::sigemptyset(&hup);
+      ::sigaddset(&hup, SIGHUP);
+      ::sigprocmask(SIG_BLOCK, &hup, &waiting);
+      (void)!::write(ready[1], "R", 1);
+      while (hub.hangups() == 0) ::sigsuspend(&waiting);
+      ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
+      if (hub.hangups() != 1) ::_exit(12);
+      if (!comm.carrierLost()) ::_exit(15);
+      if (hub.endRequested() != 0) ::_exit(16);
+      comm.closePort();
+      termios after{};
+      if (::tcgetattr(STDIN_FILENO, &after) == 0 && after.c_lflag != modes.c_lflag) ::_exit(14);
+      if (::fcntl(STDIN_FILENO, F_GETFL) != flags) ::_exit(14);
     }
     struct sigaction now {};
     ::sigaction(SIGHUP, nullptr, &now);
     if (now.sa_handler != before.sa_handler) ::_exit(13);
-    termios after{};
-    ::tcgetattr(STDIN_FILENO, &after);
-    if (after.c_lflag != modes.c_lflag || ::fcntl(STDIN_FILENO, F_GETFL) != flags) ::_exit(14);
     ::_exit(0);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(master);
+  ::close(ready[1]);
   ::close(slave);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  char c = 0;
+  EXPECT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(master);  // the terminal hangs up
+  auto status = testing_pty::waitChild(child);
+  ::close(ready[0]);
+  ASSERT_TRUE(status.has_value()) << "the hang-up never reached the program";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 // A signal that ends the program while the port is open: the line's modes are put back, a handler
@@ -557,7 +576,8 @@ TEST(HostCommSignals, EndingSignalPutsTheLineBackAndStillEndsTheProgram) {
           act.sa_flags = SA_SIGINFO;
           ::sigaction(sig, &act, nullptr);
         }
-        HostComm comm;
+        SignalHub hub;
+        HostComm comm(HostComm::kStallLimit, &hub);
         comm.useLine(parseLineAddress(1, path));
         int status = 0;
         comm.openPort(1, status, 0, 0, 0, 0, false);

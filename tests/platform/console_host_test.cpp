@@ -197,7 +197,8 @@ TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
 TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
   int master = -1;
   pid_t pid = runOnPty(master, [] {
-    HostConsole console;  // standard input and output: the pseudo-terminal, controlling terminal
+    SignalHub hub;
+    HostConsole console({}, &hub);  // standard input and output: the pseudo-terminal, controlling terminal
     if (console.headless()) return 2;
     fake::FakeComm comm;
     HostWaiter waiter(console, comm);
@@ -220,7 +221,8 @@ TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
 TEST_F(ConsoleTest, ResizeEndsTheWaitAndTheScreenIsDrawnAgainForTheNewSize) {
   int master = -1;
   pid_t pid = runOnPty(master, [] {
-    HostConsole console;  // standard input and output: the pseudo-terminal, controlling terminal
+    SignalHub hub;
+    HostConsole console({}, &hub);  // standard input and output: the pseudo-terminal, controlling terminal
     fake::FakeComm comm;
     HostWaiter waiter(console, comm);
     console.screen().writeAt(1, 1, "READY", 7);
@@ -285,7 +287,8 @@ TEST_F(ConsoleTest, SignalEndsTheProgramAndPutsTheModesBackWhenTheTerminalStoppe
   ASSERT_EQ(pipe(ready), 0);
   int master = -1;
   pid_t pid = runOnPty(master, [&ready] {
-    HostConsole console(HostConsoleOptions{.stallMs = 100});
+    SignalHub hub;
+    HostConsole console(HostConsoleOptions{.stallMs = 100}, &hub);
     if (console.headless()) return 2;
     drawManyScreens(console, 60);
     (void)!write(ready[1], "R", 1);

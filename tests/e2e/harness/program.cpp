@@ -178,6 +178,7 @@ void Program::start() {
 }
 
 void Program::readConsole(std::size_t budget) {
+  if (consoleFd_ < 0) return;
   char buf[8192];
   for (std::size_t taken = 0; taken < budget;) {
     ssize_t n = read(consoleFd_, buf, sizeof buf);
@@ -284,7 +285,7 @@ void Program::acceptCaller() {
 void Program::pump(int ms) {
   pollfd fds[5];
   int n = 0;
-  fds[n++] = {consoleFd_, POLLIN, 0};
+  if (consoleFd_ >= 0) fds[n++] = {consoleFd_, POLLIN, 0};
   fds[n++] = {stderrFd_, POLLIN, 0};
   if (callerFd_ >= 0 && !callerClosed_ && !callerPaused_) fds[n++] = {callerFd_, POLLIN, 0};
   if (listenFd_ >= 0) fds[n++] = {listenFd_, POLLIN, 0};
@@ -352,7 +353,7 @@ void writeAll(int fd, std::string_view bytes, Program& self) {
 }  // namespace
 
 void Program::sendConsole(std::string_view bytes) {
-  if (!opt_.console) return;
+  if (!opt_.console || consoleFd_ < 0) return;
   writeAll(consoleFd_, bytes, *this);
 }
 
@@ -376,6 +377,13 @@ void Program::hangUpCaller() {
   if (callerSlave_ >= 0) close(callerSlave_);
   callerFd_ = callerSlave_ = -1;
   callerClosed_ = true;
+}
+
+void Program::hangUpConsole() {
+  if (!opt_.console || consoleFd_ < 0) return;
+  readConsole(kEverything);
+  close(consoleFd_);
+  consoleFd_ = -1;
 }
 
 bool Program::consoleInRawMode() const {

@@ -68,6 +68,8 @@ class Program {
 
   // The SysOp's side.
   void sendConsole(std::string_view bytes);
+  // Closes the console's terminal (the SysOp closes the window): the kernel hangs it up.
+  void hangUpConsole();
   const VtScreen& console() const { return *console_; }
   const std::string& consoleBytes() const { return consoleRaw_; }   // everything drawn, raw
   const std::string& stdoutBytes() const { return consoleRaw_; }   // headless: standard output

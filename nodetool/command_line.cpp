@@ -1,0 +1,164 @@
+#include "nodetool/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace kivot::nodetool {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: kivotnode set N --name NAME [--speed BAUD] [--from PLACE] [--status CODE] [--doing TEXT]\n"
+    "       kivotnode free N\n"
+    "       kivotnode list [--json]\n"
+    "       kivotnode --help | --version\n";
+
+constexpr std::string_view kHelpBody =
+    "\n"
+    "Writes and lists the node records of RemoteAccess's USERON.BBS in the directory named by RA,\n"
+    "so that the who's-online door shows the callers of a BBS that keeps no such file.\n"
+    "\n"
+    "  set N     node N (1 to 255) is NAME's, calling at BAUD (0 to 65535; 0, the default, is a\n"
+    "            local caller) from PLACE, with node status CODE (0 to 255; 1, the default, is\n"
+    "            browsing the menus); --doing TEXT writes USERDOES.<N>, the line the listing shows\n"
+    "  free N    empties record N and removes USERDOES.<N>\n"
+    "  list      every node as the listing shows it: 1 to the node count of KIVOT.CFG in FLAXU\n"
+    "            (every record without it); --json gives one JSON document\n"
+    "\n"
+    "Texts are UTF-8 (or CP437 when they are not valid UTF-8), stored as CP437 and cut to their\n"
+    "fields. Exit status: 0 done, 1 a file error, 2 a command line refused.\n";
+
+enum class Verb { Set, Free, List };
+
+struct OptionSpec {
+  Verb verb;
+  std::string_view name;
+  bool takesValue;
+};
+
+constexpr std::array<OptionSpec, 6> kOptions = {{
+    {Verb::Set, "--name", true},
+    {Verb::Set, "--speed", true},
+    {Verb::Set, "--from", true},
+    {Verb::Set, "--status", true},
+    {Verb::Set, "--doing", true},
+    {Verb::List, "--json", false},
+}};
+
+// A whole decimal number of digits only, up to `max`; anything else is empty.
+std::optional<unsigned long> decimal(std::string_view text, unsigned long max) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+// An option is "--name" or "--name=value"; a lone "-" or a negative number is an argument.
+bool looksLikeOption(std::string_view arg) {
+  return arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9');
+}
+
+struct Parsed {
+  std::optional<std::string_view> node;
+  std::vector<std::pair<std::string_view, std::string_view>> values;  // in order; the last wins
+  bool json = false;
+};
+
+std::optional<std::string_view> lastValue(const Parsed& p, std::string_view name) {
+  std::optional<std::string_view> found;
+  for (const auto& [option, value] : p.values)
+    if (option == name) found = value;
+  return found;
+}
+
+std::string verbName(Verb verb) { return verb == Verb::Set ? "set" : verb == Verb::Free ? "free" : "list"; }
+
+Command build(Verb verb, const Parsed& p) {
+  if (verb == Verb::List) {
+    if (p.node) return UsageError{"list takes no " + std::string(*p.node)};
+    return ListNodes{p.json};
+  }
+  if (!p.node) return UsageError{verbName(verb) + " needs a node number"};
+  auto node = decimal(*p.node, kMaxNode);
+  if (!node || *node < 1) return UsageError{"node " + std::string(*p.node) + ": a node is 1 to 255"};
+  if (verb == Verb::Free) return FreeNode{static_cast<int>(*node)};
+
+  SetNode set;
+  set.node = static_cast<int>(*node);
+  std::optional<std::string_view> name = lastValue(p, "--name");
+  if (!name) return UsageError{"set needs --name"};
+  if (name->empty()) return UsageError{"--name may not be empty: an empty name is a free node"};
+  set.name = *name;
+  if (auto speed = lastValue(p, "--speed")) {
+    auto n = decimal(*speed, kMaxSpeed);
+    if (!n) return UsageError{"speed " + std::string(*speed) + ": a speed is 0 to 65535"};
+    set.speed = static_cast<unsigned>(*n);
+  }
+  if (auto status = lastValue(p, "--status")) {
+    auto n = decimal(*status, kMaxStatus);
+    if (!n) return UsageError{"status " + std::string(*status) + ": a status code is 0 to 255"};
+    set.status = static_cast<int>(*n);
+  }
+  if (auto from = lastValue(p, "--from")) set.from = *from;
+  if (auto doing = lastValue(p, "--doing")) set.doing = std::string(*doing);
+  return set;
+}
+
+}  // namespace
+
+Command parseCommandLine(std::span<const std::string_view> arguments) {
+  if (arguments.empty()) return UsageError{"no command given"};
+  std::string_view first = arguments[0];
+  if (first == "--help") return ShowHelp{};
+  if (first == "--version") return ShowVersion{};
+  Verb verb;
+  if (first == "set") {
+    verb = Verb::Set;
+  } else if (first == "free") {
+    verb = Verb::Free;
+  } else if (first == "list") {
+    verb = Verb::List;
+  } else {
+    return UsageError{"unknown command " + std::string(first)};
+  }
+
+  Parsed p;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    std::string_view arg = arguments[i];
+    if (!looksLikeOption(arg)) {
+      if (p.node) return UsageError{"unexpected argument " + std::string(arg)};
+      p.node = arg;
+      continue;
+    }
+    std::size_t equals = arg.find('=');
+    std::string_view name = arg.substr(0, equals);
+    std::optional<std::string_view> inlineValue;
+    if (equals != std::string_view::npos) inlineValue = arg.substr(equals + 1);
+    if (!inlineValue && name == "--help") return ShowHelp{};
+    if (!inlineValue && name == "--version") return ShowVersion{};
+    auto spec = std::find_if(kOptions.begin(), kOptions.end(),
+                             [&](const OptionSpec& o) { return o.verb == verb && o.name == name; });
+    if (spec == kOptions.end()) return UsageError{"unknown option " + std::string(name) + " for " + verbName(verb)};
+    if (!spec->takesValue) {
+      if (inlineValue) return UsageError{std::string(name) + " takes no value"};
+      p.json = true;
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= arguments.size()) return UsageError{std::string(name) + " needs a value"};
+      inlineValue = arguments[++i];
+    }
+    p.values.emplace_back(name, *inlineValue);
+  }
+  return build(verb, p);
+}
+
+std::string_view usageText() { return kUsage; }
+std::string helpText() { return std::string(kUsage) + std::string(kHelpBody); }
+
+}  // namespace kivot::nodetool

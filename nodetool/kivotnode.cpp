@@ -1,0 +1,67 @@
+#include "nodetool/kivotnode.h"
+
+#include <exception>
+#include <string>
+#include <variant>
+
+#include "files/dos_error.h"
+#include "files/dos_path.h"
+#include "nodetool/command_line.h"
+#include "nodetool/node_files.h"
+#include "nodetool/node_list.h"
+
+namespace kivot::nodetool {
+
+namespace {
+
+constexpr std::string_view kProgram = "kivotnode";
+
+int written(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return kExitDone;
+  err << kProgram << ": cannot write the standard output\n";
+  return kExitFileError;
+}
+
+}  // namespace
+
+int runKivotnode(const KivotnodeRun& run) {
+  Command command = parseCommandLine(run.arguments);
+  if (const auto* refused = std::get_if<UsageError>(&command)) {
+    run.err << kProgram << ": " << refused->reason << "\n" << usageText();
+    run.err.flush();
+    return kExitUsage;
+  }
+  if (std::holds_alternative<ShowHelp>(command)) {
+    run.out << helpText();
+    return written(run.out, run.err);
+  }
+  if (std::holds_alternative<ShowVersion>(command)) {
+    run.out << kProgram << " " << KIVOT_VERSION << "\n";
+    return written(run.out, run.err);
+  }
+
+  std::string raDirectory = files::directoryFromValue(run.raValue);
+  try {
+    if (const auto* set = std::get_if<SetNode>(&command)) {
+      setNode(raDirectory, *set);
+    } else if (const auto* freed = std::get_if<FreeNode>(&command)) {
+      freeNode(raDirectory, freed->node);
+    } else if (const auto* list = std::get_if<ListNodes>(&command)) {
+      auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue));
+      run.out << (list->json ? listingJson(lines) : listingTable(lines));
+      return written(run.out, run.err);
+    }
+  } catch (const files::DosError& e) {
+    run.err << kProgram << ": " << e.what() << " (error " << e.code() << ")\n";
+    run.err.flush();
+    return kExitFileError;
+  } catch (const std::exception& e) {  // out of memory, say: reported, never a crash
+    run.err << kProgram << ": " << e.what() << "\n";
+    run.err.flush();
+    return kExitFileError;
+  }
+  return kExitDone;
+}
+
+}  // namespace kivot::nodetool

@@ -1,0 +1,26 @@
+#pragma once
+// kivotnode: writes and lists the node records of USERON.BBS for BBSes that keep their own node
+// data, so that the who's-online listing shows their callers too. `set` and `free` are meant for
+// the BBS's logon and logoff events, `list` for anyone who wants to know who is on line.
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+namespace kivot::nodetool {
+
+inline constexpr int kExitDone = 0, kExitFileError = 1, kExitUsage = 2;
+
+struct KivotnodeRun {
+  std::span<const std::string_view> arguments;  // behind the program name
+  const char* raValue;                          // the environment variable RA, or nullptr
+  const char* flaxuValue;                       // FLAXU, or nullptr
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// The exit status: kExitDone; kExitUsage with the usage on err, before any file is opened;
+// kExitFileError with the failing file's name on err.
+int runKivotnode(const KivotnodeRun& run);
+
+}  // namespace kivot::nodetool

@@ -1,0 +1,106 @@
+#include "nodetool/node_list.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "door/text_rules.h"
+#include "files/dos_path.h"
+#include "files/record_file.h"
+#include "formats/config_record.h"
+#include "formats/cp437.h"
+#include "nodetool/command_line.h"
+#include "nodetool/node_files.h"
+
+namespace kivot::nodetool {
+
+namespace {
+
+constexpr std::string_view kConfigFile = "KIVOT.CFG";
+constexpr int kRecordsAtOnce = 5;  // as the listing reads a page
+
+std::string shownAs(std::string_view value, std::size_t columns) {
+  std::string text = door::blankControls(value);
+  if (text.size() > columns) text.resize(columns);
+  return text;
+}
+
+door::EntryValues asDrawn(const door::EntryValues& v) {
+  return {v.nodeText, shownAs(v.name, door::kNameColumns),
+          shownAs(v.baudText, door::kBaudColumns), shownAs(v.location, door::kLocationColumns),
+          shownAs(v.statusText, door::kStatusColumns)};
+}
+
+std::string trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string withoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace
+
+std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory) {
+  std::string configPath = std::string(configDirectory) + std::string(kConfigFile);
+  std::string statusPath = std::string(raDirectory) + std::string(kNodeStatusFile);
+  bool configured = files::fileExists(configPath);
+  ConfigRecord config = configured ? loadConfig(configPath) : ConfigRecord::defaults();
+  long count = configured ? config.nodeCount()
+                          : std::min<long>(files::RecordFile(statusPath, NodeStatus::kSize).recordCount(), kMaxNode);
+
+  std::vector<NodeLine> lines;
+  for (int first = 1; first <= count; first += kRecordsAtOnce) {
+    int onPage = static_cast<int>(std::min<long>(kRecordsAtOnce, count - first + 1));
+    auto records = readNodeRecords(statusPath, first, onPage);
+    for (int r = 0; r < onPage; ++r) {
+      const NodeStatus& record = records[static_cast<std::size_t>(r)];
+      int node = first + r;
+      lines.push_back({node, record, asDrawn(door::nodeEntry(node, record, raDirectory, config))});
+    }
+  }
+  return lines;
+}
+
+std::string listingTable(const std::vector<NodeLine>& lines) {
+  std::string table = withoutTrailingBlanks(door::fitTo("Node", 5) + door::fitTo("Name", door::kNameColumns + 1) +
+                                            door::fitTo("Speed", door::kBaudColumns + 2) +
+                                            door::fitTo("From", door::kLocationColumns + 2) + "Doing");
+  table += '\n';
+  for (const NodeLine& line : lines) {
+    const door::EntryValues& v = line.shown;
+    std::string row = v.nodeText + "  " + door::fitTo(v.name, door::kNameColumns) + " " +
+                      door::fitTo(v.baudText, door::kBaudColumns) + "  " +
+                      door::fitTo(v.location, door::kLocationColumns) + "  " + v.statusText;
+    table += cp437ToUtf8(withoutTrailingBlanks(row));
+    table += '\n';
+  }
+  return table;
+}
+
+std::string listingJson(const std::vector<NodeLine>& lines) {
+  using Json = nlohmann::ordered_json;
+  Json nodes = Json::array();
+  for (const NodeLine& line : lines) {
+    bool online = line.record.occupied();
+    Json entry;
+    entry["node"] = line.node;
+    entry["online"] = online;
+    entry["line"] = online ? Json(line.record.nodeNumber) : Json(nullptr);
+    entry["name"] = cp437ToUtf8(line.shown.name);
+    entry["speed"] = trimmed(line.shown.baudText);
+    entry["baud"] = online ? Json(line.record.baud) : Json(nullptr);
+    entry["from"] = cp437ToUtf8(line.shown.location);
+    entry["status"] = online ? Json(line.record.statusCode) : Json(nullptr);
+    entry["doing"] = cp437ToUtf8(line.shown.statusText);
+    nodes.push_back(std::move(entry));
+  }
+  Json document;
+  document["nodes"] = std::move(nodes);
+  return document.dump(2) + "\n";
+}
+
+}  // namespace kivot::nodetool

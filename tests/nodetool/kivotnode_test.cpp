@@ -1,0 +1,255 @@
+// kivotnode's whole run in this process: set, free and list against the door's own record reader
+// and listing entry, refusals before any file is opened, file errors by name, and the JSON parsed
+// back with nlohmann-json.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "door/listing_entry.h"
+#include "formats/config_record.h"
+#include "formats/node_status.h"
+#include "nodetool/kivotnode.h"
+#include "tests/files/files_test_support.h"
+
+namespace kivot::nodetool {
+namespace {
+
+using testing::TempDir;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+class Kivotnode : public ::testing::Test {
+ protected:
+  Ran run(std::vector<std::string_view> arguments) { return runIn(dir.path(), arguments); }
+  Ran runIn(const std::string& ra, std::vector<std::string_view> arguments) {
+    std::ostringstream out, err;
+    Ran ran;
+    ran.status = runKivotnode({arguments, ra.c_str(), dir.path().c_str(), out, err});
+    ran.out = out.str();
+    ran.err = err.str();
+    return ran;
+  }
+  NodeStatus record(int node) { return readOneNodeRecord(dir.file("USERON.BBS"), node); }
+  void storeConfig(int nodes) {
+    ConfigRecord config = ConfigRecord::defaults();
+    config.setNodeCount(static_cast<std::uint8_t>(nodes));
+    kivot::storeConfig(dir.file("KIVOT.CFG"), config);
+  }
+  nlohmann::json listJson() {
+    Ran ran = run({"list", "--json"});
+    EXPECT_EQ(ran.status, kExitDone) << ran.err;
+    return nlohmann::json::parse(ran.out);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(Kivotnode, SetWritesTheRecordTheDoorReads) {
+  Ran ran = run({"set", "3", "--name", "Ann Smith", "--speed", "33600", "--from", "Leiden", "--status", "4"});
+  EXPECT_EQ(ran.status, kExitDone);
+  EXPECT_EQ(ran.out + ran.err, "");
+  NodeStatus n = record(3);
+  EXPECT_EQ(n.userName, "Ann Smith");
+  EXPECT_EQ(n.nodeNumber, 3);
+  EXPECT_EQ(n.baud, 33600u);
+  EXPECT_EQ(n.location, "Leiden");
+  EXPECT_EQ(n.statusCode, 4);
+  EXPECT_EQ(n.activityText, "");
+  EXPECT_FALSE(dir.exists("USERDOES.3"));  // without --doing no activity file
+  EXPECT_EQ(door::nodeEntry(3, n, dir.path() + "/", ConfigRecord::defaults()),
+            (door::EntryValues{"  3", "Ann Smith", "33600", "Leiden", "External Door"}));
+
+  run({"set", "1", "--name", "Sam Sysop"});
+  n = record(1);
+  EXPECT_EQ(n.baud, 0u);  // a local caller
+  EXPECT_EQ(n.statusCode, 1);
+  EXPECT_EQ(door::nodeEntry(1, n, dir.path() + "/", ConfigRecord::defaults()),
+            (door::EntryValues{"  1", "Sam Sysop", "Local", "", "Browsing The Menus"}));
+}
+
+TEST_F(Kivotnode, SetCreatesOrExtendsTheFileAndTouchesNoOtherRecord) {
+  run({"set", "4", "--name", "Dee"});
+  EXPECT_EQ(std::filesystem::file_size(dir.file("USERON.BBS")), 4u * NodeStatus::kSize);
+  std::string before = dir.read("USERON.BBS");
+  EXPECT_EQ(before.substr(0, 3 * NodeStatus::kSize), std::string(3 * NodeStatus::kSize, '\0'));
+  for (int n : {1, 2, 3}) EXPECT_FALSE(record(n).occupied()) << n;
+
+  std::string junk(NodeStatus::kSize, '\x5A');  // bytes the record's fields never name stay as found
+  dir.write("USERON.BBS", junk + junk + before.substr(2 * NodeStatus::kSize));
+  before = dir.read("USERON.BBS");
+  run({"set", "2", "--name", "Bea"});
+  std::string after = dir.read("USERON.BBS");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, NodeStatus::kSize), junk);
+  EXPECT_EQ(after.substr(2 * NodeStatus::kSize), before.substr(2 * NodeStatus::kSize));
+  EXPECT_EQ(record(2).userName, "Bea");
+}
+
+TEST_F(Kivotnode, DoingWritesTheActivityLineAndFreeRemovesIt) {
+  run({"set", "5", "--name", "Cy", "--status", "255", "--doing", std::string(90, 'd') + "\x1b[5m"});
+  EXPECT_EQ(dir.read("USERDOES.5"), std::string(70, 'd') + "\r\n");
+  EXPECT_EQ(record(5).activityText, std::string(10, 'd'));  // what status 255 shows without the file
+  EXPECT_EQ(door::readActivity(dir.file("USERDOES.5")), std::string(70, 'd'));
+
+  dir.write("USERON.BBS", dir.read("USERON.BBS") + std::string(NodeStatus::kSize, '\x33'));  // node 6
+  std::string sixth = dir.read("USERON.BBS").substr(5 * NodeStatus::kSize);
+  Ran ran = run({"free", "5"});
+  EXPECT_EQ(ran.status, kExitDone);
+  EXPECT_EQ(dir.read("USERON.BBS").substr(4 * NodeStatus::kSize, NodeStatus::kSize), std::string(NodeStatus::kSize, '\0'));
+  EXPECT_EQ(dir.read("USERON.BBS").substr(5 * NodeStatus::kSize), sixth);
+  EXPECT_FALSE(dir.exists("USERDOES.5"));
+  EXPECT_FALSE(record(5).occupied());
+  EXPECT_EQ(run({"free", "5"}).status, kExitDone);  // already free, no activity file: nothing to say
+  EXPECT_EQ(run({"free", "9"}).status, kExitDone);
+  EXPECT_FALSE(record(9).occupied());
+}
+
+TEST_F(Kivotnode, Utf8AndCp437TextsGiveTheSameRecord) {
+  run({"set", "1", "--name", "J\xC3\xB6rg M\xC3\xBCller", "--from", "K\xC3\xB6ln", "--doing", "L\xC3\xA4uft"});
+  run({"set", "2", "--name", "J\x94rg M\x81ller", "--from", "K\x94ln", "--doing", "L\x84uft"});
+  for (int n : {1, 2}) {
+    EXPECT_EQ(record(n).userName, "J\x94rg M\x81ller") << n;
+    EXPECT_EQ(record(n).location, "K\x94ln") << n;
+    EXPECT_EQ(dir.read("USERDOES." + std::to_string(n)), "L\x84uft\r\n") << n;
+  }
+  run({"set", "3", "--name", std::string(40, 'N'), "--from", "\xC3\x84" + std::string(30, 'o')});
+  EXPECT_EQ(record(3).userName, std::string(35, 'N'));
+  EXPECT_EQ(record(3).location, "\x8E" + std::string(24, 'o'));
+
+  nlohmann::json nodes = listJson()["nodes"];
+  EXPECT_EQ(nodes[0]["name"], "J\xC3\xB6rg M\xC3\xBCller");
+  EXPECT_EQ(nodes[1]["from"], "K\xC3\xB6ln");
+  EXPECT_EQ(nodes[1]["doing"], "L\xC3\xA4uft");
+}
+
+TEST_F(Kivotnode, ListShowsWhatTheListingSays) {
+  storeConfig(7);
+  run({"set", "1", "--name", "Sam Sysop", "--status", "5"});
+  run({"set", "2", "--name", "Alice", "--speed", "38400", "--from", "Helsinki", "--doing", "Reading mail"});
+  run({"set", "3", "--name", "Bob", "--speed", "300", "--status", "255", "--doing", "Chat Room"});
+  std::filesystem::remove(dir.file("USERDOES.3"));  // status 255 then shows the record's own text
+  // Cut to the listing's 70 columns: "Receiving ", the blanked ESC, "[31m", "faxes " and 49 x.
+  dir.write("OTHER.4", "Fax Machine\r\nReceiving \x1b[31mfaxes " + std::string(80, 'x') + "\r\n");
+  NodeStatus rogue;  // written by another program, escape sequence and all
+  rogue.userName = "Eve\x1b[2J";
+  rogue.nodeNumber = 9;
+  rogue.baud = 57600;
+  rogue.statusCode = 9;
+  writeNodeRecord(dir.file("USERON.BBS"), 5, rogue);
+
+  Ran ran = run({"list"});
+  EXPECT_EQ(ran.status, kExitDone) << ran.err;
+  EXPECT_EQ(ran.out,
+            "Node Name                                Speed  From                       Doing\n"
+            "  1  Sam Sysop                           Local                             SysOp Chat\n"
+            "  2  Alice                               38400  Helsinki                   Reading mail\n"
+            "  3  Bob                                   300                             Chat Room\n"
+            "  4  Fax Machine                                                           Receiving  [31mfaxes " +
+                std::string(49, 'x') +
+                "\n"
+                "  9  Eve [2J                             57600\n"
+                "  6  Waiting For A Call\n"
+                "  7  Waiting For A Call\n");
+
+  nlohmann::json nodes = listJson()["nodes"];
+  ASSERT_EQ(nodes.size(), 7u);
+  EXPECT_EQ(nodes[1], nlohmann::json::parse(R"({"node": 2, "online": true, "line": 2, "name": "Alice",
+      "speed": "38400", "baud": 38400, "from": "Helsinki", "status": 1, "doing": "Reading mail"})"));
+  EXPECT_EQ(nodes[3], nlohmann::json::parse(R"({"node": 4, "online": false, "line": null,
+      "name": "Fax Machine", "speed": "", "baud": null, "from": "", "status": null,
+      "doing": "Receiving  [31mfaxes )" + std::string(49, 'x') + "\"}"));
+  EXPECT_EQ(nodes[4]["node"], 5);
+  EXPECT_EQ(nodes[4]["line"], 9);
+  EXPECT_EQ(nodes[4]["name"], "Eve [2J");
+  EXPECT_EQ(nodes[6]["name"], "Waiting For A Call");
+  auto ordered = nlohmann::ordered_json::parse(run({"list", "--json"}).out);
+  std::vector<std::string> keys;
+  for (const auto& item : ordered["nodes"][0].items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"node", "online", "line", "name", "speed", "baud", "from", "status",
+                                            "doing"}));
+}
+
+TEST_F(Kivotnode, ListWithoutAConfigurationShowsEveryRecord) {
+  EXPECT_EQ(listJson()["nodes"].size(), 0u);  // USERON.BBS created empty, as the door would
+  run({"set", "3", "--name", "Cy", "--status", "2"});
+  nlohmann::json nodes = listJson()["nodes"];
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[2]["doing"], "File Transfer");  // the editor's default status texts
+  dir.write("USERON.BBS", dir.read("USERON.BBS") + "x");  // a cut record counts
+  EXPECT_EQ(listJson()["nodes"].size(), 4u);
+  writeEmptyNodeRecord(dir.file("USERON.BBS"), 300);
+  EXPECT_EQ(listJson()["nodes"].size(), 255u);  // no node beyond 255
+  storeConfig(0);
+  EXPECT_EQ(run({"list"}).out, "Node Name                                Speed  From                       Doing\n");
+}
+
+TEST_F(Kivotnode, RefusedCommandLinesOpenNothing) {
+  std::vector<std::vector<std::string_view>> refused = {
+      {},
+      {"set", "0", "--name", "A"},
+      {"set", "256", "--name", "A"},
+      {"set", "1", "--name", "A", "--status", "300"},
+      {"set", "1", "--name", "A", "--shoe", "9"},
+      {"set", "1", "--name"},
+      {"free", "1000"},
+      {"list", "--yaml"},
+  };
+  for (const auto& arguments : refused) {
+    TempDir ra;
+    Ran ran = runIn(ra.path(), arguments);
+    EXPECT_EQ(ran.status, kExitUsage);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err.substr(0, 11), "kivotnode: ");
+    EXPECT_NE(ran.err.find("\nUsage: kivotnode set N --name NAME"), std::string::npos) << ran.err;
+    EXPECT_TRUE(std::filesystem::is_empty(ra.path()));
+    // Refused before the directory is even looked at: one that does not exist is no error here.
+    EXPECT_EQ(runIn(ra.file("NODIR"), arguments).status, kExitUsage);
+  }
+}
+
+TEST_F(Kivotnode, HelpAndVersionGoToStandardOutput) {
+  Ran help = runIn(dir.file("NODIR"), {"--help"});
+  EXPECT_EQ(help.status, kExitDone);
+  EXPECT_EQ(help.out.substr(0, 17), "Usage: kivotnode ");
+  EXPECT_EQ(help.err, "");
+  Ran version = runIn(dir.file("NODIR"), {"--version"});
+  EXPECT_EQ(version.status, kExitDone);
+  EXPECT_EQ(version.out, std::string("kivotnode ") + KIVOT_VERSION + "\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(Kivotnode, FileErrorsNameTheFile) {
+  std::string missing = dir.file("NODIR");
+  for (auto arguments : std::vector<std::vector<std::string_view>>{
+           {"set", "1", "--name", "A"}, {"set", "1", "--name", "A", "--doing", "x"}, {"free", "1"}, {"list"}}) {
+    Ran ran = runIn(missing, arguments);
+    EXPECT_EQ(ran.status, kExitFileError) << arguments[0];
+    EXPECT_EQ(ran.out, "");
+    EXPECT_NE(ran.err.find("Path not found: open " + missing + "/"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("(error 76)"), std::string::npos) << ran.err;
+  }
+  dir.mkdir("USERDOES.2");  // a directory where the activity file goes
+  Ran ran = run({"free", "2"});
+  EXPECT_EQ(ran.status, kExitFileError);
+  EXPECT_NE(ran.err.find(dir.file("USERDOES.2")), std::string::npos) << ran.err;
+  EXPECT_FALSE(record(2).occupied());  // the record was emptied first
+}
+
+TEST_F(Kivotnode, AFullStandardOutputIsAFailure) {
+  std::ostringstream err;
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  std::vector<std::string_view> arguments = {"list"};
+  EXPECT_EQ(runKivotnode({arguments, dir.path().c_str(), dir.path().c_str(), out, err}), kExitFileError);
+  EXPECT_EQ(err.str(), "kivotnode: cannot write the standard output\n");
+}
+
+}  // namespace
+}  // namespace kivot::nodetool
