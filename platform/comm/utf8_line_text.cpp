@@ -1,6 +1,5 @@
 #include "platform/comm/utf8_line_text.h"
 
-#include <array>
 #include <cstring>
 
 #include "formats/avatar.h"
@@ -11,35 +10,13 @@ namespace kivot {
 
 namespace {
 
-// The UTF-8 form of each CP437 byte 128-255, made once.
-struct Utf8Form {
-  char bytes[3];
-  std::uint8_t size;
-};
-constexpr std::array<Utf8Form, 128> kHighHalf = [] {
-  std::array<Utf8Form, 128> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char16_t cp = kCp437ToUnicode[i + 128];
-    if (cp < 0x800) {
-      t[i] = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
-    } else {
-      t[i] = {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-               static_cast<char>(0x80 | (cp & 0x3F))},
-              3};
-    }
-  }
-  return t;
-}();
-
+// Bytes below 128 are the same in both (appendUtf8 would turn control codes into their glyphs).
 void appendChar(std::uint8_t b, std::string& out) {
-  if (b < 0x80) {
+  if (b < 0x80)
     out.push_back(static_cast<char>(b));
-  } else {
-    const Utf8Form& f = kHighHalf[b - 0x80u];
-    out.append(f.bytes, f.size);
-  }
+  else
+    appendUtf8(out, b);
 }
-
 
 }  // namespace
 
