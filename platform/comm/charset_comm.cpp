@@ -30,6 +30,7 @@ CharsetComm::CharsetComm(Comm& line, const LineTextSettings& settings, Clock& cl
 void CharsetComm::openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
                            bool fossil) {
   forgetInput();
+  output_ = Utf8LineOutput(settings_.terminal == LineTerminal::Avatar);
   line_.openPort(port, portStatus, dataBits, parity, speed, flowControl, fossil);
   utf8_ = settings_.charset == LineCharset::Utf8;
   lateReport_ = false;
