@@ -79,10 +79,15 @@ struct SignalHubState {
   volatile sig_atomic_t answering = 0;
   volatile sig_atomic_t requested = 0;
   volatile sig_atomic_t hangups = 0;
+  // Some step's owner noticed hang-ups once. The kernel sends its SIGHUP after it wakes the
+  // terminal's readers, so the owner may already be gone (the program ends because it saw that
+  // very hang-up) when the signal arrives: it still ends nothing.
+  volatile sig_atomic_t hangupOwnerSeen = 0;
   bool installed[kHandledCount]{};
   struct sigaction previous[kHandledCount]{};
 
   bool ownerNoticesHangup() const {
+    if (hangupOwnerSeen) return true;
     for (std::size_t i = 0; i < count; ++i)
       if (entries[i].step.ownerNoticesHangup) return true;
     return false;
@@ -231,6 +236,7 @@ SignalHub::StepId SignalHub::add(const RestoreStep& step) {
   e.step = step;
   e.id = state_->nextId++;
   e.putBack = false;
+  if (step.ownerNoticesHangup) state_->hangupOwnerSeen = 1;
   ++state_->count;
   return e.id;
 }

@@ -12,9 +12,10 @@
 //   every other end goes: unwinding to main with exit status 128 + the signal. A second one ends
 //   it on the spot as above, by the signal itself (which a shell shows as 128 + the signal too).
 //   SIGQUIT always ends on the spot.
-// - A hang-up of a terminal (SIGHUP sent by the kernel) ends nothing while a step says its owner
-//   notices a hang-up itself (the console goes headless, a line on the controlling terminal is
-//   lost); it is counted (hangups()).
+// - A hang-up of a terminal (SIGHUP sent by the kernel) ends nothing once a step has said its
+//   owner notices a hang-up itself (the console goes headless, a line on the controlling terminal
+//   is lost), even when that owner is gone by the time the signal arrives; it is counted
+//   (hangups()).
 // - A stop of job control (SIGTSTP) puts back the steps that can be taken again, then the program
 //   stops; when continued in the foreground, they take their state again. A resize (SIGWINCH)
 //   interrupts the wait.

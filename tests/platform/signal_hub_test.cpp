@@ -135,7 +135,7 @@ TEST_F(SignalHubTest, AnEndingSignalPutsBackEveryStepLastRegisteredFirstAndOnce)
   hub.remove(ia);  // twice is harmless
 }
 
-TEST_F(SignalHubTest, TheKernelsHangUpEndsNothingWhileAnOwnerNoticesIt) {
+TEST_F(SignalHubTest, TheKernelsHangUpEndsNothingOnceAnOwnerNoticesIt) {
   SignalHub hub;
   hub.answerEndRequests();
   Noting line{'l'};
@@ -148,8 +148,19 @@ TEST_F(SignalHubTest, TheKernelsHangUpEndsNothingWhileAnOwnerNoticesIt) {
     EXPECT_EQ(order_, "");
     EXPECT_EQ(gEarlier, 0);
   }
-  kernelHangup();  // nobody notices it now: the terminal that hung up was the program's
-  EXPECT_EQ(hub.hangups(), 1);
+  // The owner is gone, as when the program ends because it saw the hang-up before the kernel's
+  // signal arrived: the late signal still ends nothing.
+  kernelHangup();
+  EXPECT_EQ(hub.hangups(), 2);
+  EXPECT_EQ(hub.endRequested(), 0);
+  EXPECT_EQ(order_, "");
+}
+
+TEST_F(SignalHubTest, TheKernelsHangUpEndsTheProgramWhenNoOwnerEverNoticedOne) {
+  SignalHub hub;
+  hub.answerEndRequests();
+  kernelHangup();
+  EXPECT_EQ(hub.hangups(), 0);
   EXPECT_EQ(hub.endRequested(), SIGHUP);
 }
 
