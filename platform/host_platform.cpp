@@ -56,6 +56,10 @@ struct HostPlatform::Parts {
     comm.setOutputWaitHook([this] { console.present(); });
     comm.setEndRequestCheck([this] { return waiter.endRequested() != 0; });
   }
+  // The line's last output goes while the console and the waiter its hooks reach still stand.
+  ~Parts() { comm.closePort(); }
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
 
   LateNotes lateNotes;
   // First in, last out: the line and the console register with it and are put back before it goes.

@@ -7,7 +7,9 @@
 
 namespace kivot {
 
+// What the door sent since the last wait leaves in one write, before the console is drawn.
 void HostWaiter::waitForInput(int timeoutMs) {
+  comm_.flushOutput();
   console_.present();
   Keyboard& keyboard = console_.keyboard();
   if (keyboard.peekKey() || comm_.dataWaiting()) return;
@@ -15,6 +17,8 @@ void HostWaiter::waitForInput(int timeoutMs) {
   int decision = keyboard.msUntilDecision();
   if (decision >= 0 && decision < timeout) timeout = decision;
   if (timeout == 0) return;
+  // Reading may have brought telnet commands whose answers must not wait with us.
+  comm_.flushOutput();
 
   pollfd fds[2];
   nfds_t n = 0;
@@ -39,6 +43,7 @@ void HostWaiter::waitForLine(int timeoutMs) {
 }
 
 void HostWaiter::sleepMs(int ms) {
+  comm_.flushOutput();
   console_.present();
   if (ms <= 0) return;
   timespec until{};

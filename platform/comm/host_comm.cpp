@@ -69,7 +69,11 @@ bool isSameTerminal(int fd, const std::string& devicePath) {
 HostComm::HostComm(std::chrono::milliseconds stallLimit, SignalHub* signals)
     : stallLimit_(stallLimit), signals_(signals) {}
 
+// What the hooks reach (the console, the waiter) may be gone already: the last flush goes without
+// them. A program closes the port itself while they still stand.
 HostComm::~HostComm() {
+  outputWaitHook_ = nullptr;
+  endRequestCheck_ = nullptr;
   closePort();
   useLine({});
 }
@@ -121,6 +125,12 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
   forSignals_.count = std::min(saved_.size(), std::size(forSignals_.lines));
   std::copy_n(saved_.begin(), forSignals_.count, forSignals_.lines);
   registration_.set(signals_, {.putBack = putBack, .data = &forSignals_, .ownerNoticesHangup = watchHangup_});
+
+  if (telnet_) {
+    std::string offers;
+    decoder_.offerSession(offers);
+    queue(offers);
+  }
 }
 
 // Signal handler context: tcsetattr(3) and fcntl(2) only.
@@ -215,6 +225,7 @@ void HostComm::prepare(int fd, const LineSettings& line) {
 
 void HostComm::closePort() {
   if (!open_) return;
+  flushOutput();
   registration_.reset();
   // In reverse: standard input and output may be one terminal, or one open file, noted twice.
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
@@ -234,6 +245,7 @@ void HostComm::closePort() {
   inFd_ = outFd_ = -1;
   rx_.clear();
   rxPos_ = 0;
+  tx_.clear();
 }
 
 int HostComm::lineFd() const { return open_ && inFd_ >= 0 && isTerminal(inFd_) ? inFd_ : -1; }
@@ -246,7 +258,7 @@ void HostComm::consume(const char* bytes, std::size_t n, bool keepData) {
   std::string data, replies;
   decoder_.decode(std::string_view(bytes, n), data, replies);
   if (keepData) rx_ += data;
-  if (!replies.empty()) writeRaw(replies);
+  queue(replies);
 }
 
 void HostComm::fill() {
@@ -311,10 +323,28 @@ void HostComm::writeText(std::string_view bytes) {
     if (::ioctl(inFd_, TIOCMGET, &lines) == 0 && !(lines & TIOCM_CAR)) return;
   }
   if (telnet_) {
-    writeRaw(TelnetDecoder::escape(bytes));
+    TelnetDecoder::appendEscaped(tx_, bytes);
   } else {
-    writeRaw(bytes);
+    tx_ += bytes;
   }
+  if (tx_.size() >= kGatherLimit) flushOutput();
+}
+
+void HostComm::queue(std::string_view bytes) {
+  if (!open_ || lost_ || bytes.empty()) return;
+  tx_ += bytes;
+  if (tx_.size() >= kGatherLimit) flushOutput();
+}
+
+void HostComm::flushOutput() {
+  if (tx_.empty()) return;
+  // Sent from a buffer of its own, so that the hooks the send may call can never change what is
+  // being sent; its memory comes back for the next gathering.
+  std::string out;
+  out.swap(tx_);
+  writeRaw(out);
+  out.clear();
+  if (tx_.empty()) tx_.swap(out);
 }
 
 // Sends everything, waiting while the line is slow. The stall limit counts from the last byte
@@ -382,6 +412,8 @@ bool HostComm::carrierLost() {
 
 void HostComm::setDtr(bool on) {
   if (!open_) return;
+  // What was sent before the hang-up still reaches the caller.
+  if (!on) flushOutput();
   if (modemLines_) {
     int line = TIOCM_DTR;
     ::ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &line);

@@ -61,6 +61,7 @@ class FakeComm final : public Comm {
   bool dataWaiting() override;
   std::uint8_t readChar() override;
   void writeText(std::string_view bytes) override;
+  void flushOutput() override { ++outputFlushes; }
   bool carrierLost() override { return open && lost; }
   void setDtr(bool on) override { dtrLog.push_back(on); }
 
@@ -74,6 +75,7 @@ class FakeComm final : public Comm {
   int openedPort = -1;
   bool openedFossil = false;
   int openCount = 0, closeCount = 0, flushCount = 0, purgeCount = 0;
+  int outputFlushes = 0;  // flushOutput calls (what was written is in `sent` at once)
   int carrierWatch = 0;
   std::vector<bool> dtrLog;
   std::string sent;   // every byte written while a port was open, in order

@@ -58,9 +58,12 @@ class PipeComm final : public Comm {
     return dataWaiting() && ::read(pipe_.read, &c, 1) == 1 ? static_cast<std::uint8_t>(c) : 0;
   }
   void writeText(std::string_view) override {}
+  void flushOutput() override { ++flushes; }
   bool carrierLost() override { return pipe_.write < 0; }
   void setDtr(bool) override {}
   int pollFd() const override { return pipe_.read; }
+
+  int flushes = 0;
 
  private:
   Pipe pipe_;
@@ -123,6 +126,21 @@ TEST(HostWaiter, ReturnsAtOnceWhenInputIsWaitingAndPresentsFirst) {
     EXPECT_LT(elapsedMs(start), kLong / 2);
     EXPECT_EQ(console.presents, 1);
   }
+}
+
+// The caller sees everything the door sent before any wait begins, and before the console is drawn.
+TEST(HostWaiter, EveryWaitFlushesTheLineFirst) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  waiter.waitForInput(1);
+  EXPECT_GE(comm.flushes, 1);
+  const int afterWait = comm.flushes;
+  waiter.sleepMs(1);
+  EXPECT_EQ(comm.flushes, afterWait + 1);
+  comm.callerTypes("b");
+  waiter.waitForInput(kLong);  // returns at once, and still flushes
+  EXPECT_GE(comm.flushes, afterWait + 2);
 }
 
 TEST(HostWaiter, IdleWaitSleepsInTheKernelForTheWholeTimeout) {

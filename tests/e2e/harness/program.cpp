@@ -1,5 +1,6 @@
 #include "tests/e2e/harness/program.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -57,6 +58,10 @@ Program::~Program() {
     kill(pid_, SIGKILL);
     reap(true);
   }
+  if (clientPid_ > 0) {
+    kill(clientPid_, SIGKILL);
+    waitpid(clientPid_, nullptr, 0);
+  }
   for (int fd : {pidFd_, consoleFd_, consoleSlave_, stderrFd_, callerFd_, callerSlave_, listenFd_})
     if (fd >= 0) close(fd);
 }
@@ -101,6 +106,10 @@ void Program::start() {
       }
       break;
     }
+    case CallerLine::TelnetClient:
+      childLine = connectTelnetClient();
+      comValue = "telnet:3";
+      break;
     case CallerLine::Pty: {
       if (openpty(&callerFd_, &callerSlave_, nullptr, nullptr, nullptr) < 0) fail("openpty");
       termios t{};
@@ -175,6 +184,51 @@ void Program::start() {
   setNonBlocking(consoleFd_);
   setNonBlocking(stderrFd_);
   if (callerFd_ >= 0) setNonBlocking(callerFd_);
+}
+
+int Program::connectTelnetClient() {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) fail("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || listen(listener, 1) < 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) < 0)
+    fail("listen");
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int slave = -1;
+  if (openpty(&callerFd_, &slave, nullptr, nullptr, &ws) < 0) fail("openpty");
+  fcntl(callerFd_, F_SETFD, FD_CLOEXEC);
+  clientPid_ = fork();
+  if (clientPid_ < 0) fail("fork");
+  if (clientPid_ == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd : {0, 1, 2}) dup2(slave, fd);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    setenv("TERM", "xterm", 1);
+    setenv("HOME", "/nonexistent", 1);  // no .telnetrc of whoever runs the tests
+    execlp("telnet", "telnet", "127.0.0.1", port.c_str(), static_cast<char*>(nullptr));
+    const char msg[] = "cannot start telnet\n";
+    (void)!write(2, msg, sizeof msg - 1);
+    _exit(127);
+  }
+  close(slave);
+  pollfd p{listener, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(kWait.count())) <= 0) {
+    close(listener);
+    errno = ETIMEDOUT;
+    fail("the telnet client did not connect");
+  }
+  int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (connection < 0) fail("accept");
+  return connection;
 }
 
 void Program::readConsole(std::size_t budget) {

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a real program of ours the way a BBS and a SysOp would: its console on a pseudo-terminal
-// (or headless, on pipes), the caller on a socket pair, a telnet connection or a second
-// pseudo-terminal. Both screens are kept through libvterm. Every wait pumps both sides and ends
+// (or headless, on pipes), the caller on a socket pair, a telnet connection, a second
+// pseudo-terminal, or a real telnet client. Both screens are kept through libvterm. Every wait pumps both sides and ends
 // when its condition holds or its time-out passes; nothing sleeps for a fixed time.
 
 #include <sys/types.h>
@@ -25,6 +25,9 @@ enum class CallerLine {
   Socket,     // a socket pair, passed as KIVOT_COM<n>=fd:3
   Telnet,     // a socket pair, passed as KIVOT_COM<n>=telnet:3; the harness speaks telnet
   Pty,        // a second pseudo-terminal, KIVOT_COM<n>=/dev/pts/N
+  TelnetClient,  // the system's telnet program on a pseudo-terminal, connected over TCP to an
+                 // acceptor here that hands the connection over as KIVOT_COM<n>=telnet:3; the
+                 // caller's side is that terminal: what the client shows, the keys typed into it
   Stdio,      // the caller on standard input and output, KIVOT_COM<n>=stdio (console headless)
   ConnectBack,  // the harness listens on the loopback and the program connects: tcp:127.0.0.1:<port>
 };
@@ -110,6 +113,8 @@ class Program {
 
  private:
   void start();
+  // Starts the telnet client and returns the connection it made to us.
+  int connectTelnetClient();
   // Each reads what is there until about `budget` bytes are taken: a program that writes without a
   // pause must not keep a wait from looking at its condition and its time-out.
   void readConsole(std::size_t budget);
@@ -130,6 +135,7 @@ class Program {
   int stderrFd_ = -1;
   int callerFd_ = -1;       // our end of the caller's line
   int callerSlave_ = -1;    // the pty slave we keep open until hang-up
+  pid_t clientPid_ = -1;    // the telnet client, for CallerLine::TelnetClient
   int listenFd_ = -1;       // ConnectBack: listening until the program has connected
   std::string callerPtyPath_;
   bool callerClosed_ = false;
