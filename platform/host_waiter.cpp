@@ -35,6 +35,8 @@ void HostWaiter::waitForInput(int timeoutMs) {
 }
 
 void HostWaiter::waitForLine(int timeoutMs) {
+  // The question the caller's terminal is to answer goes out before the wait, as all output does.
+  comm_.flushOutput();
   console_.present();
   if (timeoutMs <= 0) return;
   // Without a line to watch nothing can arrive: the wait lasts its time rather than return at once.

@@ -44,6 +44,7 @@ bool CharsetComm::asksTerminal(int port) {
 
 void CharsetComm::probe() {
   line_.writeText(kProbe);
+  line_.flushOutput();
   CursorReportScanner scanner;
   std::string typed;
   const std::int64_t start = clock_.microsSinceMidnight();

@@ -39,6 +39,7 @@ class CharsetComm final : public Comm {
   bool dataWaiting() override;
   std::uint8_t readChar() override;
   void writeText(std::string_view bytes) override;
+  void flushOutput() override { line_.flushOutput(); }
   bool carrierLost() override { return line_.carrierLost(); }
   void setDtr(bool on) override { line_.setDtr(on); }
   int pollFd() const override { return line_.pollFd(); }

@@ -57,6 +57,8 @@ TEST(CharsetComm, Utf8ConvertsBothWays) {
   EXPECT_EQ(line.fake.takeSent(), "\x1b[1;36m╔═╗ Hyvää");
   line.fake.callerTypes("Hyvää€\r");
   EXPECT_EQ(line.keys(), "Hyv\x84\x84?\r");
+  line.comm.flushOutput();  // passed on to the line, which may gather what was written
+  EXPECT_EQ(line.fake.outputFlushes, 1);
 }
 
 TEST(CharsetComm, ASequenceCutAcrossTwoReadsIsOneKey) {
@@ -117,6 +119,7 @@ TEST(CharsetComm, AutoAsksTheTerminalWhereItsCursorIs) {
     EXPECT_EQ(line.comm.utf8(), c.utf8) << c.name;
     if (c.asked) {
       EXPECT_EQ(line.fake.takeSent(), std::string(kProbe) + std::string(kWipe)) << c.name;
+      EXPECT_EQ(line.fake.outputFlushes, 1) << c.name;  // the question leaves before the wait
       // It waits for the answer, and a second at most.
       const std::int64_t waited = (line.clock.elapsedMicros() - start) / 1000;
       EXPECT_LE(waited, CharsetComm::kProbeMs) << c.name;
