@@ -29,4 +29,13 @@ Utf8Step decodeUtf8Step(std::string_view bytes) {
   return {Utf8Step::Kind::Char, n, cp};
 }
 
+bool isValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const Utf8Step step = decodeUtf8Step(text);
+    if (step.kind != Utf8Step::Kind::Char) return false;
+    text.remove_prefix(step.length);
+  }
+  return true;
+}
+
 }  // namespace kivot

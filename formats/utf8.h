@@ -22,4 +22,7 @@ struct Utf8Step {
 // The step at the head of bytes (not empty). An ASCII byte is a character of one byte.
 Utf8Step decodeUtf8Step(std::string_view bytes);
 
+// Well-formed UTF-8 from end to end, by the same rules (a sequence cut off at the end is not).
+bool isValidUtf8(std::string_view text);
+
 }  // namespace kivot
