@@ -1,19 +1,27 @@
-# make        build the three programs (build/)
-# make test   build and run every test, then again under AddressSanitizer and UBSan, then the
-#             fuzz targets for a bounded time
-# make demo   start the door locally on the sample BBS under demo/
+# make            build the four programs (build/)
+# make test       build and run every test, then again under AddressSanitizer and UBSan, then the
+#                 fuzz targets for a bounded time
+# make bench      build the benchmarks and print their figures
+# make demo       start the door locally on the sample BBS under demo/ (needs a terminal)
+# make install    install the programs, man pages and examples under PREFIX (/usr/local), into
+#                 DESTDIR when set; make uninstall removes what it installed
+# make deb        build a Debian package (build-deb/kivot_<version>-1_<arch>.deb) and check it
+#                 with lintian when it is there
 
 BUILD      ?= build
 BUILD_SAN  ?= build-san
 BUILD_FUZZ ?= build-fuzz
+BUILD_DEB  ?= build-deb
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all test unit-test san-test fuzz-test demo bench deps clean
+.PHONY: all test unit-test san-test fuzz-test demo bench deps install uninstall deb clean
 
 all:
 	@tools/ensure-build-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
@@ -22,12 +30,12 @@ deps:
 test: deps unit-test san-test fuzz-test
 
 unit-test:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_WERROR=ON >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON -DKIVOT_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 san-test: deps
-	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DKIVOT_SANITIZE=ON -DKIVOT_WERROR=ON >/dev/null
+	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DKIVOT_TESTS=ON -DKIVOT_SANITIZE=ON -DKIVOT_WERROR=ON >/dev/null
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -39,11 +47,44 @@ fuzz-test: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	tools/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
-bench: all
+bench: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	tools/run-benchmarks $(BUILD)
 
-demo: all
+# The door draws its local screen on this terminal; without one it would run a call nobody sees.
+demo:
+	@tools/run-demo --check-terminal
+	@tools/ensure-build-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target kivot make_demo
 	tools/run-demo $(BUILD)
 
+install:
+	@tools/ensure-build-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDOCDIR=share/doc/kivot -P cmake/uninstall.cmake
+
+# The package's maintainer: DEBFULLNAME and DEBEMAIL as for Debian's tools, else git's user.
+DEB_NAME  ?= $(or $(DEBFULLNAME),$(shell git config user.name 2>/dev/null),Kivot maintainers)
+DEB_EMAIL ?= $(or $(DEBEMAIL),$(shell git config user.email 2>/dev/null),kivot@localhost)
+
+deb:
+	@command -v dpkg-shlibdeps >/dev/null || { echo "make deb needs dpkg-dev (apt-get install dpkg-dev)" >&2; exit 1; }
+	@tools/ensure-build-deps
+	cmake -S . -B $(BUILD_DEB) -DCMAKE_BUILD_TYPE=Release -DKIVOT_TESTS=OFF -DKIVOT_DEB=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr "-DKIVOT_DEB_MAINTAINER=$(DEB_NAME) <$(DEB_EMAIL)>" \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build $(BUILD_DEB) -j $(JOBS)
+	rm -f $(BUILD_DEB)/kivot_*.deb
+	cd $(BUILD_DEB) && cpack -G DEB
+	@if command -v lintian >/dev/null; then lintian --info $(BUILD_DEB)/kivot_*.deb || true; \
+	  else echo "lintian not installed: the package was not checked"; fi
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB)

@@ -55,6 +55,24 @@ void wipeNodes(StdoutScreen& screen, std::string_view commandLine, const char* r
 
 }  // namespace
 
+std::optional<int> answerInformationOption(std::span<const char* const> arguments, std::ostream& out) {
+  if (arguments.empty()) return std::nullopt;
+  std::string_view first = arguments[0];
+  if (first == "--help") {
+    out << "usage: nodewash N\n"
+           "       nodewash --help | --version\n"
+           "Empties node records 1 to N of USERON.BBS in the directory named by RA (created when\n"
+           "missing), so that the who's-online listing shows those nodes free. Only the leading\n"
+           "number counts: nodewash 2.5 empties records 1 and 2. See nodewash(1).\n";
+  } else if (first == "--version") {
+    out << "nodewash " << KIVOT_VERSION << "\n";
+  } else {
+    return std::nullopt;
+  }
+  out.flush();
+  return 0;
+}
+
 std::string commandLineOf(std::span<const char* const> arguments) {
   std::string line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -3,6 +3,7 @@
 // so that the who's-online listing shows those nodes free. n is the leading number of the
 // command line; without a command line it shows how it is used.
 
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -21,6 +22,11 @@ struct NodewashRun {
 // The exit status: 0 when done (or after the usage text), 1 when a file error stopped the work
 // (records written before the error stay written) or the count is above 65535 (nothing is opened).
 int runNodewash(const NodewashRun& run);
+
+// --help or --version as the first argument: the answer on `out` and its exit status (0), before
+// any file is opened. Empty for every other command line, which keeps its meaning (only the
+// leading number counts).
+std::optional<int> answerInformationOption(std::span<const char* const> arguments, std::ostream& out);
 
 // The arguments behind the program name joined with blanks, the one command tail DOS passed.
 std::string commandLineOf(std::span<const char* const> arguments);

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "door/message_file.h"
+#include "editor/config_text.h"
+#include "editor/header_text.h"
 #include "formats/config_record.h"
-#include "formats/cp437.h"
 #include "formats/node_status.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
@@ -47,7 +48,7 @@ std::vector<std::string> splitBars(const std::string& line) {
   return parts;
 }
 
-// "key = value" lines.
+// "key = value" lines of message.txt.
 std::map<std::string, std::string> settings(const std::vector<std::string>& lines) {
   std::map<std::string, std::string> out;
   for (const std::string& line : lines) {
@@ -81,35 +82,25 @@ void makeNodes(const fs::path& src, const fs::path& bbs) {
   }
 }
 
+// kivot-cfg.txt over the editor's defaults, as kivotcfg --import reads it. The semaphore directory
+// is the sample BBS's SEM/, as a full path: a door started from any directory finds it.
 void makeConfig(const fs::path& src, const fs::path& bbs) {
-  auto s = settings(sourceLines(src / "kivot-cfg.txt"));
-  kivot::ConfigRecord config = kivot::ConfigRecord::defaults();
-  config.setSysopName(s["sysop_name"]);
-  config.setBbsName(s["bbs_name"]);
-  config.setNodeCount(static_cast<std::uint8_t>(std::stoi(s["node_count"])));
-  config.setTopLine(static_cast<std::uint8_t>(std::stoi(s["top_line"])));
-  // Relative to the BBS directory, where tools/run-demo starts the door.
-  config.setSemaphorePath("SEM/");
+  std::string text = kivot::files::TextReader((src / "kivot-cfg.txt").string()).bytes();
+  kivot::ConfigRecord config = kivot::editor::importConfigText(text, kivot::ConfigRecord::defaults());
+  std::string semaphore = fs::absolute(bbs / "SEM").lexically_normal().string() + "/";
+  if (semaphore.size() > kivot::ConfigRecord::kSemaphorePathWidth)
+    throw std::runtime_error("the semaphore directory " + semaphore + " is longer than the " +
+                             std::to_string(kivot::ConfigRecord::kSemaphorePathWidth) +
+                             " characters KIVOT.CFG holds: build the demo in a shorter path (make demo BUILD=...)");
+  config.setSemaphorePath(semaphore);
   kivot::storeConfig(bbs.string() + "/KIVOT.CFG", config);
 }
 
-// header.txt is UTF-8 with {a;b;c} for the ANSI colour sequence ESC [a;b;c m.
+// header.txt is UTF-8 with {a;b;c} for the ANSI colour sequence ESC [a;b;c m, as kivotcfg --header
+// reads it.
 void makeHeader(const fs::path& src, const fs::path& bbs) {
-  std::string out;
-  for (const std::string& line : sourceLines(src / "header.txt", true)) {
-    std::string ansi;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      auto close = line.find('}', i);
-      if (line[i] == '{' && close != std::string::npos) {
-        ansi += "\x1b[" + line.substr(i + 1, close - i - 1) + "m";
-        i = close;
-      } else {
-        ansi += line[i];
-      }
-    }
-    out += kivot::utf8ToCp437(ansi) + "\r\n";
-  }
-  writeBytes(bbs / "HEADER.ANS", out);
+  std::string text = kivot::files::TextReader((src / "header.txt").string()).bytes();
+  writeBytes(bbs / "HEADER.ANS", kivot::editor::headerFromText(text).bytes);
 }
 
 void makeMessage(const fs::path& src, const fs::path& bbs) {

@@ -10,6 +10,7 @@
 #include "door/listing.h"
 #include "door/sysop_console.h"
 #include "driver/driver.h"
+#include "driver/emulation.h"
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
@@ -81,9 +82,16 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   std::optional<MessageInbox> inbox;
   if (state.ownNode)
     inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
-                  [&state](const std::string& note) { state.platform.console.sysopLog(note); });
+                  [&state](const std::string& note) { state.platform.console.lastingNote(note); });
   Listing listing(state, inbox ? &*inbox : nullptr);
   listing.run();
+}
+
+// Waits for the SysOp's key; a signal that asked the door to end meanwhile ends it the way a
+// signal ends it anywhere else.
+void waitForSysop(Platform& platform, SysopConsole& sysop, std::optional<int> ms) {
+  sysop.waitForLocalKey(ms);
+  if (int sig = platform.waiter.endRequested()) throw endBySignal(sig);
 }
 
 [[noreturn]] void handleTrappedError(DoorState& state, const TrappedError& error) {
@@ -91,17 +99,17 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   switch (trapAction(error.code, state.checkpoint)) {
     case TrapAction::MissingConfig:
       sysop.printLine("Could Not Find " + state.configDirectory + std::string(kConfigFile) + ".");
-      sysop.waitForLocalKey(kSysopPauseMs);
+      waitForSysop(state.platform, sysop, kSysopPauseMs);
       state.driver.driverShutdown();
     case TrapAction::MissingHeader:
       sysop.printLine("Could Not Find " + state.doorDirectory + std::string(kHeaderFile) + ".");
-      sysop.waitForLocalKey(kSysopPauseMs);
+      waitForSysop(state.platform, sysop, kSysopPauseMs);
       state.driver.driverShutdown();
     case TrapAction::Report:
       break;
   }
   sysop.printErrorReport(error.code, state.checkpoint, error.detail);
-  sysop.waitForLocalKey(std::nullopt);
+  waitForSysop(state.platform, sysop, std::nullopt);
   throw ProgramEnd{kExitFailure};
 }
 
@@ -149,6 +157,25 @@ int callerPortOf(const DoorStart& start) {
   std::size_t digits = std::min(text.find_first_not_of("0123456789", first), text.size()) - first;
   if (digits > 9) return -1;
   return std::max(textToNumber(text), -1);
+}
+
+LineTextSettings lineTextOf(const DoorStart& start) {
+  LineTextSettings settings;
+  settings.charset = start.settings.charset;
+  if (start.caller.line.kind == LineAddress::Kind::None) return settings;
+  // As the driver reads the code.
+  switch (emulationOfCode(textToNumber(start.dropFile.values.emulationCode))) {
+    case Emulation::Ascii:
+      settings.terminal = LineTerminal::Plain;
+      break;
+    case Emulation::Ansi:
+      settings.terminal = LineTerminal::Ansi;
+      break;
+    case Emulation::Avatar:
+      settings.terminal = LineTerminal::Avatar;
+      break;
+  }
+  return settings;
 }
 
 int detectedMultitasker() { return detectMultitasker(MultitaskerAnswers::host()).code; }

@@ -40,16 +40,16 @@ void SysopConsole::printErrorReport(int errorCode, int checkpoint, std::string_v
   print(errorReportText(errorCode, checkpoint, screen_.col()));
   std::string note = "Error " + std::to_string(errorCode) + " at checkpoint " + std::to_string(checkpoint);
   if (!detail.empty()) note += " (" + blankControls(detail) + ")";
-  platform_.console.sysopNote(note);
+  platform_.console.lastingNote(note);
 }
 
 void SysopConsole::waitForLocalKey(std::optional<int> ms) {
   Keyboard& keyboard = platform_.console.keyboard();
   std::int64_t start = platform_.clock.microsSinceMidnight();
   for (;;) {
-    // Also when the console terminal hangs up meanwhile (no key can come from it any more) or a
-    // signal asks the door to end.
-    if (platform_.console.headless() || platform_.waiter.endRequested()) return;
+    // Also when the console terminal hangs up meanwhile (no key can come from it any more), a
+    // signal asks the door to end, or the caller's line is lost (the node must take calls again).
+    if (platform_.console.headless() || platform_.waiter.endRequested() || platform_.comm.carrierLost()) return;
     if (keyboard.readKey()) return;
     std::int64_t now = platform_.clock.microsSinceMidnight();
     if (now < start) now += kMicrosPerDay;

@@ -31,7 +31,8 @@ class SysopConsole {
   void printErrorReport(int errorCode, int checkpoint, std::string_view detail);
   // Waits up to `ms` (no time-out when empty) for a key on the local keyboard, which ends the wait
   // and is taken. Headless, no local key can come, so it returns at once, also when the console
-  // hangs up during the wait.
+  // hangs up during the wait; likewise when a signal asks the door to end or the caller's line is
+  // lost.
   void waitForLocalKey(std::optional<int> ms);
 
  private:

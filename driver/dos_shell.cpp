@@ -16,7 +16,8 @@ void Driver::dosShell() {
   s.local.setCursor(num(entry::kShellCursorRow), 1);
 
   // On the host the interpreter runs on the terminal's normal screen: the SysOp's text goes there
-  // too.
+  // too. The caller's notice leaves first: the shell may last long.
+  platform_.comm.flushOutput();
   const bool started =
       platform_.console.runCommandInterpreter(std::string(ctl::kCrLf) + str(text::kShellLocalText)) >= 0;
 

@@ -8,13 +8,15 @@ namespace kivot {
 
 namespace {
 constexpr std::int32_t kTimeKeyStep = 60;  // driver seconds per press of Alt-minus or Alt-equals
-constexpr int kSignalExitBase = 128;       // the status a shell shows for a program a signal ended
 }  // namespace
 
 void Driver::pollSysopKeys() {
   // Asked to end by a signal (the BBS, the SysOp's kill): nothing more goes to the caller.
-  if (int sig = platform_.waiter.endRequested()) throw ProgramEnd{kSignalExitBase + sig};
-  const bool carrierLost = num(entry::kWatchCarrier) == 1 && platform_.comm.carrierLost();
+  if (int sig = platform_.waiter.endRequested()) throw endBySignal(sig);
+  // In a local session the SysOp at the console is the caller: a console whose terminal went away
+  // is his lost carrier, rather than a call that runs on to its time limit with nobody there.
+  const bool carrierLost = (num(entry::kWatchCarrier) == 1 && platform_.comm.carrierLost()) ||
+                           (state_->localMode && platform_.console.terminalGone());
   Keyboard& keyboard = platform_.console.keyboard();
   if (altHeld(keyboard) && !state_->shellActive) actOnSysopKey(readKeyCode(keyboard));
   if (carrierLost) noCarrier();

@@ -21,6 +21,9 @@ namespace kivot::editor {
 namespace {
 
 constexpr std::string_view kShellFailed = "Could not start the command interpreter. Press a key to go back.";
+// On the help line while the Semaphore entry holds a path that each door would take from where it
+// was started.
+constexpr std::string_view kRelativeSemaphoreHelp = "Not A Full Path: Each Door Would Look For It Where It Was Started";
 
 // One step forward or back through 1..count, wrapping at both ends.
 int stepWrapped(int value, int count, bool forward) { return (value - 1 + (forward ? 1 : count - 1)) % count + 1; }
@@ -40,6 +43,7 @@ class ConfigEditor {
   void dosShell();
   void exitPath();
   EditorOutcome fail(int code, std::string detail);
+  void showEntryHelp(const MenuEntry& entry);
 
   Platform& platform_;
   TextScreen& screen_;
@@ -47,19 +51,24 @@ class ConfigEditor {
   EditorState state_;
   FailurePlace place_ = FailurePlace::Directories;
   int menu_ = 1, entry_ = 1;
+  bool fileExisted_ = false;
+  bool saved_ = false;
 };
 
 EditorOutcome ConfigEditor::run() {
   if (platform_.console.headless()) {
     platform_.console.sysopNote("kivotcfg is a full-screen editor and needs a terminal; nothing was changed.");
-    return {kExitNoTerminal, {}};
+    return {kExitNoTerminal, {}, {}};
   }
   try {
     startUp();
     menuLoop();
-    return {};
+    // What KIVOT.CFG holds now, when there is one.
+    EditorOutcome outcome;
+    if (saved_ || fileExisted_) outcome.leavingNote = relativeSemaphoreNote(state_.record.semaphorePath());
+    return outcome;
   } catch (const ProgramEnd& end) {
-    return {end.exitCode, {}};
+    return {end.exitCode, {}, {}};
   } catch (const std::exception&) {
     files::TrappedError error = files::trappedError(std::current_exception());
     return fail(error.code, std::move(error.detail));
@@ -70,7 +79,7 @@ EditorOutcome ConfigEditor::fail(int code, std::string detail) {
   Failure failure{code, place_, std::move(detail)};
   printFailure(screen_, failure);
   platform_.console.present();
-  return {kExitFailure, failureNote(failure)};
+  return {kExitFailure, failureNote(failure), {}};
 }
 
 void ConfigEditor::startUp() {
@@ -85,6 +94,7 @@ void ConfigEditor::startUp() {
   place_ = FailurePlace::ExistenceTest;
   bool exists = files::TextReader::openIfPresent(state_.configPath()).has_value();
 
+  fileExisted_ = exists;
   if (exists) {
     place_ = FailurePlace::Load;
     state_.record = loadConfig(state_.configPath());
@@ -108,7 +118,7 @@ void ConfigEditor::menuLoop() {
     drawBackground(screen_);
     drawMenu(screen_, m);
     for (bool redraw = false; !redraw;) {
-      showHelp(screen_, m.entries[static_cast<std::size_t>(entry_ - 1)].help);
+      showEntryHelp(m.entries[static_cast<std::size_t>(entry_ - 1)]);
       drawEntry(screen_, m, entry_, true);
       BiosKey k = waitForKey(platform_);
       if (isScan(k, scan::kLeft) || isScan(k, scan::kRight)) {
@@ -126,6 +136,18 @@ void ConfigEditor::menuLoop() {
         return;
       }
     }
+  }
+}
+
+void ConfigEditor::showEntryHelp(const MenuEntry& entry) {
+  // An empty path is one not written yet (a first run without CONFIG.RA): the help stays.
+  const std::string& path = state_.values[Field::SemaphorePath];
+  bool relative = entry.action == Action::TextField && entry.field == Field::SemaphorePath && !path.empty() &&
+                  files::isRelativePath(path);
+  if (relative) {
+    showHelp(screen_, kRelativeSemaphoreHelp, attr::kFailure);
+  } else {
+    showHelp(screen_, entry.help);
   }
 }
 
@@ -167,6 +189,7 @@ void ConfigEditor::exitPath() {
   if (confirmSave(platform_, state_)) {
     place_ = FailurePlace::Save;
     saveConfig(platform_, state_);
+    saved_ = true;
   }
   leaveScreen(screen_);
 }

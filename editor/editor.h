@@ -20,6 +20,9 @@ struct EditorOutcome {
   // After a failure: the message again for standard error (CP437), to be printed once the console
   // has been put back, since the screen it was printed on goes away with it.
   std::string failureNote;
+  // After a normal end, for standard error (UTF-8): KIVOT.CFG holds a semaphore directory that is
+  // not a full path.
+  std::string leavingNote;
 };
 
 // The whole run, start-up to exit path, under the one failure handler: a missing KIVOT.CFG means

@@ -61,10 +61,10 @@ void drawEntry(TextScreen& screen, const Menu& menu, int e, bool highlighted) {
                  highlighted ? attr::kHighlight : attr::kText);
 }
 
-void showHelp(TextScreen& screen, std::string_view help) {
+void showHelp(TextScreen& screen, std::string_view help, std::uint8_t colour) {
   std::string line(help.substr(0, kLastColumn));
   line.resize(kLastColumn, ' ');
-  screen.writeAt(kHelpRow, 1, line, attr::kFrame);
+  screen.writeAt(kHelpRow, 1, line, colour);
 }
 
 void drawBox(TextScreen& screen, const Box& box, std::string_view title) {

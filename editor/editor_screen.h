@@ -40,7 +40,7 @@ void drawBackground(TextScreen& screen);
 void drawMenu(TextScreen& screen, const Menu& menu);
 // Entry e (from 1) of the menu, highlighted or in normal colours.
 void drawEntry(TextScreen& screen, const Menu& menu, int e, bool highlighted);
-void showHelp(TextScreen& screen, std::string_view help);
+void showHelp(TextScreen& screen, std::string_view help, std::uint8_t colour = attr::kFrame);
 
 // A single-line frame with double top and bottom borders in kFrame, the title (if any) on the
 // top border behind "╒═", blanks inside; then its shadow.

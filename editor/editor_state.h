@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/config_record.h"
@@ -71,6 +72,10 @@ std::vector<std::uint8_t> readConfigRa(const std::string& raDirectory);
 // The record of a first run: the defaults, with the three names copied byte for byte (length byte
 // and whole text area) from the CONFIG.RA buffer.
 ConfigRecord defaultRecord(const std::vector<std::uint8_t>& raBuffer);
+
+// For a semaphore directory that is not a full path, the note that says why it should be one (in
+// UTF-8, for standard error); empty for a full path.
+std::string relativeSemaphoreNote(std::string_view semaphorePath);
 
 WorkingValues unpackRecord(const ConfigRecord& record);
 // Writes every working text into the record at its offset; other bytes stay as they are.

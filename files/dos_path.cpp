@@ -174,4 +174,10 @@ bool fileExists(std::string_view dosPath) {
   return false;
 }
 
+bool isRelativePath(std::string_view dosPath) {
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+  if (dosPath.size() >= 2 && dosPath[1] == ':') dosPath.remove_prefix(2);
+  return dosPath.empty() || !separator(dosPath[0]);
+}
+
 }  // namespace kivot::files

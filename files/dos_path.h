@@ -20,6 +20,11 @@ std::string hostPath(std::string_view dosPath);
 std::string directoryFromValue(const char* value);
 std::string directoryFromEnv(const char* variable);
 
+// False for a path that names the same place from every working directory: one starting at a root
+// ("/srv", "\RA") or at a drive's root ("C:\RA"). Empty, "SEM/" and "C:SEM" are relative: a
+// door would look for them from the directory it was started in.
+bool isRelativePath(std::string_view dosPath);
+
 // True for an existing file that is not a directory; "*" and "?" in the last component match as
 // in DOS, case-insensitively. Every failure (empty name, missing directory, no access) is false.
 bool fileExists(std::string_view dosPath);

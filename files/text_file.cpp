@@ -129,6 +129,8 @@ void writeLineFile(std::string_view dosPath, std::string_view line) {
   writeFile(dosPath, O_TRUNC, bytes);
 }
 
+void writeWholeFile(std::string_view dosPath, std::string_view bytes) { writeFile(dosPath, O_TRUNC, bytes); }
+
 void appendToFile(std::string_view dosPath, std::string_view bytes) { writeFile(dosPath, O_APPEND, bytes); }
 
 void deleteFile(std::string_view dosPath) {

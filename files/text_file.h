@@ -34,6 +34,8 @@ class TextReader {
   // start when nothing was read yet; throws 62 when fewer are left.
   std::string readBytes(std::size_t count);
 
+  // The whole file as read, a Ctrl-Z and what follows it included.
+  const std::string& bytes() const { return data_; }
   const std::string& path() const { return hostPath_; }
 
  private:
@@ -54,6 +56,8 @@ std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath);
 
 // Creates or truncates the file and writes `line` followed by CR LF.
 void writeLineFile(std::string_view dosPath, std::string_view line);
+// Creates or truncates the file and writes the bytes as they are.
+void writeWholeFile(std::string_view dosPath, std::string_view bytes);
 // Appends the bytes with one write (O_APPEND), creating the file; a write the disk cannot take is
 // error 61.
 void appendToFile(std::string_view dosPath, std::string_view bytes);

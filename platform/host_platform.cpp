@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host_waiter.h"
+#include "platform/comm/charset_comm.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
 
@@ -43,7 +44,8 @@ HostConsoleOptions consoleOptions(const LineAddress& callerLine, bool wantConsol
 // Declared in the order of construction; destroyed the other way round, so the console puts the
 // terminal back before the late notes are written.
 struct HostPlatform::Parts {
-  explicit Parts(const HostConsoleOptions& options) : console(options) {
+  Parts(const HostConsoleOptions& options, const LineTextSettings& lineText)
+      : line(comm, lineText, clock, waiter), console(options, &signals) {
     comm.setNoteSink([this](const std::string& text) {
       if (console.headless())
         console.sysopNote(text);
@@ -54,17 +56,25 @@ struct HostPlatform::Parts {
     comm.setOutputWaitHook([this] { console.present(); });
     comm.setEndRequestCheck([this] { return waiter.endRequested() != 0; });
   }
+  // The line's last output goes while the console and the waiter its hooks reach still stand.
+  ~Parts() { comm.closePort(); }
+  Parts(const Parts&) = delete;
+  Parts& operator=(const Parts&) = delete;
 
   LateNotes lateNotes;
+  // First in, last out: the line and the console register with it and are put back before it goes.
+  SignalHub signals;
   SystemClock clock;
-  HostComm comm;
+  HostComm comm{HostComm::kStallLimit, &signals};
+  // The caller's line in the call's charset: what the driver and the waiter use.
+  CharsetComm line;
   HostConsole console;
-  HostWaiter waiter{console, comm};
-  Platform platform{clock, waiter, console, comm};
+  HostWaiter waiter{console, line, &signals};
+  Platform platform{clock, waiter, console, line};
 };
 
-HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole)
-    : parts_(std::make_unique<Parts>(consoleOptions(callerLine, wantConsole))) {
+HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole, const LineTextSettings& lineText)
+    : parts_(std::make_unique<Parts>(consoleOptions(callerLine, wantConsole), lineText)) {
   parts_->comm.useLine(std::move(callerLine));
 }
 

@@ -7,7 +7,9 @@
 
 namespace kivot {
 
+// What the door sent since the last wait leaves in one write, before the console is drawn.
 void HostWaiter::waitForInput(int timeoutMs) {
+  comm_.flushOutput();
   console_.present();
   Keyboard& keyboard = console_.keyboard();
   if (keyboard.peekKey() || comm_.dataWaiting()) return;
@@ -15,6 +17,8 @@ void HostWaiter::waitForInput(int timeoutMs) {
   int decision = keyboard.msUntilDecision();
   if (decision >= 0 && decision < timeout) timeout = decision;
   if (timeout == 0) return;
+  // Reading may have brought telnet commands whose answers must not wait with us.
+  comm_.flushOutput();
 
   pollfd fds[2];
   nfds_t n = 0;
@@ -30,7 +34,18 @@ void HostWaiter::waitForInput(int timeoutMs) {
   if (pollComm && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) deadCommFd_ = commFd;
 }
 
+void HostWaiter::waitForLine(int timeoutMs) {
+  // The question the caller's terminal is to answer goes out before the wait, as all output does.
+  comm_.flushOutput();
+  console_.present();
+  if (timeoutMs <= 0) return;
+  // Without a line to watch nothing can arrive: the wait lasts its time rather than return at once.
+  pollfd line{comm_.pollFd(), POLLIN, 0};
+  poll(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
+}
+
 void HostWaiter::sleepMs(int ms) {
+  comm_.flushOutput();
   console_.present();
   if (ms <= 0) return;
   timespec until{};

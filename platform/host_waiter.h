@@ -1,31 +1,37 @@
 #pragma once
-// Waiting on the host: draws the console, then blocks in poll() on the local keyboard and the
-// caller's line until one has input or the time is up. Nothing spins: an idle program sleeps in
+// Waiting on the host: sends what the line has gathered, draws the console, then blocks in poll()
+// on the local keyboard and the caller's line until one has input or the time is up. Nothing spins: an idle program sleeps in
 // the kernel.
 
 #include "platform/clock/waiter.h"
 #include "platform/comm/comm.h"
 #include "platform/console/console.h"
-#include "platform/end_signals.h"
+#include "platform/signal_hub.h"
 
 namespace kivot {
 
 class HostWaiter final : public Waiter {
  public:
-  HostWaiter(Console& console, Comm& comm) : console_(console), comm_(comm) {}
+  // signals: the hub whose end requests the waits answer (null: none are).
+  HostWaiter(Console& console, Comm& comm, SignalHub* signals = nullptr)
+      : console_(console), comm_(comm), signals_(signals) {}
 
   // Returns at once when a key or a caller byte is waiting; a signal also ends the wait. The
   // timeout is shortened to when the keyboard must decide a lone ESC.
   void waitForInput(int timeoutMs) override;
+  // Blocks on the caller's line only; the console is drawn first.
+  void waitForLine(int timeoutMs) override;
   // Sleeps the whole time whatever arrives or interrupts.
   void sleepMs(int ms) override;
-  void answerEndRequests() override { endSignals_.arm(); }
-  int endRequested() const override { return endSignals_.requested(); }
+  void answerEndRequests() override {
+    if (signals_) signals_->answerEndRequests();
+  }
+  int endRequested() const override { return signals_ ? signals_->endRequested() : 0; }
 
  private:
   Console& console_;
   Comm& comm_;
-  EndSignals endSignals_;
+  SignalHub* signals_;
   int deadCommFd_ = -1;  // the line's descriptor once it hung up: polling it would return at once
 };
 

@@ -23,4 +23,8 @@ struct ProgramEnd {
   int exitCode = 0;
 };
 
+// The end of a program that a signal asked to end: exit status 128 + the signal, what a shell
+// shows for a program a signal ended.
+inline ProgramEnd endBySignal(int sig) { return ProgramEnd{128 + sig}; }
+
 }  // namespace kivot

@@ -30,8 +30,14 @@ class Comm {
   virtual void fossilPurgeInput(int port) = 0;
   virtual bool dataWaiting() = 0;
   virtual std::uint8_t readChar() = 0;  // 0 when nothing is waiting
-  // Sends the bytes in order, waiting while the line is slow; on a lost line they are dropped.
+  // Sends the bytes in order, waiting while the line is slow; on a lost line they are dropped. A
+  // kit may gather them and send them with the next flushOutput.
   virtual void writeText(std::string_view bytes) = 0;
+  // Sends whatever writeText gathered (FOSSIL's "flush output buffer", int 14h AH=08h: it waits
+  // until all has gone out). Called before every wait for input or time, so the caller sees all
+  // the door sent before it waits; a kit that sends at once has nothing to do. A Comm that wraps
+  // another must pass it on.
+  virtual void flushOutput() = 0;
   // True when the line is lost (carrier off, hung up, closed); false when no port is open.
   virtual bool carrierLost() = 0;
   // Drops (false) or raises (true) DTR. On a line without modem lines (a socket) dropping DTR

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace kivot {
 
@@ -20,13 +20,6 @@ namespace {
 constexpr std::size_t kReceiveBuffer = 4096;
 // A purge reads away at most this much, so a caller who floods the line cannot hold it up.
 constexpr std::size_t kPurgeLimit = 64 * 1024;
-
-// SIGHUP arrives for the process, not for an object: the handler can only count, and each open
-// line compares the count with the one it found.
-std::atomic<int> hangupSignals{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void onHangup(int) { hangupSignals.fetch_add(1, std::memory_order_relaxed); }
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
@@ -73,9 +66,14 @@ bool isSameTerminal(int fd, const std::string& devicePath) {
   return ::stat(devicePath.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && terminalOnDevice(fd, st.st_rdev);
 }
 
-HostComm::HostComm(std::chrono::milliseconds stallLimit) : stallLimit_(stallLimit) {}
+HostComm::HostComm(std::chrono::milliseconds stallLimit, SignalHub* signals)
+    : stallLimit_(stallLimit), signals_(signals) {}
 
+// What the hooks reach (the console, the waiter) may be gone already: the last flush goes without
+// them. A program closes the port itself while they still stand.
 HostComm::~HostComm() {
+  outputWaitHook_ = nullptr;
+  endRequestCheck_ = nullptr;
   closePort();
   useLine({});
 }
@@ -119,18 +117,31 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
 
   if (isTerminal(inFd_) && ::ioctl(inFd_, TIOCMGET, &modemFound_) == 0) modemLines_ = true;
 
-  // Only the controlling terminal brings SIGHUP; left at its default it would end the program
-  // before the terminal and the line were put back.
-  if ((isTerminal(inFd_) && ::tcgetsid(inFd_) != -1) ||
-      (isTerminal(outFd_) && ::tcgetsid(outFd_) != -1)) {
-    struct sigaction hup {};
-    hup.sa_handler = onHangup;
-    hup.sa_flags = SA_RESTART;
-    ::sigemptyset(&hup.sa_mask);
-    hangupsAtOpen_ = hangupSignals.load();
-    if (::sigaction(SIGHUP, &hup, &hangupFound_) == 0) watchHangup_ = true;
+  // Only the controlling terminal brings the kernel's SIGHUP when it hangs up: a lost line, which
+  // the hub counts rather than ending the program.
+  watchHangup_ = signals_ != nullptr && ((isTerminal(inFd_) && ::tcgetsid(inFd_) != -1) ||
+                                         (isTerminal(outFd_) && ::tcgetsid(outFd_) != -1));
+  if (signals_ != nullptr) hangupsAtOpen_ = signals_->hangups();
+  forSignals_.count = std::min(saved_.size(), std::size(forSignals_.lines));
+  std::copy_n(saved_.begin(), forSignals_.count, forSignals_.lines);
+  registration_.set(signals_, {.putBack = putBack, .data = &forSignals_, .ownerNoticesHangup = watchHangup_});
+
+  if (telnet_) {
+    std::string offers;
+    decoder_.offerSession(offers);
+    queue(offers);
   }
-  signalGuard_.arm(saved_.data(), saved_.size(), watchHangup_);
+}
+
+// Signal handler context: tcsetattr(3) and fcntl(2) only.
+void HostComm::putBack(void* data) {
+  const ForSignals& f = *static_cast<const ForSignals*>(data);
+  // In reverse: input and output may be one terminal, noted twice.
+  for (std::size_t i = f.count; i-- > 0;) {
+    const Saved& line = f.lines[i];
+    if (line.haveTermios) ::tcsetattr(line.fd, TCSANOW, &line.settings);
+    if (line.statusFlags >= 0) ::fcntl(line.fd, F_SETFL, line.statusFlags);
+  }
 }
 
 void HostComm::note(const std::string& text) {
@@ -214,7 +225,8 @@ void HostComm::prepare(int fd, const LineSettings& line) {
 
 void HostComm::closePort() {
   if (!open_) return;
-  signalGuard_.disarm();
+  flushOutput();
+  registration_.reset();
   // In reverse: standard input and output may be one terminal, or one open file, noted twice.
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
     if (it->haveTermios) ::tcsetattr(it->fd, TCSANOW, &it->settings);
@@ -226,7 +238,6 @@ void HostComm::closePort() {
     }
   }
   if (ownsFd_) ::close(inFd_);
-  if (watchHangup_) ::sigaction(SIGHUP, &hangupFound_, nullptr);
 
   saved_.clear();
   open_ = lost_ = carrierWatch_ = telnet_ = hungUp_ = ownsFd_ = modemLines_ = watchHangup_ = false;
@@ -234,6 +245,7 @@ void HostComm::closePort() {
   inFd_ = outFd_ = -1;
   rx_.clear();
   rxPos_ = 0;
+  tx_.clear();
 }
 
 int HostComm::lineFd() const { return open_ && inFd_ >= 0 && isTerminal(inFd_) ? inFd_ : -1; }
@@ -246,7 +258,7 @@ void HostComm::consume(const char* bytes, std::size_t n, bool keepData) {
   std::string data, replies;
   decoder_.decode(std::string_view(bytes, n), data, replies);
   if (keepData) rx_ += data;
-  if (!replies.empty()) writeRaw(replies);
+  queue(replies);
 }
 
 void HostComm::fill() {
@@ -311,10 +323,28 @@ void HostComm::writeText(std::string_view bytes) {
     if (::ioctl(inFd_, TIOCMGET, &lines) == 0 && !(lines & TIOCM_CAR)) return;
   }
   if (telnet_) {
-    writeRaw(TelnetDecoder::escape(bytes));
+    TelnetDecoder::appendEscaped(tx_, bytes);
   } else {
-    writeRaw(bytes);
+    tx_ += bytes;
   }
+  if (tx_.size() >= kGatherLimit) flushOutput();
+}
+
+void HostComm::queue(std::string_view bytes) {
+  if (!open_ || lost_ || bytes.empty()) return;
+  tx_ += bytes;
+  if (tx_.size() >= kGatherLimit) flushOutput();
+}
+
+void HostComm::flushOutput() {
+  if (tx_.empty()) return;
+  // Sent from a buffer of its own, so that the hooks the send may call can never change what is
+  // being sent; its memory comes back for the next gathering.
+  std::string out;
+  out.swap(tx_);
+  writeRaw(out);
+  out.clear();
+  if (tx_.empty()) tx_.swap(out);
 }
 
 // Sends everything, waiting while the line is slow. The stall limit counts from the last byte
@@ -360,7 +390,7 @@ void HostComm::writeRaw(std::string_view bytes) {
 bool HostComm::carrierLost() {
   if (!open_) return false;
   if (lost_) return true;
-  if (watchHangup_ && hangupSignals.load() != hangupsAtOpen_) lose();
+  if (watchHangup_ && signals_->hangups() != hangupsAtOpen_) lose();
   if (!lost_ && modemLines_) {
     int lines = 0;
     if (::ioctl(inFd_, TIOCMGET, &lines) == 0 && !(lines & TIOCM_CAR)) return true;
@@ -382,6 +412,8 @@ bool HostComm::carrierLost() {
 
 void HostComm::setDtr(bool on) {
   if (!open_) return;
+  // What was sent before the hang-up still reaches the caller.
+  if (!on) flushOutput();
   if (modemLines_) {
     int line = TIOCM_DTR;
     ::ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &line);

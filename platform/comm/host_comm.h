@@ -13,22 +13,26 @@
 //   close puts its settings back. Dropping DTR on a socket hangs the connection up.
 //
 // A lost line (DCD off, end of file, EIO, POLLHUP, a reset, SIGHUP on the controlling terminal)
-// reads as carrier lost; writes to it are dropped at once. Output waits while the line is slow,
-// but a write that makes no progress for the stall limit counts as a lost line, so the door never
-// hangs on a caller who stopped reading. Input never blocks.
+// reads as carrier lost; writes to it are dropped at once. Output is gathered and leaves in one
+// write at flushOutput (before every wait), at close, before DTR drops, and whenever a large
+// amount has gathered, so a screen goes out in one send rather than one per line. Sending waits
+// while the line is slow, but a write that makes no progress for the stall limit counts as a lost
+// line, so the door never hangs on a caller who stopped reading. Input never blocks.
+//
+// On a telnet line the door offers its own options at open (telnet_decoder.h) and answers the
+// client's commands as they arrive, in order with its output.
 
 #include <termios.h>
 
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/comm/comm.h"
 #include "platform/comm/line_address.h"
-#include "platform/comm/line_signal_guard.h"
 #include "platform/comm/telnet_decoder.h"
+#include "platform/signal_hub.h"
 
 namespace kivot {
 
@@ -39,8 +43,12 @@ bool isSameTerminal(int fd, const std::string& devicePath);
 class HostComm final : public Comm {
  public:
   static constexpr std::chrono::milliseconds kStallLimit{60000};
+  // Output gathered beyond this goes out at once rather than at the next wait.
+  static constexpr std::size_t kGatherLimit = 128 * 1024;
 
-  explicit HostComm(std::chrono::milliseconds stallLimit = kStallLimit);
+  // signals: where the open line registers the step that puts it back when a signal ends the
+  // program; null: a signal leaves the line as it is.
+  explicit HostComm(std::chrono::milliseconds stallLimit = kStallLimit, SignalHub* signals = nullptr);
   ~HostComm() override;
   HostComm(const HostComm&) = delete;
   HostComm& operator=(const HostComm&) = delete;
@@ -59,6 +67,7 @@ class HostComm final : public Comm {
   bool dataWaiting() override;
   std::uint8_t readChar() override;
   void writeText(std::string_view bytes) override;
+  void flushOutput() override;
   bool carrierLost() override;
   void setDtr(bool on) override;
 
@@ -71,8 +80,8 @@ class HostComm final : public Comm {
 
   // Where the kit's notes for the SysOp go (a line that cannot be used); standard error unless set.
   void setNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
-  // Called once per write that has to wait for the line (a slow line, a caller who stopped
-  // reading), before it waits: the SysOp's screen is drawn then rather than when the write ends.
+  // Called once per send that has to wait for the line (a slow line, a caller who stopped
+  // reading), before it waits: the SysOp's screen is drawn then rather than when the send ends.
   void setOutputWaitHook(std::function<void()> hook) { outputWaitHook_ = std::move(hook); }
   // Asked each time a write is about to wait for the line: true (the program has been asked to
   // end) gives the line up, so a caller who stopped reading cannot hold up the end.
@@ -83,7 +92,19 @@ class HostComm final : public Comm {
 
   // What open changed on a descriptor, to be put back at close (or by a signal that ends the
   // program meanwhile).
-  using Saved = SavedLineModes;
+  struct Saved {
+    int fd = -1;
+    bool haveTermios = false;
+    termios settings{};
+    int statusFlags = -1;  // -1: not changed
+  };
+  // The same for the signal hub's restore step, in storage that stays put: a line's input and
+  // output descriptors.
+  struct ForSignals {
+    Saved lines[2]{};
+    std::size_t count = 0;
+  };
+  static void putBack(void* data);
   struct LineSettings {
     int dataBits = 0, parity = 0, flowControl = 0;
     long speed = 0;
@@ -92,9 +113,14 @@ class HostComm final : public Comm {
 
   bool attach(const LineAddress& address);
   void prepare(int fd, const LineSettings& line);
-  void lose() { lost_ = true; }
+  void lose() {
+    lost_ = true;
+    tx_.clear();  // a lost line takes nothing more
+  }
   void fill();
   void purgeInput();
+  // Gathers bytes ready for the line (escaped already where telnet wants it).
+  void queue(std::string_view bytes);
   void writeRaw(std::string_view bytes);
   void consume(const char* bytes, std::size_t n, bool keepData);
 
@@ -111,13 +137,15 @@ class HostComm final : public Comm {
   bool modemLines_ = false;
   int modemFound_ = 0;
   std::vector<Saved> saved_;
-  LineSignalGuard signalGuard_;
+  SignalHub* signals_;
+  ForSignals forSignals_;
+  RestoreRegistration registration_;
   TelnetDecoder decoder_;
   std::string rx_;
   std::size_t rxPos_ = 0;
-  bool watchHangup_ = false;
+  std::string tx_;  // gathered output, sent by flushOutput
+  bool watchHangup_ = false;  // the line is the controlling terminal: the kernel's SIGHUP loses it
   int hangupsAtOpen_ = 0;
-  struct sigaction hangupFound_ {};
   std::function<void(const std::string&)> noteSink_;
   std::function<void()> outputWaitHook_;
   std::function<bool()> endRequestCheck_;

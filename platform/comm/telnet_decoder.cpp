@@ -1,7 +1,5 @@
 #include "platform/comm/telnet_decoder.h"
 
-#include <initializer_list>
-
 namespace kivot {
 
 using namespace telnet;
@@ -10,28 +8,29 @@ namespace {
 
 constexpr std::uint8_t kCr = 13, kLf = 10, kNul = 0;
 
-// The options of the session a BBS leaves us, and the only ones we agree to.
-constexpr std::initializer_list<std::uint8_t> kLocalOptions = {kBinary, kEcho, kSuppressGoAhead};
-constexpr std::initializer_list<std::uint8_t> kRemoteOptions = {kBinary, kSuppressGoAhead};
+// The options we offer at the start, and the only ones we agree to.
+constexpr std::uint8_t kOurOptions[] = {kEcho, kSuppressGoAhead, kBinary};
+constexpr std::uint8_t kTheirOptions[] = {kSuppressGoAhead, kBinary};
 
-void reply(std::string& replies, std::uint8_t verb, std::uint8_t option) {
-  replies.push_back(static_cast<char>(kIac));
-  replies.push_back(static_cast<char>(verb));
-  replies.push_back(static_cast<char>(option));
-}
-
-bool agreed(std::initializer_list<std::uint8_t> options, std::uint8_t option) {
-  for (auto o : options) {
-    if (o == option) return true;
-  }
-  return false;
+template <std::size_t N>
+std::bitset<256> optionSet(const std::uint8_t (&options)[N]) {
+  std::bitset<256> set;
+  for (auto o : options) set.set(o);
+  return set;
 }
 
 }  // namespace
 
-TelnetDecoder::TelnetDecoder() {
-  for (auto o : kLocalOptions) local_.set(o);
-  for (auto o : kRemoteOptions) remote_.set(o);
+TelnetDecoder::TelnetDecoder() : options_(optionSet(kOurOptions), optionSet(kTheirOptions)) {}
+
+// In the order a client expects them: echo and go-ahead first (they decide its line mode), binary
+// last.
+void TelnetDecoder::offerSession(std::string& replies) {
+  options_.ask(OptionSide::Ours, kEcho, true, replies);
+  options_.ask(OptionSide::Ours, kSuppressGoAhead, true, replies);
+  options_.ask(OptionSide::Theirs, kSuppressGoAhead, true, replies);
+  options_.ask(OptionSide::Ours, kBinary, true, replies);
+  options_.ask(OptionSide::Theirs, kBinary, true, replies);
 }
 
 void TelnetDecoder::decode(std::string_view input, std::string& data, std::string& replies) {
@@ -57,11 +56,12 @@ void TelnetDecoder::step(std::uint8_t b, std::string& data, std::string& replies
       } else if (b == kSb) {
         state_ = State::Sub;
       } else {
-        state_ = State::Data;  // NOP, GA, AYT, break and the rest: nothing for the door
+        if (b == kAyt) replies += kAreYouThereAnswer;
+        state_ = State::Data;  // NOP, GA, break and the rest: nothing for the door
       }
       break;
     case State::Option:
-      command(verb_, b, replies);
+      options_.receive(verb_, b, replies);
       state_ = State::Data;
       break;
     case State::Sub:
@@ -88,30 +88,23 @@ void TelnetDecoder::dataByte(std::uint8_t b, std::string& data) {
   if (!skip) data.push_back(static_cast<char>(b));
 }
 
-// WILL and WONT speak of what the client performs, DO and DONT of what we perform. A request for
-// the state an option is already in goes unanswered: answering it is how negotiation loops start.
-void TelnetDecoder::command(std::uint8_t verb, std::uint8_t option, std::string& replies) {
-  bool ours = verb == kDo || verb == kDont;
-  bool enable = verb == kWill || verb == kDo;
-  auto& state = ours ? local_ : remote_;
-  std::uint8_t yes = ours ? kWill : kDo, no = ours ? kWont : kDont;
-  if (state[option] == enable) return;
-  if (enable && !agreed(ours ? kLocalOptions : kRemoteOptions, option)) {
-    reply(replies, no, option);
-    return;
-  }
-  state[option] = enable;
-  reply(replies, enable ? yes : no, option);
-}
-
 std::string TelnetDecoder::escape(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size() + 8);
-  for (char c : bytes) {
-    out.push_back(c);
-    if (static_cast<std::uint8_t>(c) == kIac) out.push_back(c);
-  }
+  appendEscaped(out, bytes);
   return out;
+}
+
+void TelnetDecoder::appendEscaped(std::string& out, std::string_view bytes) {
+  for (std::size_t from = 0; from < bytes.size();) {
+    const std::size_t iac = bytes.find(static_cast<char>(kIac), from);
+    if (iac == std::string_view::npos) {
+      out.append(bytes.substr(from));
+      return;
+    }
+    out.append(bytes.substr(from, iac + 1 - from));
+    out.push_back(static_cast<char>(kIac));
+    from = iac + 1;
+  }
 }
 
 }  // namespace kivot

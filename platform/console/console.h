@@ -24,9 +24,13 @@ class Console {
   virtual void bell() = 0;
   // A message for the SysOp that also reaches standard error when headless (CP437 text).
   virtual void sysopNote(std::string_view text) = 0;
-  // A message for the SysOp that the screen does not show (CP437 text): standard error, at once
-  // when headless, else once the terminal is given back, where the next frame cannot hide it.
-  virtual void sysopLog(std::string_view text) { sysopNote(text); }
+  // A message that must outlast the screen it is shown on (the error report): as sysopNote, and
+  // where the console draws on a terminal, written to standard error too once the terminal is
+  // given back, so the SysOp still finds it when the program has ended.
+  virtual void lastingNote(std::string_view text) { sysopNote(text); }
+  // True once the terminal the console drew on has gone (hung up, the window closed); the console
+  // is headless since. False for a console that never had one.
+  virtual bool terminalGone() const { return false; }
   // Hands the terminal to the command interpreter (COMSPEC, else SHELL, else /bin/sh) in cooked
   // mode on the normal screen, waits until it ends, takes the terminal back and redraws. `intro`
   // (CP437, may hold line ends) is shown on the normal screen first, where the SysOp sees it above

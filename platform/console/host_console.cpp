@@ -40,9 +40,9 @@ int openOwnOutput(const HostConsoleOptions& o) {
   return open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
-std::unique_ptr<TerminalGuard> takeTerminal(const HostConsoleOptions& o, int drawFd) {
+std::unique_ptr<TerminalGuard> takeTerminal(const HostConsoleOptions& o, int drawFd, SignalHub* signals) {
   if (!wantsTerminal(o)) return nullptr;
-  auto guard = std::make_unique<TerminalGuard>(o.inFd, drawFd, terminalKind());
+  auto guard = std::make_unique<TerminalGuard>(signals, o.inFd, drawFd, terminalKind());
   if (!guard->active()) return nullptr;
   return guard;
 }
@@ -108,16 +108,16 @@ void takeForeground(int fd) {
 
 }  // namespace
 
-HostConsole::HostConsole(const HostConsoleOptions& options)
+HostConsole::HostConsole(const HostConsoleOptions& options, SignalHub* signals)
     : options_(options),
       renderer_(terminalKind(), noColor()),
       ownOutput_(openOwnOutput(options)),
-      guard_(takeTerminal(options, drawFd())),
+      guard_(takeTerminal(options, drawFd(), signals)),
       keyboard_(guard_ ? options.inFd : -1) {}
 
 HostConsole::~HostConsole() {
-  guard_.reset();  // the terminal back on the normal screen first
-  for (const std::string& text : laterLog_) writeAll(options_.errFd, "kivot: " + cp437ToUtf8(text) + "\n");
+  guard_.reset();
+  for (const std::string& text : lastingNotes_) writeAll(options_.errFd, cp437ToUtf8(text) + "\n");
 }
 
 int HostConsole::drawFd() const { return ownOutput_.get() >= 0 ? ownOutput_.get() : options_.outFd; }
@@ -144,6 +144,7 @@ void HostConsole::goHeadless() {
   guard_->abandon();
   guard_.reset();
   keyboard_.detach();
+  terminalGone_ = true;
 }
 
 void HostConsole::present() {
@@ -173,11 +174,9 @@ void HostConsole::sysopNote(std::string_view text) {
   writeAll(options_.errFd, cp437ToUtf8(text) + (isatty(options_.errFd) ? "\r\n" : "\n"));
 }
 
-void HostConsole::sysopLog(std::string_view text) {
-  if (guard_)
-    laterLog_.emplace_back(text);
-  else
-    sysopNote(text);
+void HostConsole::lastingNote(std::string_view text) {
+  sysopNote(text);
+  if (guard_) lastingNotes_.emplace_back(text);
 }
 
 int HostConsole::runCommandInterpreter(std::string_view intro) {

@@ -6,14 +6,15 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/fd_io.h"
 #include "platform/keyboard/host_keyboard.h"
 #include "platform/screen/screen_renderer.h"
 #include "platform/screen/terminal_guard.h"
+#include "platform/signal_hub.h"
 
 namespace kivot {
 
@@ -31,8 +32,9 @@ struct HostConsoleOptions {
 
 class HostConsole final : public Console {
  public:
-  // Reads TERM (which terminal family) and NO_COLOR (draw as a monochrome display).
-  explicit HostConsole(const HostConsoleOptions& options = {});
+  // Reads TERM (which terminal family) and NO_COLOR (draw as a monochrome display). signals: where
+  // the terminal's guard registers, so that a signal that ends the program puts the terminal back.
+  explicit HostConsole(const HostConsoleOptions& options = {}, SignalHub* signals = nullptr);
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -43,7 +45,8 @@ class HostConsole final : public Console {
   void present() override;
   void bell() override;
   void sysopNote(std::string_view text) override;
-  void sysopLog(std::string_view text) override;
+  void lastingNote(std::string_view text) override;
+  bool terminalGone() const override { return terminalGone_ || keyboard_.hungUp(); }
   using Console::runCommandInterpreter;
   int runCommandInterpreter(std::string_view intro) override;
 
@@ -60,10 +63,11 @@ class HostConsole final : public Console {
   ScreenRenderer renderer_;
   OwnedFd ownOutput_;                     // the terminal opened for our output alone; -1: none
   std::unique_ptr<TerminalGuard> guard_;  // null: headless
-  std::vector<std::string> laterLog_;     // sysopLog while drawing, written once the terminal is back
   HostKeyboard keyboard_;
   std::string frame_;
   bool stalled_ = false;
+  bool terminalGone_ = false;
+  std::vector<std::string> lastingNotes_;  // for standard error once the terminal is given back
 };
 
 }  // namespace kivot

@@ -155,6 +155,25 @@ TEST(NodewashProgram, UsageWithoutArguments) {
   EXPECT_FALSE(dir.exists("USERON.BBS"));
 }
 
+TEST(NodewashProgram, HelpAndVersionOpenNoFile) {
+  TempDir dir;
+  for (const char* ra : {"", "/missing"}) {
+    Ran help = runProgram({"--help"}, {"RA=" + dir.path() + ra});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: nodewash N\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    Ran version = runProgram({"--version"}, {"RA=" + dir.path() + ra});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("nodewash ") + KIVOT_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+  }
+  EXPECT_FALSE(dir.exists("USERON.BBS"));
+  // Behind a number they are words like any other: only the leading number counts.
+  Ran wipe = runProgram({"2", "--help"}, {"RA=" + dir.path()});
+  EXPECT_EQ(wipe.status, 0);
+  EXPECT_EQ(dir.read("USERON.BBS"), std::string(428, '\0'));
+}
+
 TEST(NodewashProgram, AFileErrorIsReportedOnStandardErrorAndFails) {
   TempDir dir;
   Ran ran = runProgram({"3"}, {"RA=" + dir.path() + "/missing"});

@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "door/start_settings.h"
 #include "tests/files/files_test_support.h"
+#include "tests/support/door_sys.h"
 
 namespace kivot::door {
 namespace {
@@ -128,6 +129,57 @@ TEST(StartSettings, ValidValuesAreTakenAndOthersRefused) {
     EXPECT_EQ(s.line ? std::optional(s.line->kind) : std::nullopt, c.line);
     EXPECT_EQ(s.problem, c.problem);
   }
+}
+
+TEST(StartSettings, TheCallersCharset) {
+  struct Case {
+    const char* value;  // null: unset
+    LineCharset charset;
+    const char* problem;
+  } cases[] = {
+      {nullptr, LineCharset::Cp437, ""},
+      {"", LineCharset::Cp437, ""},
+      {"cp437", LineCharset::Cp437, ""},
+      {"utf-8", LineCharset::Utf8, ""},
+      {"UTF8", LineCharset::Utf8, ""},
+      {"auto", LineCharset::Auto, ""},
+      {"latin-1", LineCharset::Cp437, "KIVOT_CHARSET=\"latin-1\": the charset must be cp437, utf-8 or auto"},
+  };
+  for (const Case& c : cases) {
+    Environment env = c.value ? Environment({{"KIVOT_CHARSET", c.value}}) : Environment();
+    StartSettings s = readStartSettings(env.lookup());
+    EXPECT_EQ(s.charset, c.charset) << (c.value ? c.value : "unset");
+    EXPECT_EQ(s.problem, c.problem) << (c.value ? c.value : "unset");
+  }
+}
+
+// The line learns the charset as set and as much of the emulation as it needs: AVATAR's commands,
+// and whether the terminal may be asked (a local session has no line to ask).
+TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {
+  testing::TempDir dir;
+  dir.mkdir("ASCII");
+  dir.mkdir("LOCAL");
+  dir.write("DOOR.SYS", test::doorSys("1", "3", "JOHN DOE", "GR"));
+  dir.write("ASCII/DOOR.SYS", test::doorSys("1", "3", "JOHN DOE", "NG"));
+  dir.write("LOCAL/DOOR.SYS", test::doorSys("0", "3", "JOHN DOE", "GR"));
+  dir.write("DORINFO1.DEF", "B\r\nS\r\nO\r\nCOM1\r\n2400 BAUD\r\n0\r\nJOHN\r\nDOE\r\nX\r\n2\r\n100\r\n60\r\n");
+  struct Case {
+    std::string file;
+    LineTerminal terminal;
+  } cases[] = {
+      {"DOOR.SYS", LineTerminal::Ansi},
+      {"ASCII/DOOR.SYS", LineTerminal::Plain},
+      {"LOCAL/DOOR.SYS", LineTerminal::Plain},
+      {"DORINFO1.DEF", LineTerminal::Avatar},
+  };
+  Environment env({{"KIVOT_CHARSET", "auto"}});
+  for (const Case& c : cases) {
+    LineTextSettings s = lineTextOf(doorStartFromPath(dir.path() + "/" + c.file, env.lookup()));
+    EXPECT_EQ(s.charset, LineCharset::Auto) << c.file;
+    EXPECT_EQ(s.terminal, c.terminal) << c.file;
+  }
+  EXPECT_EQ(lineTextOf(doorStartFromPath("", env.lookup())).terminal, LineTerminal::Plain);
+  EXPECT_EQ(lineTextOf(doorStartFromPath(dir.path() + "/DOOR.SYS")).charset, LineCharset::Cp437);
 }
 
 TEST(DoorStart, RefusalsComeAfterTheDropFileAndStopTheCall) {

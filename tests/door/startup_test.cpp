@@ -1,5 +1,7 @@
 // Start-up and its ends: the drop-file path, the messages to the SysOp with their waits, the
 // missing or broken configuration and header files, and the error report.
+#include <csignal>
+
 #include "door/driver_setup.h"
 #include "tests/door/door_fixture.h"
 
@@ -181,6 +183,32 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"ConfigDirectoryMissing", [](DoorTest&, auto& d, auto&) { ::setenv("FLAXU", d.file("nowhere").c_str(), 1); }, 76, 10},
         ReportCase{"SemaphoreDirectoryMissing", [](DoorTest&, auto& d, auto& c) { c.setSemaphorePath(d.path() + "/NOSEM/"); }, 76, 60}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(StartupTest, ASignalDuringTheReportEndsTheDoorAsASignalDoes) {
+  dir.write("HEADER.ANS", "");
+  at(20000, [&] { fake.waiter.endSignal = SIGTERM; });
+  EXPECT_EQ(run(), 128 + SIGTERM);
+  EXPECT_TRUE(noted("Error 62 at checkpoint 30"));
+  EXPECT_EQ(fake.comm.closeCount, 0);  // no shutdown: nothing more goes to the caller
+}
+
+TEST_F(StartupTest, ASignalWhileMissingFilesAreShownEndsTheDoorAsASignalDoes) {
+  writeConfigOnRun = false;
+  at(500, [&] { fake.waiter.endSignal = SIGHUP; });
+  EXPECT_EQ(run(), 128 + SIGHUP);
+}
+
+// The caller hangs up while the report waits for the SysOp's key: the door ends, so the node takes
+// calls again, and the report is kept for after the end.
+TEST_F(StartupTest, ACallerWhoHangsUpDuringTheReportEndsTheWait) {
+  dir.write("HEADER.ANS", "");
+  at(20000, [&] { fake.comm.lost = true; });
+  std::int64_t t0 = fake.clock.elapsedMicros();
+  EXPECT_EQ(run(), kExitFailure);
+  EXPECT_LT(fake.clock.elapsedMicros() - t0, 120000000) << "no key ever comes: only the lost line ends it";
+  ASSERT_EQ(fake.console.lastingNotes.size(), 1u);
+  EXPECT_NE(fake.console.lastingNotes.front().find("Error 62 at checkpoint 30"), std::string::npos);
+}
 
 TEST_F(StartupTest, HeadlessReportGoesToTheNoteWithoutWaiting) {
   fake.console.setHeadless(true);

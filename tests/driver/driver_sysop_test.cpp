@@ -106,7 +106,9 @@ TEST_F(DriverTest, ShellTellsTheCallerAndKeepsHisTypingQueued) {
   ASSERT_TRUE(start());
   fake.comm.takeSent();
   const std::int32_t before = driverClock();
+  const int flushesBefore = fake.comm.outputFlushes;
   fake.console.onShell = [&] {
+    EXPECT_GT(fake.comm.outputFlushes, flushesBefore) << "the caller's notice leaves before the shell";
     EXPECT_NE(row(2).find("SysOp DOS Shell Function:"), std::string::npos);
     EXPECT_NE(row(4).find("Type EXIT to return to door"), std::string::npos);
     EXPECT_EQ(fake.console.screen().cursor().row, 5);

@@ -195,6 +195,26 @@ TEST_F(DriverTest, LostCarrierIsFoundByGetKeyAsTheListingPolls) {
   EXPECT_EQ(fake.console.notes.front(), "No Carrier, Communication Lost.");
 }
 
+// In a local session the SysOp is the caller: his console's terminal going away is a lost carrier,
+// not a call that runs on to its time limit. In a call with a caller, the call goes on headless.
+TEST_F(DriverTest, ALocalSessionWhoseConsoleGoesAwayEndsLikeALostCarrier) {
+  ASSERT_TRUE(start({.port = "0"}));
+  const std::int64_t t0 = fake.clock.elapsedMicros();
+  fake.waiter.after(3000, [&] { fake.console.loseTerminal(); });
+  EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 0);
+  ASSERT_FALSE(fake.console.notes.empty());
+  EXPECT_EQ(fake.console.notes.back(), "No Carrier, Communication Lost.");
+  EXPECT_LT(fake.clock.elapsedMicros() - t0, 10000000) << "at once, not at a limit";
+
+  FakeCall remote;
+  ASSERT_TRUE(remote.start());
+  remote.fake.waiter.after(3000, [&] { remote.fake.console.loseTerminal(); });
+  remote.fake.waiter.after(6000, [&] { remote.fake.comm.callerTypes("k"); });
+  std::string key;
+  EXPECT_EQ(remote.endsWith([&] { key = remote.driver.waitForKey(); }), std::nullopt);
+  EXPECT_EQ(key, "k");
+}
+
 TEST_F(DriverTest, CarrierNotWatchedUnlessEntry7Is1) {
   tables.num(7) = 0;
   ASSERT_TRUE(start());

@@ -1,7 +1,9 @@
 // The door end to end: the real program with its console on a pseudo-terminal and the caller on a
 // socket, the caller's screen read through libvterm.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -145,6 +147,58 @@ TEST_F(DoorListing, ErrorReportsWaitForTheSysOpsKey) {
   Program p(headless);
   EXPECT_EQ(p.waitExit(), 1);
   EXPECT_NE(p.stderrBytes().find("Error 62 at checkpoint 30"), std::string::npos) << p.stderrBytes();
+}
+
+// The BBS ends the door by a signal while the report waits for the SysOp: the door ends as a
+// signal ends it anywhere, with the terminal put back.
+TEST_F(DoorListing, ASignalDuringTheErrorReportEndsTheDoorWith128PlusTheSignal) {
+  storeConfig();
+  dir.write("HEADER.ANS", "");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Program p(door(3));
+    ASSERT_TRUE(p.waitConsole(" 62 "));
+    kill(p.pid(), sig);
+    EXPECT_EQ(p.waitExit(), 128 + sig);
+    EXPECT_FALSE(p.consoleInRawMode());
+  }
+}
+
+// The caller hangs up while the report waits for the SysOp's key: the door ends, so the node takes
+// calls again; the report is still on the SysOp's terminal (standard error, once the screen is
+// given back) as it is when the door runs without one.
+TEST_F(DoorListing, ACallerWhoHangsUpDuringTheErrorReportEndsTheWait) {
+  storeConfig();
+  dir.write("HEADER.ANS", "");
+  for (bool console : {true, false}) {
+    SCOPED_TRACE(console ? "console" : "headless");
+    RunOptions o = door(3);
+    o.console = console;
+    Program p(o);
+    if (console) {
+      ASSERT_TRUE(p.waitConsole(" 62 "));
+    } else {
+      ASSERT_TRUE(p.waitUntil([&] { return p.stderrBytes().find("Error 62") != std::string::npos; }));
+    }
+    p.hangUpCaller();
+    EXPECT_EQ(p.waitExit(), 1);
+    EXPECT_NE(p.stderrBytes().find("Error 62 at checkpoint 30"), std::string::npos) << p.stderrBytes();
+    EXPECT_FALSE(p.consoleInRawMode());
+  }
+}
+
+// A local session (no caller's line) whose console's terminal is closed: nobody is left, so it ends
+// as a call whose carrier is lost, rather than running on to its time limit.
+TEST_F(DoorListing, ALocalSessionWhoseConsoleIsClosedEnds) {
+  storeConfig();
+  RunOptions o = door(3);
+  o.caller = CallerLine::None;
+  dir.write("NODE3/DOOR.SYS", door::test::doorSys("0", "3"));
+  Program p(o);
+  ASSERT_TRUE(p.waitConsole(std::string(kPrompt)));
+  p.hangUpConsole();
+  EXPECT_EQ(p.waitExit(), 0);
+  EXPECT_NE(p.stderrBytes().find("No Carrier, Communication Lost."), std::string::npos) << p.stderrBytes();
 }
 
 }  // namespace

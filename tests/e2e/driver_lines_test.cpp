@@ -31,6 +31,7 @@ TEST(DriverLines, PseudoTerminalLineAndBothScreensAlike) {
                                         "colour=7,0", "move=5,10", "send=at 5,10", "field=3", "keys=1"}));
   ASSERT_TRUE(p.waitCaller("Hello caller"));
   ASSERT_TRUE(p.waitConsole("Field:"));
+  ASSERT_TRUE(p.waitConsole("9600"));  // the status bar may reach the console after the field
   EXPECT_EQ(p.console().rowText(25).substr(41, 4), "9600");
   EXPECT_EQ(p.console().rowText(25).find("Fossil"), std::string::npos);  // a device is driven directly
   p.sendCaller("abcd\r");

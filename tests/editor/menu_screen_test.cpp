@@ -288,6 +288,41 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"UpToExit", {kUp}, {" System ", " Exit       "}, "Exits, Asking You To Save If Changes Were Made"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
+// A semaphore directory each door would take from its own working directory: the Semaphore entry's
+// help line says so in light red, and the editor leaves a note for standard error; a full path
+// gets neither.
+TEST_F(MenuScreen, ARelativeSemaphoreDirectoryIsWarnedAbout) {
+  struct Case {
+    const char* path;
+    std::string help;
+    std::uint8_t colour;
+    bool note;
+  } cases[] = {
+      {"SEM/", "Not A Full Path: Each Door Would Look For It Where It Was Started", 0x0C, true},
+      {"C:SEM\\", "Not A Full Path: Each Door Would Look For It Where It Was Started", 0x0C, true},
+      {"/srv/bbs/sem/", "Full Path To Semaphore Directory", 0x0B, false},
+      {"C:\\RA\\SEM\\", "Full Path To Semaphore Directory", 0x0B, false},
+  };
+  for (const Case& c : cases) {
+    ConfigRecord r = ConfigRecord::defaults();
+    r.setSemaphorePath(c.path);
+    storeConfig(dir_.file("KIVOT.CFG"), r);
+    EditorRun run;
+    run.env = run_.env;
+    std::string help;
+    std::uint8_t colour = 0;
+    EditorOutcome outcome = run.run({run.press({kRight}), [&] {
+                                       help = helpLine(run.screen());
+                                       colour = run.screen().attrAt(24, 1);
+                                       press(run.platform, {kEsc});
+                                     }});
+    EXPECT_EQ(outcome.exitCode, 0) << c.path;
+    EXPECT_EQ(help, c.help) << c.path;
+    EXPECT_EQ(colour, c.colour) << c.path;
+    EXPECT_EQ(outcome.leavingNote.find("is not a full path") != std::string::npos, c.note) << outcome.leavingNote;
+  }
+}
+
 TEST_F(MenuScreen, DosShellClearsTheScreenAndComesBackToTheSameEntry) {
   Picture inShell;
   Highlight after;

@@ -61,6 +61,7 @@ class FakeComm final : public Comm {
   bool dataWaiting() override;
   std::uint8_t readChar() override;
   void writeText(std::string_view bytes) override;
+  void flushOutput() override { ++outputFlushes; }
   bool carrierLost() override { return open && lost; }
   void setDtr(bool on) override { dtrLog.push_back(on); }
 
@@ -74,6 +75,7 @@ class FakeComm final : public Comm {
   int openedPort = -1;
   bool openedFossil = false;
   int openCount = 0, closeCount = 0, flushCount = 0, purgeCount = 0;
+  int outputFlushes = 0;  // flushOutput calls (what was written is in `sent` at once)
   int carrierWatch = 0;
   std::vector<bool> dtrLog;
   std::string sent;   // every byte written while a port was open, in order
@@ -88,14 +90,25 @@ class FakeConsole final : public Console {
   void present() override { ++presents; }
   void bell() override { ++bells; }
   void sysopNote(std::string_view text) override { notes.emplace_back(text); }
+  void lastingNote(std::string_view text) override {
+    notes.emplace_back(text);
+    lastingNotes.emplace_back(text);
+  }
+  bool terminalGone() const override { return gone_; }
   using Console::runCommandInterpreter;
   int runCommandInterpreter(std::string_view intro) override;
 
   FakeKeyboard& keys() { return keyboard_; }
   void setHeadless(bool h) { headless_ = h; }
+  // The console's terminal goes away: headless from now on.
+  void loseTerminal() {
+    headless_ = true;
+    gone_ = true;
+  }
 
   int presents = 0, bells = 0, shells = 0;
   std::vector<std::string> notes;
+  std::vector<std::string> lastingNotes;  // also in notes
   std::function<void()> onShell;  // runs "inside" the shell
   std::string shellIntro;         // the intro the last shell was given
   int shellResult = 0;            // what runCommandInterpreter returns (-1: could not start)
@@ -104,6 +117,7 @@ class FakeConsole final : public Console {
   TextScreen screen_;
   FakeKeyboard keyboard_;
   bool headless_ = false;
+  bool gone_ = false;
 };
 
 class FakeWaiter final : public Waiter {
@@ -112,6 +126,7 @@ class FakeWaiter final : public Waiter {
       : clock_(clock), console_(console), comm_(comm) {}
 
   void waitForInput(int timeoutMs) override;
+  void waitForLine(int timeoutMs) override;
   void sleepMs(int ms) override;
 
   // Runs `action` when the fake time reaches `atMicros` (elapsedMicros of the clock) during a wait.
@@ -129,7 +144,8 @@ class FakeWaiter final : public Waiter {
 
  private:
   bool inputReady();
-  void advanceTo(std::int64_t target, bool stopOnInput);
+  // Advances until the target, or until input is ready when `ready` is given.
+  void advanceTo(std::int64_t target, const std::function<bool()>& ready);
 
   FakeClock& clock_;
   FakeConsole& console_;

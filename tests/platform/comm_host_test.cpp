@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "platform/comm/host_comm.h"
 #include "platform/fd_io.h"
@@ -24,6 +25,10 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 constexpr int kWaitMs = 10000;  // generous: a loaded machine is slower, not wrong
+
+// What a telnet line sends first: WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO SUPPRESS-GO-AHEAD,
+// WILL BINARY, DO BINARY.
+const std::string kOffers = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00"s;
 
 std::string allBytes() {
   std::string s;
@@ -148,6 +153,7 @@ TEST_F(HostCommTest, HandleCarriesEveryByteBothWays) {
   writeAll(caller, allBytes());
   EXPECT_EQ(readDoor(comm, 256), allBytes());
   comm.writeText(allBytes());
+  comm.flushOutput();
   EXPECT_EQ(readCaller(caller, 256), allBytes());
   EXPECT_FALSE(comm.carrierLost());
 }
@@ -169,6 +175,7 @@ TEST_F(HostCommTest, ConnectionMadeAtStartUpIsTheKitsToClose) {
     comm.setCarrierWatch(1);
     EXPECT_FALSE(comm.carrierLost());
     comm.writeText("a\xFF");
+    comm.flushOutput();
     EXPECT_EQ(readCaller(sv[1], 2), "a\xFF");  // raw: no telnet
     writeAll(sv[1], "\xFF\xFB\x01");
     EXPECT_EQ(readDoor(comm, 3), "\xFF\xFB\x01");
@@ -184,16 +191,93 @@ TEST_F(HostCommTest, TelnetEscapesTakesOutNegotiationAndLeavesTheSocketAsFound) 
   HostComm comm;
   open(comm, "telnet:" + std::to_string(door), true);
   comm.writeText("a\xFF!");
-  EXPECT_EQ(readCaller(caller, 4), "a\xFF\xFF!");
+  comm.flushOutput();
+  EXPECT_EQ(readCaller(caller, kOffers.size() + 4), kOffers + "a\xFF\xFF!") << "the door's offers first";
 
   // A client that offers its window size in the middle of typing.
   writeAll(caller, "x\xFF\xFB\x1F\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0y\xFF\xFFz\r\0q\r\n"s);
   EXPECT_EQ(readDoor(comm, 7), "xy\xFFz\rq\r");
   EXPECT_FALSE(comm.dataWaiting());
+  comm.flushOutput();
   EXPECT_EQ(readCaller(caller, 3), "\xFF\xFE\x1F");
   EXPECT_EQ(::fcntl(door, F_GETFL), flags);
   comm.closePort();
   EXPECT_EQ(::fcntl(door, F_GETFL), flags);
+}
+
+// The records that arrived on a packet socket, one for each send of the door: the first waited
+// for up to waitMs, the rest taken as they are there.
+std::vector<std::string> sends(int fd, int waitMs) {
+  std::vector<std::string> got;
+  std::string buf(1 << 20, '\0');
+  for (int wait = waitMs;; wait = 0) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, wait) <= 0) return got;
+    ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+    if (n <= 0) return got;
+    got.emplace_back(buf.data(), static_cast<std::size_t>(n));
+  }
+}
+
+// What the door writes between two waits leaves in one send: a screen of a hundred lines is one
+// system call, not a hundred.
+TEST_F(HostCommTest, OutputIsGatheredIntoOneSendUntilTheFlush) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+  keep(sv[0]);
+  keep(sv[1]);
+  HostComm comm;
+  open(comm, "fd:" + std::to_string(sv[0]));
+  std::string screen;
+  for (int i = 0; i < 100; ++i) {
+    const std::string line = "\x1b[1;33mLine " + std::to_string(i) + "\r\n";
+    comm.writeText(line);
+    screen += line;
+  }
+  EXPECT_TRUE(sends(sv[1], 0).empty()) << "nothing leaves before the flush";
+  comm.flushOutput();
+  EXPECT_EQ(sends(sv[1], kWaitMs), std::vector<std::string>{screen});
+  comm.flushOutput();
+  EXPECT_TRUE(sends(sv[1], 0).empty()) << "no empty send";
+
+  // Much output goes without waiting for the flush, in pieces of at least the gathering's size.
+  comm.writeText(std::string(HostComm::kGatherLimit - 1, 'a'));
+  EXPECT_TRUE(sends(sv[1], 0).empty());
+  comm.writeText("bc");
+  EXPECT_EQ(sends(sv[1], kWaitMs), std::vector<std::string>{std::string(HostComm::kGatherLimit - 1, 'a') + "bc"});
+}
+
+TEST_F(HostCommTest, CloseAndHangUpSendWhatWasGathered) {
+  auto [door, caller] = sockets();
+  HostComm comm;
+  open(comm, "fd:" + std::to_string(door));
+  comm.writeText("Returning to BBS");
+  comm.closePort();
+  EXPECT_EQ(readCaller(caller, 16), "Returning to BBS");
+
+  open(comm, "fd:" + std::to_string(door));
+  comm.writeText("Goodbye");
+  comm.setDtr(false);
+  EXPECT_EQ(readCaller(caller, 8), "Goodbye");
+  char c;
+  EXPECT_EQ(::read(caller, &c, 1), 0) << "then the connection ends";
+}
+
+// The answers to the client's commands keep their place among the door's output, and leave with it.
+TEST_F(HostCommTest, TelnetAnswersLeaveInOrderWithTheOutput) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+  keep(sv[0]);
+  keep(sv[1]);
+  HostComm comm;
+  open(comm, "telnet:" + std::to_string(sv[0]));
+  comm.writeText("A");
+  writeAll(sv[1], "\xFF\xFD\x18k\xFF\xF6");  // DO TERMINAL-TYPE, a key, are you there
+  EXPECT_EQ(readDoor(comm, 1), "k");
+  comm.writeText("B\xFF");
+  comm.flushOutput();
+  EXPECT_EQ(sends(sv[1], kWaitMs),
+            std::vector<std::string>{kOffers + "A\xFF\xFC\x18" + std::string(TelnetDecoder::kAreYouThereAnswer) + "B\xFF\xFF"});
 }
 
 TEST_F(HostCommTest, PurgeDiscardsWhatWasNotRead) {
@@ -205,7 +289,8 @@ TEST_F(HostCommTest, PurgeDiscardsWhatWasNotRead) {
   writeAll(caller, "def\xFF\xFD\x18");  // more typing and a negotiation, all unread
   comm.fossilPurgeInput(1);
   EXPECT_FALSE(comm.dataWaiting());
-  EXPECT_EQ(readCaller(caller, 3), "\xFF\xFC\x18");  // the negotiation was still answered
+  comm.flushOutput();
+  EXPECT_EQ(readCaller(caller, kOffers.size() + 3), kOffers + "\xFF\xFC\x18");  // still answered
   writeAll(caller, "g");
   EXPECT_EQ(readDoor(comm, 1), "g");
 
@@ -299,6 +384,7 @@ TEST_F(HostCommTest, PseudoTerminalIsRawWhileOpenAndPutBackAtClose) {
   writeAll(p.master, "k");  // a key arrives without Enter, and is not echoed
   EXPECT_EQ(readDoor(comm, 1), "k");
   comm.writeText("\xFF\r\n");
+  comm.flushOutput();
   EXPECT_EQ(readCaller(p.master, 3), "\xFF\r\n");
 
   comm.closePort();
@@ -364,6 +450,7 @@ TEST_F(HostCommTest, DtrOnAPseudoTerminalIsQuietAndKeepsTheLine) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(comm.carrierLost());
   comm.writeText("up");
+  comm.flushOutput();
   EXPECT_EQ(readCaller(p.master, 2), "up");
 }
 
@@ -440,6 +527,7 @@ TEST_F(StdioCommTest, PipesCarryTheCallerUntilTheyClose) {
     writeAll(toDoor[1], "hi\xFF");
     received = readDoor(comm, 3);
     comm.writeText("ok\xFF");
+    comm.flushOutput();
     sent = readCaller(fromDoor[0], 3);
     upWhileOpen = !comm.carrierLost();
     closeKept(toDoor[1]);
@@ -480,16 +568,20 @@ TEST_F(StdioCommTest, LineUsesConsoleWhenItIsTheProgramsTerminal) {
 }
 
 // The caller's line is the controlling terminal on standard input and output (one open file, as a
-// login gives it): its SIGHUP is a lost carrier, not the end of the program, and close puts back
-// the signal's old handling, the terminal's modes and the file's flags. Runs in a child with its
-// own session.
+// login gives it): the kernel's SIGHUP when it hangs up is a lost carrier, not the end of the
+// program, and close and the hub's end put back the signal's old handling, the terminal's modes and
+// the file's flags. Runs in a child with its own session; the test hangs the terminal up.
 TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
   int master, slave;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   std::string path = ::ttyname(slave);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::close(master);  // the hang-up comes when the test closes its own
+    ::close(ready[0]);
     ::setsid();
     int tty = ::open(path.c_str(), O_RDWR);  // becomes the controlling terminal
     if (tty < 0 || ::tcgetsid(tty) != ::getsid(0)) ::_exit(10);
@@ -501,28 +593,43 @@ TEST(HostCommHangup, SighupOnTheControllingTerminalIsCarrierLost) {
     ::tcgetattr(STDIN_FILENO, &modes);
     int flags = ::fcntl(STDIN_FILENO, F_GETFL);
     {
-      HostComm comm;
+      SignalHub hub;
+      hub.answerEndRequests();
+      HostComm comm(HostComm::kStallLimit, &hub);
       comm.useLine(parseLineAddress(1, "stdio"));
       int status = 0;
       comm.openPort(1, status, 0, 0, 0, 0, true);
       if (comm.carrierLost()) ::_exit(11);
-      ::raise(SIGHUP);
-      if (!comm.carrierLost()) ::_exit(12);
+      sigset_t hup, waiting;
+      ::sigemptyset(&hup);
+      ::sigaddset(&hup, SIGHUP);
+      ::sigprocmask(SIG_BLOCK, &hup, &waiting);
+      (void)!::write(ready[1], "R", 1);
+      while (hub.hangups() == 0) ::sigsuspend(&waiting);
+      ::sigprocmask(SIG_SETMASK, &waiting, nullptr);
+      if (hub.hangups() != 1) ::_exit(12);
+      if (!comm.carrierLost()) ::_exit(15);
+      if (hub.endRequested() != 0) ::_exit(16);
+      comm.closePort();
+      termios after{};
+      if (::tcgetattr(STDIN_FILENO, &after) == 0 && after.c_lflag != modes.c_lflag) ::_exit(14);
+      if (::fcntl(STDIN_FILENO, F_GETFL) != flags) ::_exit(14);
     }
     struct sigaction now {};
     ::sigaction(SIGHUP, nullptr, &now);
     if (now.sa_handler != before.sa_handler) ::_exit(13);
-    termios after{};
-    ::tcgetattr(STDIN_FILENO, &after);
-    if (after.c_lflag != modes.c_lflag || ::fcntl(STDIN_FILENO, F_GETFL) != flags) ::_exit(14);
     ::_exit(0);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(master);
+  ::close(ready[1]);
   ::close(slave);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  char c = 0;
+  EXPECT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(master);  // the terminal hangs up
+  auto status = testing_pty::waitChild(child);
+  ::close(ready[0]);
+  ASSERT_TRUE(status.has_value()) << "the hang-up never reached the program";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 // A signal that ends the program while the port is open: the line's modes are put back, a handler
@@ -557,7 +664,8 @@ TEST(HostCommSignals, EndingSignalPutsTheLineBackAndStillEndsTheProgram) {
           act.sa_flags = SA_SIGINFO;
           ::sigaction(sig, &act, nullptr);
         }
-        HostComm comm;
+        SignalHub hub;
+        HostComm comm(HostComm::kStallLimit, &hub);
         comm.useLine(parseLineAddress(1, path));
         int status = 0;
         comm.openPort(1, status, 0, 0, 0, 0, false);

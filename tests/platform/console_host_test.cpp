@@ -71,9 +71,9 @@ TEST_F(ConsoleTest, DrawsOnTheTerminalAndPutsItBack) {
   EXPECT_TRUE(t.c_lflag & ICANON);
 }
 
-// A note that is never drawn (a message file set aside) would be lost under the next frame and
-// with the alternate screen: it waits until the terminal is back, then goes to standard error.
-TEST_F(ConsoleTest, ALogNoteWaitsForTheTerminalToBeGivenBack) {
+// A lasting note (an error report, a message file set aside) would be lost under the next frame
+// and with the alternate screen: it waits until the terminal is back, then goes to standard error.
+TEST_F(ConsoleTest, ALastingNoteWaitsForTheTerminalToBeGivenBack) {
   PtyPair pty;
   int err[2];
   ASSERT_EQ(::pipe(err), 0);
@@ -81,18 +81,18 @@ TEST_F(ConsoleTest, ALogNoteWaitsForTheTerminalToBeGivenBack) {
   {
     HostConsole console({.inFd = pty.slave, .outFd = pty.slave, .errFd = err[1]});
     ASSERT_FALSE(console.headless());
-    console.sysopLog("Set aside NODE3.RA \xB0");
+    console.lastingNote("Set aside NODE3.RA \xB0");
     readAvailable(err[0], logged, 50);
     EXPECT_EQ(logged, "") << "nothing while the screen is drawn";
   }
   ASSERT_TRUE(readUntil(pty.master, seen, "\x1b[?1049l"));
   EXPECT_EQ(seen.find("Set aside"), std::string::npos) << "never on the terminal itself";
   readAvailable(err[0], logged, 50);
-  EXPECT_EQ(logged, "kivot: Set aside NODE3.RA \u2591\n");
+  EXPECT_EQ(logged, "Set aside NODE3.RA \u2591\n");
 
   {
     HostConsole headless({.headless = true, .errFd = err[1]});
-    headless.sysopLog("at once");
+    headless.lastingNote("at once");
     logged.clear();
     readAvailable(err[0], logged, 50);
     EXPECT_EQ(logged, "at once\n") << "as every note without a local screen";
@@ -227,7 +227,8 @@ TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
 TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
   int master = -1;
   pid_t pid = runOnPty(master, [] {
-    HostConsole console;  // standard input and output: the pseudo-terminal, controlling terminal
+    SignalHub hub;
+    HostConsole console({}, &hub);  // standard input and output: the pseudo-terminal, controlling terminal
     if (console.headless()) return 2;
     fake::FakeComm comm;
     HostWaiter waiter(console, comm);
@@ -250,7 +251,8 @@ TEST_F(ConsoleTest, HungUpTerminalTurnsHeadlessAndTheProgramGoesOn) {
 TEST_F(ConsoleTest, ResizeEndsTheWaitAndTheScreenIsDrawnAgainForTheNewSize) {
   int master = -1;
   pid_t pid = runOnPty(master, [] {
-    HostConsole console;  // standard input and output: the pseudo-terminal, controlling terminal
+    SignalHub hub;
+    HostConsole console({}, &hub);  // standard input and output: the pseudo-terminal, controlling terminal
     fake::FakeComm comm;
     HostWaiter waiter(console, comm);
     console.screen().writeAt(1, 1, "READY", 7);
@@ -315,7 +317,8 @@ TEST_F(ConsoleTest, SignalEndsTheProgramAndPutsTheModesBackWhenTheTerminalStoppe
   ASSERT_EQ(pipe(ready), 0);
   int master = -1;
   pid_t pid = runOnPty(master, [&ready] {
-    HostConsole console(HostConsoleOptions{.stallMs = 100});
+    SignalHub hub;
+    HostConsole console(HostConsoleOptions{.stallMs = 100}, &hub);
     if (console.headless()) return 2;
     drawManyScreens(console, 60);
     (void)!write(ready[1], "R", 1);

@@ -49,7 +49,7 @@ TEST(TerminalGuard, RawAlternateScreenAndBackAsFound) {
     EXPECT_TRUE(vt.cursorVisible());
   };
   {
-    TerminalGuard guard(pty.slave, pty.slave, TerminalKind::Xterm);
+    TerminalGuard guard(nullptr, pty.slave, pty.slave, TerminalKind::Xterm);
     ASSERT_TRUE(guard.active());
     EXPECT_TRUE(raw(pty.slave));
     ASSERT_TRUE(readUntil(pty.master, seen, kEnter));
@@ -74,7 +74,8 @@ TEST(TerminalGuard, NotATerminalIsLeftAlone) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   {
-    TerminalGuard guard(p[0], p[1], TerminalKind::Xterm);
+    SignalHub hub;
+    TerminalGuard guard(&hub, p[0], p[1], TerminalKind::Xterm);
     EXPECT_FALSE(guard.active());
   }
   std::string seen;
@@ -84,20 +85,27 @@ TEST(TerminalGuard, NotATerminalIsLeftAlone) {
   close(p[1]);
 }
 
-void otherHandler(int) {}
+volatile sig_atomic_t gOther = 0;
+void otherHandler(int sig) { gOther = sig; }
 
-TEST(TerminalGuard, LeavesSignalsOthersHandleAndPutsItsOwnBack) {
+TEST(TerminalGuard, ASignalOthersHandleStillReachesThemAndTheHandlersGoBack) {
   PtyPair pty;
   struct sigaction mine{}, before{}, now{};
   mine.sa_handler = otherHandler;
   sigemptyset(&mine.sa_mask);
   sigaction(SIGTERM, &mine, &before);
+  gOther = 0;
   {
-    TerminalGuard guard(pty.slave, pty.slave, TerminalKind::Xterm);
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, otherHandler);
+    SignalHub hub;
+    TerminalGuard guard(&hub, pty.slave, pty.slave, TerminalKind::Xterm);
     sigaction(SIGINT, nullptr, &now);
-    EXPECT_NE(now.sa_handler, SIG_DFL) << "the guard handles SIGINT";
+    EXPECT_NE(now.sa_handler, SIG_DFL) << "the hub handles SIGINT";
+    std::string seen;
+    ASSERT_TRUE(readUntil(pty.master, seen, kEnter));
+    raise(SIGTERM);
+    EXPECT_EQ(gOther, SIGTERM);
+    EXPECT_TRUE(readUntil(pty.master, seen, kLeave)) << "the terminal went back first";
+    EXPECT_FALSE(raw(pty.slave));
   }
   sigaction(SIGTERM, nullptr, &now);
   EXPECT_EQ(now.sa_handler, otherHandler);
@@ -114,7 +122,8 @@ TEST(TerminalGuard, EndingSignalRestoresTheTerminalAndStillEndsTheProgram) {
       prctl(PR_SET_DUMPABLE, 0);  // no core file from SIGQUIT
       rlimit none{0, 0};
       setrlimit(RLIMIT_CORE, &none);
-      TerminalGuard guard(0, 1, TerminalKind::Xterm);
+      SignalHub hub;
+      TerminalGuard guard(&hub, 0, 1, TerminalKind::Xterm);
       (void)!write(1, "READY", 5);
       for (;;) pause();
     });
@@ -176,12 +185,19 @@ TEST(TerminalGuard, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   int master = -1;
   pid_t shell = runOnPty(master, [] {
     return runAsShellJob([] {
-      TerminalGuard guard(0, 1, TerminalKind::Xterm);
+      SignalHub hub;
+      TerminalGuard guard(&hub, 0, 1, TerminalKind::Xterm);
+      // The continue is held off but while the job waits: one that came between the look and the
+      // wait would leave the job waiting for ever.
+      sigset_t cont, waiting;
+      sigemptyset(&cont);
+      sigaddset(&cont, SIGCONT);
+      sigprocmask(SIG_BLOCK, &cont, &waiting);
       std::string ready = "JOB " + std::to_string(getpid()) + ".";
       (void)!write(1, ready.data(), ready.size());
       for (;;) {
-        pause();
         if (guard.takeContinued()) (void)!write(1, "REDRAW", 6);
+        sigsuspend(&waiting);
       }
     });
   });

@@ -58,9 +58,12 @@ class PipeComm final : public Comm {
     return dataWaiting() && ::read(pipe_.read, &c, 1) == 1 ? static_cast<std::uint8_t>(c) : 0;
   }
   void writeText(std::string_view) override {}
+  void flushOutput() override { ++flushes; }
   bool carrierLost() override { return pipe_.write < 0; }
   void setDtr(bool) override {}
   int pollFd() const override { return pipe_.read; }
+
+  int flushes = 0;
 
  private:
   Pipe pipe_;
@@ -125,6 +128,21 @@ TEST(HostWaiter, ReturnsAtOnceWhenInputIsWaitingAndPresentsFirst) {
   }
 }
 
+// The caller sees everything the door sent before any wait begins, and before the console is drawn.
+TEST(HostWaiter, EveryWaitFlushesTheLineFirst) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  waiter.waitForInput(1);
+  EXPECT_GE(comm.flushes, 1);
+  const int afterWait = comm.flushes;
+  waiter.sleepMs(1);
+  EXPECT_EQ(comm.flushes, afterWait + 1);
+  comm.callerTypes("b");
+  waiter.waitForInput(kLong);  // returns at once, and still flushes
+  EXPECT_GE(comm.flushes, afterWait + 2);
+}
+
 TEST(HostWaiter, IdleWaitSleepsInTheKernelForTheWholeTimeout) {
   fake::FakeConsole console;
   PipeComm comm;
@@ -186,6 +204,27 @@ TEST(HostWaiter, HungUpLineDoesNotWakeEveryWait) {
   auto start = Clock::now();
   waiter.waitForInput(100);
   EXPECT_GE(elapsedMs(start), 100) << "the dead line must not end every wait at once";
+}
+
+// The wait for the caller's terminal to answer: only the line ends it, and it blocks meanwhile.
+TEST(HostWaiter, WaitForTheLineIsEndedByTheLineAloneAndBlocks) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  console.keys().type("a");  // a local key stays queued
+  auto start = Clock::now();
+  auto cpuStart = threadCpuMicros();
+  waiter.waitForLine(200);
+  EXPECT_GE(elapsedMs(start), 200);
+  EXPECT_LT(threadCpuMicros() - cpuStart, 30000) << "a wait that blocks uses next to no CPU";
+  EXPECT_EQ(console.presents, 1);
+
+  auto typist = whenAsleep(static_cast<pid_t>(syscall(SYS_gettid)), [&comm] { comm.callerTypes("x"); });
+  start = Clock::now();
+  waiter.waitForLine(kLong);
+  EXPECT_LT(elapsedMs(start), kLong / 2);
+  typist.join();
+  EXPECT_TRUE(comm.dataWaiting());
 }
 
 TEST(HostWaiter, SleepLastsWhateverArrives) {

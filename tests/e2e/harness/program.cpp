@@ -1,5 +1,6 @@
 #include "tests/e2e/harness/program.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -57,6 +58,10 @@ Program::~Program() {
     kill(pid_, SIGKILL);
     reap(true);
   }
+  if (clientPid_ > 0) {
+    kill(clientPid_, SIGKILL);
+    waitpid(clientPid_, nullptr, 0);
+  }
   for (int fd : {pidFd_, consoleFd_, consoleSlave_, stderrFd_, callerFd_, callerSlave_, listenFd_})
     if (fd >= 0) close(fd);
 }
@@ -101,6 +106,10 @@ void Program::start() {
       }
       break;
     }
+    case CallerLine::TelnetClient:
+      childLine = connectTelnetClient();
+      comValue = "telnet:3";
+      break;
     case CallerLine::Pty: {
       if (openpty(&callerFd_, &callerSlave_, nullptr, nullptr, nullptr) < 0) fail("openpty");
       termios t{};
@@ -177,7 +186,53 @@ void Program::start() {
   if (callerFd_ >= 0) setNonBlocking(callerFd_);
 }
 
+int Program::connectTelnetClient() {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) fail("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || listen(listener, 1) < 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) < 0)
+    fail("listen");
+  const std::string port = std::to_string(ntohs(address.sin_port));
+
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  int slave = -1;
+  if (openpty(&callerFd_, &slave, nullptr, nullptr, &ws) < 0) fail("openpty");
+  fcntl(callerFd_, F_SETFD, FD_CLOEXEC);
+  clientPid_ = fork();
+  if (clientPid_ < 0) fail("fork");
+  if (clientPid_ == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd : {0, 1, 2}) dup2(slave, fd);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    setenv("TERM", "xterm", 1);
+    setenv("HOME", "/nonexistent", 1);  // no .telnetrc of whoever runs the tests
+    execlp("telnet", "telnet", "127.0.0.1", port.c_str(), static_cast<char*>(nullptr));
+    const char msg[] = "cannot start telnet\n";
+    (void)!write(2, msg, sizeof msg - 1);
+    _exit(127);
+  }
+  close(slave);
+  pollfd p{listener, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(kWait.count())) <= 0) {
+    close(listener);
+    errno = ETIMEDOUT;
+    fail("the telnet client did not connect");
+  }
+  int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  close(listener);
+  if (connection < 0) fail("accept");
+  return connection;
+}
+
 void Program::readConsole(std::size_t budget) {
+  if (consoleFd_ < 0) return;
   char buf[8192];
   for (std::size_t taken = 0; taken < budget;) {
     ssize_t n = read(consoleFd_, buf, sizeof buf);
@@ -229,8 +284,17 @@ void Program::decodeTelnet(std::string_view bytes) {
     }
   }
   telnetPending_.erase(0, i);
-  callerRaw_ += data;
-  caller_->feedCp437(data);
+  showCaller(data);
+}
+
+void Program::showCaller(std::string_view bytes) {
+  callerRaw_ += bytes;
+  if (opt_.callerCharset == CallerCharset::Utf8)
+    caller_->feed(bytes);
+  else
+    caller_->feedCp437(bytes);
+  std::string answers = caller_->takeAnswers();
+  if (opt_.callerAnswersCursor && !answers.empty()) sendCaller(answers);
 }
 
 void Program::readCaller(std::size_t budget) {
@@ -244,8 +308,7 @@ void Program::readCaller(std::size_t budget) {
       if (opt_.caller == CallerLine::Telnet) {
         decodeTelnet(chunk);
       } else {
-        callerRaw_.append(chunk);
-        caller_->feedCp437(chunk);
+        showCaller(chunk);
       }
       continue;
     }
@@ -276,7 +339,7 @@ void Program::acceptCaller() {
 void Program::pump(int ms) {
   pollfd fds[5];
   int n = 0;
-  fds[n++] = {consoleFd_, POLLIN, 0};
+  if (consoleFd_ >= 0) fds[n++] = {consoleFd_, POLLIN, 0};
   fds[n++] = {stderrFd_, POLLIN, 0};
   if (callerFd_ >= 0 && !callerClosed_ && !callerPaused_) fds[n++] = {callerFd_, POLLIN, 0};
   if (listenFd_ >= 0) fds[n++] = {listenFd_, POLLIN, 0};
@@ -344,7 +407,7 @@ void writeAll(int fd, std::string_view bytes, Program& self) {
 }  // namespace
 
 void Program::sendConsole(std::string_view bytes) {
-  if (!opt_.console) return;
+  if (!opt_.console || consoleFd_ < 0) return;
   writeAll(consoleFd_, bytes, *this);
 }
 
@@ -368,6 +431,13 @@ void Program::hangUpCaller() {
   if (callerSlave_ >= 0) close(callerSlave_);
   callerFd_ = callerSlave_ = -1;
   callerClosed_ = true;
+}
+
+void Program::hangUpConsole() {
+  if (!opt_.console || consoleFd_ < 0) return;
+  readConsole(kEverything);
+  close(consoleFd_);
+  consoleFd_ = -1;
 }
 
 bool Program::consoleInRawMode() const {

@@ -1,7 +1,7 @@
 #pragma once
 // Runs a real program of ours the way a BBS and a SysOp would: its console on a pseudo-terminal
-// (or headless, on pipes), the caller on a socket pair, a telnet connection or a second
-// pseudo-terminal. Both screens are kept through libvterm. Every wait pumps both sides and ends
+// (or headless, on pipes), the caller on a socket pair, a telnet connection, a second
+// pseudo-terminal, or a real telnet client. Both screens are kept through libvterm. Every wait pumps both sides and ends
 // when its condition holds or its time-out passes; nothing sleeps for a fixed time.
 
 #include <sys/types.h>
@@ -25,6 +25,9 @@ enum class CallerLine {
   Socket,     // a socket pair, passed as KIVOT_COM<n>=fd:3
   Telnet,     // a socket pair, passed as KIVOT_COM<n>=telnet:3; the harness speaks telnet
   Pty,        // a second pseudo-terminal, KIVOT_COM<n>=/dev/pts/N
+  TelnetClient,  // the system's telnet program on a pseudo-terminal, connected over TCP to an
+                 // acceptor here that hands the connection over as KIVOT_COM<n>=telnet:3; the
+                 // caller's side is that terminal: what the client shows, the keys typed into it
   Stdio,      // the caller on standard input and output, KIVOT_COM<n>=stdio (console headless)
   ConnectBack,  // the harness listens on the loopback and the program connects: tcp:127.0.0.1:<port>
 };
@@ -37,6 +40,12 @@ enum class LineNamedBy {
               // (a second pseudo-terminal's slave too)
 };
 
+// What the caller's terminal takes text as.
+enum class CallerCharset {
+  Cp437,  // a BBS terminal: every byte a CP437 character
+  Utf8,   // a desktop terminal
+};
+
 struct RunOptions {
   std::vector<std::string> argv;              // argv[0] is the program's path
   std::map<std::string, std::string> env;     // set on top of a clean environment
@@ -45,6 +54,8 @@ struct RunOptions {
   CallerLine caller = CallerLine::None;
   int comPort = 1;                            // which KIVOT_COM<n> names the caller's line
   LineNamedBy lineNamedBy = LineNamedBy::ComPort;
+  CallerCharset callerCharset = CallerCharset::Cp437;
+  bool callerAnswersCursor = false;           // the caller's terminal answers ESC [ 6 n
   int rows = 25, cols = 80;                   // console size
 };
 
@@ -60,13 +71,16 @@ class Program {
 
   // The SysOp's side.
   void sendConsole(std::string_view bytes);
+  // Closes the console's terminal (the SysOp closes the window): the kernel hangs it up.
+  void hangUpConsole();
   const VtScreen& console() const { return *console_; }
   const std::string& consoleBytes() const { return consoleRaw_; }   // everything drawn, raw
   const std::string& stdoutBytes() const { return consoleRaw_; }   // headless: standard output
   const std::string& stderrBytes() const { return stderr_; }
   bool waitConsole(std::string_view utf8, std::chrono::milliseconds timeout = kWait);
 
-  // The caller's side (CP437 bytes as they crossed the line; telnet commands taken out).
+  // The caller's side (the bytes as they crossed the line, CP437 or UTF-8 as the caller's charset
+  // is; telnet commands taken out).
   void sendCaller(std::string_view bytes);      // telnet: 255 doubled
   void sendCallerRaw(std::string_view bytes);   // exactly these bytes
   const VtScreen& caller() const { return *caller_; }
@@ -99,6 +113,8 @@ class Program {
 
  private:
   void start();
+  // Starts the telnet client and returns the connection it made to us.
+  int connectTelnetClient();
   // Each reads what is there until about `budget` bytes are taken: a program that writes without a
   // pause must not keep a wait from looking at its condition and its time-out.
   void readConsole(std::size_t budget);
@@ -106,6 +122,8 @@ class Program {
   void readCaller(std::size_t budget);
   void readAll(std::size_t budget);
   void decodeTelnet(std::string_view bytes);
+  // What reaches the caller's terminal: onto its screen, and its answers back onto the line.
+  void showCaller(std::string_view bytes);
   void reap(bool block);
   void acceptCaller();
 
@@ -117,6 +135,7 @@ class Program {
   int stderrFd_ = -1;
   int callerFd_ = -1;       // our end of the caller's line
   int callerSlave_ = -1;    // the pty slave we keep open until hang-up
+  pid_t clientPid_ = -1;    // the telnet client, for CallerLine::TelnetClient
   int listenFd_ = -1;       // ConnectBack: listening until the program has connected
   std::string callerPtyPath_;
   bool callerClosed_ = false;

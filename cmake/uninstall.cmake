@@ -1,0 +1,31 @@
+# Removes every file that install_manifest.txt lists (what `make install` wrote), under the DESTDIR
+# of the environment as the install did, then the documentation folders left empty; nothing else.
+# usage: [DESTDIR=...] cmake -DMANIFEST=build/install_manifest.txt -DDOCDIR=share/doc/kivot -P uninstall.cmake
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "${MANIFEST} not found: nothing was installed from this build")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(folders)
+foreach(listed ${installed})
+  # The manifest holds the paths without DESTDIR.
+  set(file "$ENV{DESTDIR}${listed}")
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  if(DOCDIR AND folder MATCHES "/${DOCDIR}(/.*)?$")
+    list(APPEND folders "${folder}")
+  endif()
+endforeach()
+# The deepest first: examples/ before the doc folder itself.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+list(REVERSE folders)
+foreach(folder ${folders})
+  file(GLOB left "${folder}/*")
+  if(IS_DIRECTORY "${folder}" AND NOT left)
+    message(STATUS "Removing ${folder}")
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()

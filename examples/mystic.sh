@@ -1,0 +1,23 @@
+#!/bin/sh
+# kivot as a Mystic BBS (Linux) door. Mystic runs doors through /bin/sh with the caller on standard
+# input and output, and writes the drop files, door32.sys among them, into the node's temporary
+# directory (temp1/ below the Mystic directory for node 1). In the menu editor add a command DD
+# (execute external program), or D3 (a DOOR32 door), whose data is:
+#
+#   /srv/bbs/doors/mystic.sh /mystic/temp%N      (where you copied this script)
+#
+# or, where your version has %P for the node's temporary path, "/srv/bbs/doors/mystic.sh %P".
+# The argument may also be door32.sys itself. The node comes from the drop file. Mystic keeps no
+# USERON.BBS: feed the listing with kivotnode from its events (see the README).
+set -eu
+: "${1:?usage: mystic.sh NODE-TEMP-DIRECTORY | DOOR32.SYS}"
+drop=$1
+[ -d "$drop" ] && drop="${drop%/}/door32.sys"
+
+RA=${RA:-/mystic/doors/kivot}
+FLAXU=${FLAXU:-/mystic/doors/kivot}
+KIVOT=${KIVOT:-/mystic/doors/kivot}
+KIVOT_LINE=stdio
+export RA FLAXU KIVOT KIVOT_LINE
+
+exec kivot "$drop"
