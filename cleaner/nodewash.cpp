@@ -1,5 +1,6 @@
 #include "cleaner/nodewash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,9 @@ namespace kivot::cleaner {
 namespace {
 
 constexpr int kWhite = 15, kLightCyan = 11, kCyan = 3, kLightBlue = 9;
+// Far above any BBS (a record names its node in one byte), and a file of 14 MiB: a mistyped count
+// must not grow USERON.BBS until the disk is full.
+constexpr int kMostNodes = 65535;
 
 bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
@@ -93,6 +97,14 @@ int runNodewash(const NodewashRun& run) {
     showUsage(screen);
     screen.finish();
     return 0;
+  }
+  if (nodeCountOf(run.commandLine) > kMostNodes) {
+    screen.finish();
+    std::string_view given = run.commandLine;
+    given.remove_prefix(std::min(given.find_first_not_of(" \t"), given.size()));
+    run.err << "nodewash: " << given << " nodes: at most " << kMostNodes << " nodes can be emptied\n";
+    run.err.flush();
+    return 1;
   }
   try {
     wipeNodes(screen, run.commandLine, run.raValue);

@@ -19,8 +19,8 @@ struct NodewashRun {
   bool terminal;                 // out is a terminal: colours and the screen clear
 };
 
-// The exit status: 0 when done (or after the usage text), 1 when a file error stopped the work;
-// records written before the error stay written.
+// The exit status: 0 when done (or after the usage text), 1 when a file error stopped the work
+// (records written before the error stay written) or the count is above 65535 (nothing is opened).
 int runNodewash(const NodewashRun& run);
 
 // --help or --version as the first argument: the answer on `out` and its exit status (0), before

@@ -33,7 +33,13 @@ CallerLine chooseCallerLine(int port, const StartSettings& settings, const std::
 
 void connectCallerLine(CallerLine& caller) {
   LineAddress& line = caller.line;
-  if (line.kind != LineAddress::Kind::Tcp || !caller.problem.empty()) return;
+  if (!caller.problem.empty()) return;
+  if (auto problem = deviceLineProblem(line)) {
+    caller.problem = caller.source + ": " + *problem;
+    line = {};
+    return;
+  }
+  if (line.kind != LineAddress::Kind::Tcp) return;
   TcpConnection connection = connectTcp(line.host, line.tcpPort);
   if (connection.fd < 0) {
     caller.problem = caller.source + ": " + connection.error;

@@ -26,8 +26,9 @@ CallerLine chooseCallerLine(int port, const StartSettings& settings, const std::
 // The line of port n as KIVOT_COM<n> names it (unset or empty: /dev/ttyS<n-1>); port 0 is none.
 LineAddress lineOfPort(int port, const EnvironmentLookup& environment);
 
-// Connects a connect-back line (tcp:) now, so that a wrong address ends the door at once; other
-// lines are left as they are. On failure the problem is set.
+// Connects a connect-back line (tcp:) now and checks that a device line is there and is a terminal
+// device, so that a wrong address ends the door at once; other lines are left as they are. On
+// failure the problem is set.
 void connectCallerLine(CallerLine& caller);
 
 }  // namespace kivot::door

@@ -1,5 +1,6 @@
 #include "door/door.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "door/checkpoints.h"
@@ -9,6 +10,7 @@
 #include "door/listing.h"
 #include "door/sysop_console.h"
 #include "driver/driver.h"
+#include "driver/emulation.h"
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
@@ -80,7 +82,7 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   std::optional<MessageInbox> inbox;
   if (state.ownNode)
     inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
-                  [&state](const std::string& note) { state.platform.console.sysopNote(note); });
+                  [&state](const std::string& note) { state.platform.console.lastingNote(note); });
   Listing listing(state, inbox ? &*inbox : nullptr);
   listing.run();
 }
@@ -118,8 +120,12 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   start.path = std::move(path);
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
-  if (start.settings.problem.empty())
-    start.caller = chooseCallerLine(callerPortOf(start), start.settings, start.dropFile.line, start.path, environment);
+  int port = callerPortOf(start);
+  if (port < 0)
+    start.caller.problem =
+        start.path + ": the com port \"" + start.dropFile.values.comPortText + "\" is not a port number";
+  else if (start.settings.problem.empty())
+    start.caller = chooseCallerLine(port, start.settings, start.dropFile.line, start.path, environment);
   return start;
 }
 
@@ -145,7 +151,31 @@ bool runsCall(const DoorStart& start) { return startProblem(start).empty(); }
 
 int callerPortOf(const DoorStart& start) {
   if (start.path.empty() || start.dropFile.status != DropFileResult::Status::Read) return 0;
-  return textToNumber(start.dropFile.values.comPortText);
+  std::string_view text = start.dropFile.values.comPortText;
+  // Ten digits or more would wrap round in the conversion, to another port or to a local session.
+  std::size_t first = std::min(text.find_first_not_of(" -"), text.size());
+  std::size_t digits = std::min(text.find_first_not_of("0123456789", first), text.size()) - first;
+  if (digits > 9) return -1;
+  return std::max(textToNumber(text), -1);
+}
+
+LineTextSettings lineTextOf(const DoorStart& start) {
+  LineTextSettings settings;
+  settings.charset = start.settings.charset;
+  if (start.caller.line.kind == LineAddress::Kind::None) return settings;
+  // As the driver reads the code.
+  switch (emulationOfCode(textToNumber(start.dropFile.values.emulationCode))) {
+    case Emulation::Ascii:
+      settings.terminal = LineTerminal::Plain;
+      break;
+    case Emulation::Ansi:
+      settings.terminal = LineTerminal::Ansi;
+      break;
+    case Emulation::Avatar:
+      settings.terminal = LineTerminal::Avatar;
+      break;
+  }
+  return settings;
 }
 
 int detectedMultitasker() { return detectMultitasker(MultitaskerAnswers::host()).code; }

@@ -10,6 +10,7 @@
 #include "door/drop_file.h"
 #include "door/message_inbox.h"
 #include "door/start_settings.h"
+#include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
 namespace kivot::door {
@@ -35,8 +36,12 @@ DoorStart doorStartFromPath(std::string path);
 std::string startProblem(const DoorStart& start);
 // False when the door cannot be run on what it was given: it then only says why and ends.
 bool runsCall(const DoorStart& start);
-// The com port the drop file names (0 for local mode and when the door will not start the driver).
+// The com port the drop file names (0 for local mode and when the door will not start the driver;
+// -1 when its number is too long to be a port).
 int callerPortOf(const DoorStart& start);
+
+// The caller's charset (KIVOT_CHARSET), with as much of the drop file's emulation as the line needs.
+LineTextSettings lineTextOf(const DoorStart& start);
 
 struct DoorOptions {
   int multitaskerCode = 0;  // what Detect multitasker answered, for the title tag

@@ -22,6 +22,8 @@ constexpr const char* kUsage =
     "  KIVOT_COM<n>   the line of com port n when neither KIVOT_LINE nor DOOR32.SYS names one\n"
     "                 (the same values; unset: /dev/ttyS<n-1>)\n"
     "  KIVOT_NODE     the caller's node, 1 to 255, for drop files that do not say it\n"
+    "  KIVOT_CHARSET  what the caller's terminal takes: cp437 (the default), utf-8, or auto to\n"
+    "                 ask the terminal\n"
     "Files:\n"
     "  RA             RemoteAccess's directory (USERON.BBS, USERDOES.<n>, OTHER.<n>)\n"
     "  FLAXU          the directory of KIVOT.CFG\n"
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
     door::connectCallerLine(start.caller);
     // A door that only says why it cannot run ends at once, and the local screen would go with it:
     // headless, the message goes to standard error and stays on the SysOp's terminal.
-    HostPlatform host(start.caller.line, door::runsCall(start));
+    HostPlatform host(start.caller.line, door::runsCall(start), door::lineTextOf(start));
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();
     door::runDoor(host.platform(), start, options);

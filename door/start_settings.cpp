@@ -41,6 +41,12 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
     settings.node = ownNodeFrom(*value);
     if (!settings.node) refuse(refused("KIVOT_NODE", *value, "the node must be a number from 1 to 255"));
   }
+  if (auto value = valueOf(environment, "KIVOT_CHARSET")) {
+    if (auto charset = parseLineCharset(*value))
+      settings.charset = *charset;
+    else
+      refuse(refused("KIVOT_CHARSET", *value, ("the charset must be " + std::string(kLineCharsetChoices)).c_str()));
+  }
   return settings;
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/avatar.h"
+
 namespace kivot {
 
 enum class Emulation : std::uint8_t { Ascii, Ansi, Avatar };
@@ -21,12 +23,6 @@ Emulation emulationOfCode(long code);
 // anything that sorts at or after "2" AVATAR; none for other texts, so "" and "10" show no tag.
 std::optional<Emulation> emulationOfTagText(std::string_view code);
 
-// AVATAR's command bytes (AVT/0+): ^V leads a command, ^Y repeats a character; after ^V, the
-// command byte and its parameter bytes are taken as they are.
-namespace avatar {
-inline constexpr std::uint8_t kLead = 22, kRepeat = 25;
-inline constexpr std::uint8_t kSetAttribute = 1, kMoveCursor = 8;
-}  // namespace avatar
 
 // Where an emulation's operations send their bytes: to the caller and the local screen, in
 // pieces, each shown before the next is chosen (Set colour reads back what the last one did).

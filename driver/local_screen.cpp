@@ -72,8 +72,9 @@ struct LocalScreen::Tables {
     return t;
   }();
 
-  // AVATAR commands after character 22, by command byte: how many parameter bytes follow, whether
-  // the command switches insert mode off, and what it does (at once, or when its bytes are in).
+  // AVATAR commands after character 22, by command byte: how many parameter bytes follow (from
+  // the table every user of AVATAR shares, formats/avatar.h), whether the command switches insert
+  // mode off, and what it does (at once, or when its bytes are in).
   // A byte without an entry drops the AVATAR sequence and is handled as an ordinary character.
   struct AvatarEntry {
     int params;
@@ -82,21 +83,24 @@ struct LocalScreen::Tables {
   };
   static constexpr std::array<AvatarEntry, 26> kAvatar = [] {
     std::array<AvatarEntry, 26> t{};
-    t[1] = {1, true, &LocalScreen::avtSetAttribute};
-    t[2] = {0, true, &LocalScreen::avtBlink};
-    t[3] = {0, true, &LocalScreen::avtUp};
-    t[4] = {0, true, &LocalScreen::avtDown};
-    t[5] = {0, true, &LocalScreen::avtLeft};
-    t[6] = {0, true, &LocalScreen::avtRight};
-    t[7] = {0, true, &LocalScreen::avtClearToEndOfLine};
-    t[8] = {2, true, &LocalScreen::avtMoveCursor};
-    t[9] = {0, false, &LocalScreen::avtInsertOn};
-    t[10] = {5, true, &LocalScreen::avtScrollUp};
-    t[11] = {5, true, &LocalScreen::avtScrollDown};
-    t[12] = {3, true, &LocalScreen::avtClearArea};
-    t[13] = {4, true, &LocalScreen::avtFillArea};
-    t[14] = {0, true, &LocalScreen::avtDeleteChar};
-    t[kAvatarRepeat] = {1, false, &LocalScreen::avtPatternLength};
+    auto set = [&t](std::uint8_t command, bool insertOff, Action run) {
+      t[command] = {avatar::parameterCount(command), insertOff, run};
+    };
+    set(1, true, &LocalScreen::avtSetAttribute);
+    set(2, true, &LocalScreen::avtBlink);
+    set(3, true, &LocalScreen::avtUp);
+    set(4, true, &LocalScreen::avtDown);
+    set(5, true, &LocalScreen::avtLeft);
+    set(6, true, &LocalScreen::avtRight);
+    set(7, true, &LocalScreen::avtClearToEndOfLine);
+    set(8, true, &LocalScreen::avtMoveCursor);
+    set(9, false, &LocalScreen::avtInsertOn);
+    set(10, true, &LocalScreen::avtScrollUp);
+    set(11, true, &LocalScreen::avtScrollDown);
+    set(12, true, &LocalScreen::avtClearArea);
+    set(13, true, &LocalScreen::avtFillArea);
+    set(14, true, &LocalScreen::avtDeleteChar);
+    set(kAvatarRepeat, false, &LocalScreen::avtPatternLength);
     return t;
   }();
 

@@ -1,5 +1,7 @@
 #include "formats/cp437.h"
 
+#include "formats/utf8.h"
+
 namespace kivot {
 
 void appendUtf8CodePoint(std::string& out, char32_t cp) {
@@ -44,30 +46,17 @@ std::string cp437TextToUtf8(std::string_view cp437) {
 
 std::string utf8ToCp437(std::string_view utf8) {
   std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) {
-      out.push_back('?');
-      ++i;
+  out.reserve(utf8.size());
+  while (!utf8.empty()) {
+    const Utf8Step step = decodeUtf8Step(utf8);
+    if (step.kind != Utf8Step::Kind::Char) {
+      out.push_back('?');  // each byte that starts no character
+      utf8.remove_prefix(1);
       continue;
     }
-    char32_t cp = extra == 0 ? b : static_cast<char32_t>(b & (0x3F >> extra));
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      auto c = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    int c = unicodeToCp437(cp);
+    const int c = unicodeToCp437(step.codePoint);
     out.push_back(c < 0 ? '?' : static_cast<char>(c));
+    utf8.remove_prefix(step.length);
   }
   return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Code page 437, the PC's character set. Every text of the system is CP437 bytes; only the
-// terminal renderer and the keyboard decoder convert to and from UTF-8. Literals that hold
+// Code page 437, the PC's character set. Every text of the system is CP437 bytes; only the edges
+// convert to and from UTF-8: the terminal renderer, the keyboard decoder and a UTF-8 caller's line. Literals that hold
 // box-drawing or other non-ASCII characters are written in UTF-8 in the source and turned into
 // CP437 at compile time with the _cp437 suffix:  std::string box = "╒═╕"_cp437;
 
@@ -66,7 +66,8 @@ std::string cp437ToUtf8(std::string_view cp437);
 // Text with line ends and escape sequences as a UTF-8 terminal needs it: bytes below 32 and 127
 // unchanged, the rest as the characters the PC shows.
 std::string cp437TextToUtf8(std::string_view cp437);
-// UTF-8 to CP437; characters without a CP437 form become '?'.
+// UTF-8 to CP437; characters without a CP437 form, and each byte that starts no character (an
+// overlong form included), become '?'.
 std::string utf8ToCp437(std::string_view utf8);
 
 namespace detail {

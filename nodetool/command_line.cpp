@@ -92,7 +92,8 @@ Command build(Verb verb, const Parsed& p) {
   set.node = static_cast<int>(*node);
   std::optional<std::string_view> name = lastValue(p, "--name");
   if (!name) return UsageError{"set needs --name"};
-  if (name->empty()) return UsageError{"--name may not be empty: an empty name is a free node"};
+  if (name->find_first_not_of(' ') == std::string_view::npos)
+    return UsageError{"--name may not be empty or blank: a node without a name is a free node"};
   set.name = *name;
   if (auto speed = lastValue(p, "--speed")) {
     auto n = decimal(*speed, kMaxSpeed);

@@ -1,10 +1,13 @@
 #include "nodetool/node_list.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "door/text_rules.h"
+#include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/record_file.h"
 #include "formats/config_record.h"
@@ -42,6 +45,17 @@ std::string withoutTrailingBlanks(std::string text) {
   return text;
 }
 
+// How many records USERON.BBS holds, or nothing when it is missing: a listing only reads, and the
+// doors create the file at their first listing. A missing directory is still an error.
+std::optional<long> recordsIn(const std::string& statusPath) {
+  try {
+    return files::RecordFile(statusPath, NodeStatus::kSize, files::RecordFile::Open::Existing).recordCount();
+  } catch (const files::DosError& e) {
+    if (e.code() != files::err::kFileNotFound) throw;
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory) {
@@ -49,15 +63,16 @@ std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_vi
   std::string statusPath = std::string(raDirectory) + std::string(kNodeStatusFile);
   bool configured = files::fileExists(configPath);
   ConfigRecord config = configured ? loadConfig(configPath) : ConfigRecord::defaults();
-  long count = configured ? config.nodeCount()
-                          : std::min<long>(files::RecordFile(statusPath, NodeStatus::kSize).recordCount(), kMaxNode);
+  std::optional<long> records = recordsIn(statusPath);
+  long count = configured ? config.nodeCount() : std::min<long>(records.value_or(0), kMaxNode);
 
   std::vector<NodeLine> lines;
   for (int first = 1; first <= count; first += kRecordsAtOnce) {
     int onPage = static_cast<int>(std::min<long>(kRecordsAtOnce, count - first + 1));
-    auto records = readNodeRecords(statusPath, first, onPage);
+    std::array<NodeStatus, 5> page{};
+    if (records) page = readNodeRecords(statusPath, first, onPage);
     for (int r = 0; r < onPage; ++r) {
-      const NodeStatus& record = records[static_cast<std::size_t>(r)];
+      const NodeStatus& record = page[static_cast<std::size_t>(r)];
       int node = first + r;
       lines.push_back({node, record, asDrawn(door::nodeEntry(node, record, raDirectory, config))});
     }

@@ -8,10 +8,6 @@
 
 namespace kivot::nodetool {
 
-// Well-formed UTF-8: no stray or missing continuation bytes, no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool isValidUtf8(std::string_view text);
-
 // The text as a field stores it: valid UTF-8 turned into CP437 ('?' for a character the code page
 // lacks), any other text taken as CP437 bytes as they are; control characters blanked; cut to
 // `width` characters.

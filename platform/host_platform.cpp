@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host_waiter.h"
+#include "platform/comm/charset_comm.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
 
@@ -43,7 +44,8 @@ HostConsoleOptions consoleOptions(const LineAddress& callerLine, bool wantConsol
 // Declared in the order of construction; destroyed the other way round, so the console puts the
 // terminal back before the late notes are written.
 struct HostPlatform::Parts {
-  explicit Parts(const HostConsoleOptions& options) : console(options, &signals) {
+  Parts(const HostConsoleOptions& options, const LineTextSettings& lineText)
+      : line(comm, lineText, clock, waiter), console(options, &signals) {
     comm.setNoteSink([this](const std::string& text) {
       if (console.headless())
         console.sysopNote(text);
@@ -64,13 +66,15 @@ struct HostPlatform::Parts {
   SignalHub signals;
   SystemClock clock;
   HostComm comm{HostComm::kStallLimit, &signals};
+  // The caller's line in the call's charset: what the driver and the waiter use.
+  CharsetComm line;
   HostConsole console;
-  HostWaiter waiter{console, comm, &signals};
-  Platform platform{clock, waiter, console, comm};
+  HostWaiter waiter{console, line, &signals};
+  Platform platform{clock, waiter, console, line};
 };
 
-HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole)
-    : parts_(std::make_unique<Parts>(consoleOptions(callerLine, wantConsole))) {
+HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole, const LineTextSettings& lineText)
+    : parts_(std::make_unique<Parts>(consoleOptions(callerLine, wantConsole), lineText)) {
   parts_->comm.useLine(std::move(callerLine));
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/comm/line_address.h"
+#include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
 namespace kivot {
@@ -14,7 +15,8 @@ class HostPlatform {
   // callerLine: the line the caller is on, as the program's start-up chose it (none: a local
   // session); a console terminal that carries the caller (stdio, or the same device) is not taken
   // for the SysOp's screen. wantConsole false: always headless (programs without a local screen).
-  explicit HostPlatform(LineAddress callerLine = {}, bool wantConsole = true);
+  // lineText: the caller's charset and as much of the emulation as the line needs.
+  explicit HostPlatform(LineAddress callerLine = {}, bool wantConsole = true, const LineTextSettings& lineText = {});
   ~HostPlatform();
   HostPlatform(const HostPlatform&) = delete;
   HostPlatform& operator=(const HostPlatform&) = delete;

@@ -34,6 +34,16 @@ void HostWaiter::waitForInput(int timeoutMs) {
   if (pollComm && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) deadCommFd_ = commFd;
 }
 
+void HostWaiter::waitForLine(int timeoutMs) {
+  // The question the caller's terminal is to answer goes out before the wait, as all output does.
+  comm_.flushOutput();
+  console_.present();
+  if (timeoutMs <= 0) return;
+  // Without a line to watch nothing can arrive: the wait lasts its time rather than return at once.
+  pollfd line{comm_.pollFd(), POLLIN, 0};
+  poll(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
+}
+
 void HostWaiter::sleepMs(int ms) {
   comm_.flushOutput();
   console_.present();

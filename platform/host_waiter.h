@@ -19,6 +19,8 @@ class HostWaiter final : public Waiter {
   // Returns at once when a key or a caller byte is waiting; a signal also ends the wait. The
   // timeout is shortened to when the keyboard must decide a lone ESC.
   void waitForInput(int timeoutMs) override;
+  // Blocks on the caller's line only; the console is drawn first.
+  void waitForLine(int timeoutMs) override;
   // Sleeps the whole time whatever arrives or interrupts.
   void sleepMs(int ms) override;
   void answerEndRequests() override {

@@ -11,6 +11,9 @@ class Waiter {
   // Returns when a local key or a character from the caller may be waiting, or after timeoutMs
   // (0: just draw and look). It may return early; callers look again.
   virtual void waitForInput(int timeoutMs) = 0;
+  // As waitForInput, for the caller's line alone: local keys stay queued and do not end it (the
+  // wait for an answer from the caller's terminal).
+  virtual void waitForLine(int timeoutMs) { waitForInput(timeoutMs); }
   // Sleeps for ms whatever arrives meanwhile (input stays queued).
   virtual void sleepMs(int ms) = 0;
   // From now on a signal that asks the program to end (SIGTERM, SIGINT, SIGHUP) ends the wait and

@@ -1,8 +1,12 @@
 #include "platform/comm/line_address.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace kivot {
 
@@ -94,6 +98,17 @@ std::optional<std::string> inheritedHandleProblem(const LineAddress& address) {
     // the program's own (the console's terminal, say), never the caller's line.
     if (flags & FD_CLOEXEC) return "handle " + std::to_string(fd) + " of the caller's line was not passed to the door";
   }
+  return std::nullopt;
+}
+
+// Looked at, not opened: a test open and close of a serial line would drop DTR on a modem whose
+// caller is still there.
+std::optional<std::string> deviceLineProblem(const LineAddress& address) {
+  if (address.kind != LineAddress::Kind::Device) return std::nullopt;
+  struct stat st {};
+  if (::stat(address.path.c_str(), &st) != 0 || ::access(address.path.c_str(), R_OK | W_OK) != 0)
+    return "cannot open the caller's line " + address.path + ": " + std::strerror(errno);
+  if (!S_ISCHR(st.st_mode)) return address.path + " is not a terminal device; the caller's line needs one";
   return std::nullopt;
 }
 

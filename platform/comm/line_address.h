@@ -47,4 +47,8 @@ std::string portVariable(int port);  // "KIVOT_COM<n>"
 // opened itself, which exec would have closed), or nothing when it can.
 std::optional<std::string> inheritedHandleProblem(const LineAddress& address);
 
+// Why the device of a device address cannot carry the caller (missing, not ours to read and write,
+// not a character device), or nothing when it may.
+std::optional<std::string> deviceLineProblem(const LineAddress& address);
+
 }  // namespace kivot

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "formats/cp437.h"
+#include "formats/utf8.h"
 
 namespace kivot {
 
@@ -168,24 +169,18 @@ Step decodeEsc(std::string_view b) {
 
 // A UTF-8 character: its CP437 byte where the code page has one; malformed bytes are dropped.
 Step decodeUtf8(std::string_view b) {
-  auto lead = byteAt(b, 0);
-  std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (n == 0) return dropStep(1);
-  char32_t cp = lead & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    if (k >= b.size()) return kNeedMore;
-    auto c = byteAt(b, k);
-    std::uint8_t lo = 0x80, hi = 0xBF;  // the second byte's range excludes overlongs, surrogates, > 10FFFF
-    if (k == 1 && lead == 0xE0) lo = 0xA0;
-    if (k == 1 && lead == 0xED) hi = 0x9F;
-    if (k == 1 && lead == 0xF0) lo = 0x90;
-    if (k == 1 && lead == 0xF4) hi = 0x8F;
-    if (c < lo || c > hi) return dropStep(k);
-    cp = (cp << 6) | (c & 0x3F);
+  const Utf8Step step = decodeUtf8Step(b);
+  switch (step.kind) {
+    case Utf8Step::Kind::Incomplete:
+      return kNeedMore;
+    case Utf8Step::Kind::Invalid:
+      return dropStep(step.length);
+    case Utf8Step::Kind::Char:
+      break;
   }
-  int byte = unicodeToCp437(cp);
-  if (byte < 0x80) return dropStep(n);  // no CP437 form (ASCII never comes as several bytes)
-  return keyStep({static_cast<std::uint8_t>(byte), 0, false}, n);
+  int byte = unicodeToCp437(step.codePoint);
+  if (byte < 0x80) return dropStep(step.length);  // no CP437 form (ASCII never comes as several bytes)
+  return keyStep({static_cast<std::uint8_t>(byte), 0, false}, step.length);
 }
 
 Step decode(std::string_view b) {

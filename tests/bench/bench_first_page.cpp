@@ -1,6 +1,7 @@
 // From the start of the door to its complete first page on the caller's side, in ms: the real
 // kivot program, headless, with the caller on a socket (KIVOT_COM1=fd:3), on a BBS of seven nodes
-// with activity and label files. The goal is under 20 ms.
+// with activity and label files. The goal is under 20 ms, and a caller on a UTF-8 terminal
+// (KIVOT_CHARSET=utf-8, every box character converted) costs no more than twice a CP437 one.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/config_record.h"
@@ -51,7 +53,7 @@ void makeBbs(const std::string& dir) {
 }
 
 // One call: milliseconds from fork to the prompt's last byte on the caller's socket.
-double firstPageMs(const std::string& kivot, const std::string& dir) {
+double firstPageMs(const std::string& kivot, const std::string& dir, const char* charset) {
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::exit(2);
   auto start = Clock::now();
@@ -64,6 +66,7 @@ double firstPageMs(const std::string& kivot, const std::string& dir) {
     ::dup2(null, 2);
     for (const char* v : {"RA", "FLAXU", "KIVOT"}) ::setenv(v, dir.c_str(), 1);
     ::setenv("KIVOT_COM1", "fd:3", 1);
+    ::setenv("KIVOT_CHARSET", charset, 1);
     std::string drop = dir + "/DOOR.SYS";
     ::execl(kivot.c_str(), kivot.c_str(), drop.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -96,19 +99,25 @@ int main(int argc, char** argv) {
   std::string dir = (fs::temp_directory_path() / "kivot-bench-XXXXXX").string();
   if (!::mkdtemp(dir.data())) return 2;
   makeBbs(dir);
-  std::vector<double> times;
+  // The two charsets take turns, so a machine that gets busier meanwhile weighs on both alike.
+  std::vector<double> cp437, utf8;
   for (int i = 0; i < runs; ++i) {
-    double ms = firstPageMs(KIVOT_BIN_KIVOT, dir);
-    if (ms < 0) {
-      std::fprintf(stderr, "run %d: no complete first page\n", i + 1);
-      fs::remove_all(dir);
-      return 1;
+    for (auto [charset, times] : {std::pair{"cp437", &cp437}, std::pair{"utf-8", &utf8}}) {
+      double ms = firstPageMs(KIVOT_BIN_KIVOT, dir, charset);
+      if (ms < 0) {
+        std::fprintf(stderr, "run %d (%s): no complete first page\n", i + 1, charset);
+        fs::remove_all(dir);
+        return 1;
+      }
+      times->push_back(ms);
     }
-    times.push_back(ms);
   }
   fs::remove_all(dir);
-  std::sort(times.begin(), times.end());
+  for (auto* times : {&cp437, &utf8}) std::sort(times->begin(), times->end());
+  const double cp437Median = cp437[cp437.size() / 2], utf8Median = utf8[utf8.size() / 2];
   std::printf("first page on the caller's side, %d runs: median %.2f ms, min %.2f ms, max %.2f ms (goal: under 20 ms)\n",
-              runs, times[times.size() / 2], times.front(), times.back());
+              runs, cp437Median, cp437.front(), cp437.back());
+  std::printf("the same for a UTF-8 caller: median %.2f ms, min %.2f ms, max %.2f ms; %.2f times CP437 (goal: at most 2)\n",
+              utf8Median, utf8.front(), utf8.back(), utf8Median / cp437Median);
   return 0;
 }

@@ -162,6 +162,19 @@ TEST(NodewashWork, FindsUseronThroughRaInEveryStyle) {
   }
 }
 
+// A count no system has would grow the file by 214 bytes a node until the disk is full.
+TEST(NodewashFailure, ACountAboveTheLargestSystemIsRefusedBeforeTheFileIsOpened) {
+  for (const char* commandLine : {"65536", "99999999999999", "1e400"}) {
+    TempDir dir;
+    dir.write("USERON.BBS", records({'a', 'b'}));
+    Result r = run(commandLine, dir.path().c_str());
+    EXPECT_EQ(r.status, 1) << commandLine;
+    EXPECT_EQ(r.err, std::string("nodewash: ") + commandLine + " nodes: at most 65535 nodes can be emptied\n");
+    EXPECT_EQ(r.out.find("Opening "), std::string::npos) << commandLine;
+    EXPECT_EQ(dir.read("USERON.BBS"), records({'a', 'b'})) << commandLine;
+  }
+}
+
 TEST(NodewashFailure, AMissingDirectoryStopsWithTheFileNamed) {
   TempDir dir;
   std::string ra = dir.file("NOSUCH");

@@ -7,12 +7,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "door/caller_line.h"
 #include "door/door.h"
 #include "door/start_settings.h"
 #include "tests/files/files_test_support.h"
+#include "tests/support/door_sys.h"
 
 namespace kivot::door {
 namespace {
@@ -128,6 +131,57 @@ TEST(StartSettings, ValidValuesAreTakenAndOthersRefused) {
   }
 }
 
+TEST(StartSettings, TheCallersCharset) {
+  struct Case {
+    const char* value;  // null: unset
+    LineCharset charset;
+    const char* problem;
+  } cases[] = {
+      {nullptr, LineCharset::Cp437, ""},
+      {"", LineCharset::Cp437, ""},
+      {"cp437", LineCharset::Cp437, ""},
+      {"utf-8", LineCharset::Utf8, ""},
+      {"UTF8", LineCharset::Utf8, ""},
+      {"auto", LineCharset::Auto, ""},
+      {"latin-1", LineCharset::Cp437, "KIVOT_CHARSET=\"latin-1\": the charset must be cp437, utf-8 or auto"},
+  };
+  for (const Case& c : cases) {
+    Environment env = c.value ? Environment({{"KIVOT_CHARSET", c.value}}) : Environment();
+    StartSettings s = readStartSettings(env.lookup());
+    EXPECT_EQ(s.charset, c.charset) << (c.value ? c.value : "unset");
+    EXPECT_EQ(s.problem, c.problem) << (c.value ? c.value : "unset");
+  }
+}
+
+// The line learns the charset as set and as much of the emulation as it needs: AVATAR's commands,
+// and whether the terminal may be asked (a local session has no line to ask).
+TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {
+  testing::TempDir dir;
+  dir.mkdir("ASCII");
+  dir.mkdir("LOCAL");
+  dir.write("DOOR.SYS", test::doorSys("1", "3", "JOHN DOE", "GR"));
+  dir.write("ASCII/DOOR.SYS", test::doorSys("1", "3", "JOHN DOE", "NG"));
+  dir.write("LOCAL/DOOR.SYS", test::doorSys("0", "3", "JOHN DOE", "GR"));
+  dir.write("DORINFO1.DEF", "B\r\nS\r\nO\r\nCOM1\r\n2400 BAUD\r\n0\r\nJOHN\r\nDOE\r\nX\r\n2\r\n100\r\n60\r\n");
+  struct Case {
+    std::string file;
+    LineTerminal terminal;
+  } cases[] = {
+      {"DOOR.SYS", LineTerminal::Ansi},
+      {"ASCII/DOOR.SYS", LineTerminal::Plain},
+      {"LOCAL/DOOR.SYS", LineTerminal::Plain},
+      {"DORINFO1.DEF", LineTerminal::Avatar},
+  };
+  Environment env({{"KIVOT_CHARSET", "auto"}});
+  for (const Case& c : cases) {
+    LineTextSettings s = lineTextOf(doorStartFromPath(dir.path() + "/" + c.file, env.lookup()));
+    EXPECT_EQ(s.charset, LineCharset::Auto) << c.file;
+    EXPECT_EQ(s.terminal, c.terminal) << c.file;
+  }
+  EXPECT_EQ(lineTextOf(doorStartFromPath("", env.lookup())).terminal, LineTerminal::Plain);
+  EXPECT_EQ(lineTextOf(doorStartFromPath(dir.path() + "/DOOR.SYS")).charset, LineCharset::Cp437);
+}
+
 TEST(DoorStart, RefusalsComeAfterTheDropFileAndStopTheCall) {
   testing::TempDir dir;
   std::string lines;
@@ -152,6 +206,33 @@ TEST(DoorStart, RefusalsComeAfterTheDropFileAndStopTheCall) {
   // The drop file's own trouble is told first.
   DoorStart missing = doorStartFromPath(dir.path() + "/DOOR.SYS", Environment({{"KIVOT_NODE", "0"}}).lookup());
   EXPECT_EQ(startProblem(missing), dir.path() + "/DOOR.SYS not found or BBS type not recognized");
+}
+
+// A port number too long for the door's numbers would wrap round to another port, or below 0.
+TEST(DoorStart, APortThatIsNoWholeNumberIsRefusedNamingTheDropFile) {
+  testing::TempDir dir;
+  struct Case {
+    const char* line1;
+    int port;  // -1: refused
+  } cases[] = {
+      {"COM12:", 12}, {"COM0:", 0}, {"COM999999999:", 999999999}, {"COM4294967308:", -1}, {"COM99999999999999:", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line1);
+    std::string lines = std::string(c.line1) + "\r\n";
+    for (int i = 2; i <= 20; ++i) lines += "1\r\n";
+    dir.write("DOOR.SYS", lines);
+    std::string path = dir.path() + "/DOOR.SYS";
+    DoorStart start = doorStartFromPath(path, Environment({{"KIVOT_LINE", "stdio"}}).lookup());
+    if (c.port < 0) {
+      EXPECT_EQ(startProblem(start), path + ": the com port \"" + std::string(c.line1 + 3, std::strlen(c.line1) - 4) +
+                                         "\" is not a port number");
+      EXPECT_EQ(start.caller.line.kind, Kind::None);
+    } else {
+      EXPECT_EQ(startProblem(start), "");
+      EXPECT_EQ(callerPortOf(start), c.port);
+    }
+  }
 }
 
 // A listening socket on the loopback, on a port the kernel picks.
@@ -204,6 +285,36 @@ TEST(CallerLine, ConnectBackConnectsAtStartUpOrSaysWhyNot) {
   EXPECT_EQ(refused.problem,
             "KIVOT_LINE: cannot connect to 127.0.0.1 port " + std::to_string(closedPort) + ": Connection refused");
   EXPECT_EQ(refused.line.kind, Kind::None);
+}
+
+// A device that is not there or is no terminal ends the door at start-up with exit status 1,
+// instead of a call that ends at once as a lost carrier.
+TEST(CallerLine, ADeviceLineIsCheckedAtStartUp) {
+  testing::TempDir dir;
+  dir.write("plain", "");
+  int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  ASSERT_EQ(::grantpt(pty), 0);
+  ASSERT_EQ(::unlockpt(pty), 0);
+  std::string ptyPath = ::ptsname(pty);
+  struct Case {
+    std::string path;
+    std::string problem;
+  } cases[] = {
+      {ptyPath, ""},
+      {dir.file("missing"), "KIVOT_COM2: cannot open the caller's line " + dir.file("missing") + ": No such file or directory"},
+      {dir.file("plain"), "KIVOT_COM2: " + dir.file("plain") + " is not a terminal device; the caller's line needs one"},
+      {dir.path(), "KIVOT_COM2: " + dir.path() + " is not a terminal device; the caller's line needs one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CallerLine caller = chooseCallerLine(2, {}, std::nullopt, "", Environment({{"KIVOT_COM2", c.path}}).lookup());
+    ASSERT_EQ(caller.problem, "");
+    connectCallerLine(caller);
+    EXPECT_EQ(caller.problem, c.problem);
+    EXPECT_EQ(caller.line.kind, c.problem.empty() ? Kind::Device : Kind::None);
+  }
+  ::close(pty);
 }
 
 }  // namespace

@@ -157,6 +157,8 @@ TEST_F(DoorLines, BadKivotLineNodeOrComIsRefused) {
       {"KIVOT_NODE", "three", "KIVOT_NODE=\"THREE\": THE NODE MUST BE A NUMBER FROM 1 TO 255"},
       {"KIVOT_COM1", "fd:x", "KIVOT_COM1=\"FD:X\": THE HANDLE MUST BE A NUMBER OF 0 OR MORE"},
       {"KIVOT_COM1", "fd:9", "KIVOT_COM1: HANDLE 9 OF THE CALLER'S LINE IS NOT OPEN"},
+      {"KIVOT_COM1", "/nonexistent/ttyS0",
+       "KIVOT_COM1: CANNOT OPEN THE CALLER'S LINE /NONEXISTENT/TTYS0: NO SUCH FILE OR DIRECTORY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);

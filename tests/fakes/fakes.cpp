@@ -77,7 +77,7 @@ bool FakeWaiter::inputReady() {
   return console_.keyboard().peekKey().has_value() || comm_.dataWaiting();
 }
 
-void FakeWaiter::advanceTo(std::int64_t target, bool stopOnInput) {
+void FakeWaiter::advanceTo(std::int64_t target, const std::function<bool()>& ready) {
   for (;;) {
     if (clock_.elapsedMicros() > limitMicros) throw std::runtime_error("fake time limit passed: a wait never ends");
     auto next = events_.begin();
@@ -86,7 +86,7 @@ void FakeWaiter::advanceTo(std::int64_t target, bool stopOnInput) {
     auto action = std::move(next->second);
     events_.erase(next);
     action();
-    if (stopOnInput && inputReady()) return;
+    if (ready && ready()) return;
   }
   if (target > clock_.elapsedMicros()) clock_.setMicros(target);
 }
@@ -96,7 +96,16 @@ void FakeWaiter::waitForInput(int timeoutMs) {
   console_.present();
   if (inputReady()) return;
   auto start = clock_.elapsedMicros();
-  advanceTo(start + static_cast<std::int64_t>(timeoutMs < 0 ? 0 : timeoutMs) * 1000, true);
+  advanceTo(start + static_cast<std::int64_t>(timeoutMs < 0 ? 0 : timeoutMs) * 1000, [this] { return inputReady(); });
+  waitedMicros += clock_.elapsedMicros() - start;
+}
+
+void FakeWaiter::waitForLine(int timeoutMs) {
+  ++waits;
+  console_.present();
+  if (comm_.dataWaiting() || comm_.carrierLost()) return;
+  auto start = clock_.elapsedMicros();
+  advanceTo(start + static_cast<std::int64_t>(timeoutMs < 0 ? 0 : timeoutMs) * 1000, [this] { return comm_.dataWaiting() || comm_.carrierLost(); });
   waitedMicros += clock_.elapsedMicros() - start;
 }
 
@@ -104,7 +113,7 @@ void FakeWaiter::sleepMs(int ms) {
   ++sleeps;
   console_.present();
   auto start = clock_.elapsedMicros();
-  advanceTo(start + static_cast<std::int64_t>(ms < 0 ? 0 : ms) * 1000, false);
+  advanceTo(start + static_cast<std::int64_t>(ms < 0 ? 0 : ms) * 1000, nullptr);
   waitedMicros += clock_.elapsedMicros() - start;
 }
 

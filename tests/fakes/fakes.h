@@ -126,6 +126,7 @@ class FakeWaiter final : public Waiter {
       : clock_(clock), console_(console), comm_(comm) {}
 
   void waitForInput(int timeoutMs) override;
+  void waitForLine(int timeoutMs) override;
   void sleepMs(int ms) override;
 
   // Runs `action` when the fake time reaches `atMicros` (elapsedMicros of the clock) during a wait.
@@ -143,7 +144,8 @@ class FakeWaiter final : public Waiter {
 
  private:
   bool inputReady();
-  void advanceTo(std::int64_t target, bool stopOnInput);
+  // Advances until the target, or until input is ready when `ready` is given.
+  void advanceTo(std::int64_t target, const std::function<bool()>& ready);
 
   FakeClock& clock_;
   FakeConsole& console_;

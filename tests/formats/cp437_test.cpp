@@ -50,6 +50,7 @@ TEST(Cp437, Utf8ToCp437MarksWhatItCannotMap) {
       {"\xE2\x95", "??"},                        // cut short
       {"\xC3" "A", "?A"},                        // a continuation byte missing
       {"\xF0\x9F\x98\x80", "?"},                 // outside the basic plane
+      {"\xC0\xAF", "??"},                        // an overlong "/"
   };
   for (const Case& c : cases) EXPECT_EQ(utf8ToCp437(c.utf8), c.cp437) << c.utf8;
 }

@@ -64,6 +64,7 @@ TEST(KivotnodeCommandLine, RefusalsSayWhy) {
       {{"set", "99999999999", "--name", "A"}, "node 99999999999: a node is 1 to 255"},
       {{"set", "2"}, "set needs --name"},
       {{"set", "2", "--name", ""}, "--name may not be empty"},
+      {{"set", "2", "--name", "   "}, "--name may not be empty or blank"},
       {{"set", "2", "--name"}, "--name needs a value"},
       {{"set", "2", "--name", "A", "--status", "256"}, "status 256: a status code is 0 to 255"},
       {{"set", "2", "--name", "A", "--status", ""}, "status : a status code is 0 to 255"},

@@ -177,7 +177,7 @@ TEST_F(Kivotnode, ListShowsWhatTheListingSays) {
 }
 
 TEST_F(Kivotnode, ListWithoutAConfigurationShowsEveryRecord) {
-  EXPECT_EQ(listJson()["nodes"].size(), 0u);  // USERON.BBS created empty, as the door would
+  EXPECT_EQ(listJson()["nodes"].size(), 0u);  // no USERON.BBS: no records
   run({"set", "3", "--name", "Cy", "--status", "2"});
   nlohmann::json nodes = listJson()["nodes"];
   ASSERT_EQ(nodes.size(), 3u);
@@ -188,6 +188,18 @@ TEST_F(Kivotnode, ListWithoutAConfigurationShowsEveryRecord) {
   EXPECT_EQ(listJson()["nodes"].size(), 255u);  // no node beyond 255
   storeConfig(0);
   EXPECT_EQ(run({"list"}).out, "Node Name                                Speed  From                       Doing\n");
+}
+
+// A listing only reads: run where USERON.BBS is missing (RA unset or wrong, a web page's job of
+// another user) it shows free nodes and leaves no empty file behind.
+TEST_F(Kivotnode, ListCreatesNoFile) {
+  EXPECT_EQ(run({"list"}).status, kExitDone);
+  EXPECT_FALSE(dir.exists("USERON.BBS"));
+  storeConfig(3);
+  nlohmann::json nodes = listJson()["nodes"];
+  ASSERT_EQ(nodes.size(), 3u);
+  for (const auto& node : nodes) EXPECT_EQ(node["name"], "Waiting For A Call");
+  EXPECT_FALSE(dir.exists("USERON.BBS"));
 }
 
 TEST_F(Kivotnode, RefusedCommandLinesOpenNothing) {

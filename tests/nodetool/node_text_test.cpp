@@ -6,29 +6,6 @@
 namespace kivot::nodetool {
 namespace {
 
-TEST(KivotnodeText, WellFormedUtf8) {
-  struct Case {
-    std::string_view text;
-    bool valid;
-  } cases[] = {
-      {"", true},
-      {"plain ASCII", true},
-      {"J\xC3\xB6rg", true},              // Jörg
-      {"\xE2\x95\x94\xE2\x95\x90", true},  // ╔═
-      {"\xF0\x9F\x98\x80", true},          // an emoji, outside CP437 but valid
-      {"J\x94rg", false},                  // CP437 ö
-      {"\xC3", false},                     // cut short
-      {"\xC3(", false},                    // no continuation byte
-      {"\xC0\xAF", false},                 // overlong
-      {"\xE0\x80\xAF", false},             // overlong
-      {"\xED\xA0\x80", false},             // a surrogate
-      {"\xF4\x90\x80\x80", false},         // above U+10FFFF
-      {"\xF8\x88\x80\x80\x80", false},
-      {"\x80", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
-}
-
 TEST(KivotnodeText, FieldsAreCp437BlankedAndCut) {
   struct Case {
     std::string_view argument;

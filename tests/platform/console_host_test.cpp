@@ -71,6 +71,36 @@ TEST_F(ConsoleTest, DrawsOnTheTerminalAndPutsItBack) {
   EXPECT_TRUE(t.c_lflag & ICANON);
 }
 
+// A lasting note (an error report, a message file set aside) would be lost under the next frame
+// and with the alternate screen: it waits until the terminal is back, then goes to standard error.
+TEST_F(ConsoleTest, ALastingNoteWaitsForTheTerminalToBeGivenBack) {
+  PtyPair pty;
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  std::string seen, logged;
+  {
+    HostConsole console({.inFd = pty.slave, .outFd = pty.slave, .errFd = err[1]});
+    ASSERT_FALSE(console.headless());
+    console.lastingNote("Set aside NODE3.RA \xB0");
+    readAvailable(err[0], logged, 50);
+    EXPECT_EQ(logged, "") << "nothing while the screen is drawn";
+  }
+  ASSERT_TRUE(readUntil(pty.master, seen, "\x1b[?1049l"));
+  EXPECT_EQ(seen.find("Set aside"), std::string::npos) << "never on the terminal itself";
+  readAvailable(err[0], logged, 50);
+  EXPECT_EQ(logged, "Set aside NODE3.RA \u2591\n");
+
+  {
+    HostConsole headless({.headless = true, .errFd = err[1]});
+    headless.lastingNote("at once");
+    logged.clear();
+    readAvailable(err[0], logged, 50);
+    EXPECT_EQ(logged, "at once\n") << "as every note without a local screen";
+  }
+  ::close(err[0]);
+  ::close(err[1]);
+}
+
 TEST_F(ConsoleTest, KeysTypedOnTheTerminalArrive) {
   PtyPair pty;
   HostConsole console({.inFd = pty.slave, .outFd = pty.slave});

@@ -206,6 +206,27 @@ TEST(HostWaiter, HungUpLineDoesNotWakeEveryWait) {
   EXPECT_GE(elapsedMs(start), 100) << "the dead line must not end every wait at once";
 }
 
+// The wait for the caller's terminal to answer: only the line ends it, and it blocks meanwhile.
+TEST(HostWaiter, WaitForTheLineIsEndedByTheLineAloneAndBlocks) {
+  fake::FakeConsole console;
+  PipeComm comm;
+  HostWaiter waiter(console, comm);
+  console.keys().type("a");  // a local key stays queued
+  auto start = Clock::now();
+  auto cpuStart = threadCpuMicros();
+  waiter.waitForLine(200);
+  EXPECT_GE(elapsedMs(start), 200);
+  EXPECT_LT(threadCpuMicros() - cpuStart, 30000) << "a wait that blocks uses next to no CPU";
+  EXPECT_EQ(console.presents, 1);
+
+  auto typist = whenAsleep(static_cast<pid_t>(syscall(SYS_gettid)), [&comm] { comm.callerTypes("x"); });
+  start = Clock::now();
+  waiter.waitForLine(kLong);
+  EXPECT_LT(elapsedMs(start), kLong / 2);
+  typist.join();
+  EXPECT_TRUE(comm.dataWaiting());
+}
+
 TEST(HostWaiter, SleepLastsWhateverArrives) {
   fake::FakeConsole console;
   PipeComm comm;

@@ -284,8 +284,17 @@ void Program::decodeTelnet(std::string_view bytes) {
     }
   }
   telnetPending_.erase(0, i);
-  callerRaw_ += data;
-  caller_->feedCp437(data);
+  showCaller(data);
+}
+
+void Program::showCaller(std::string_view bytes) {
+  callerRaw_ += bytes;
+  if (opt_.callerCharset == CallerCharset::Utf8)
+    caller_->feed(bytes);
+  else
+    caller_->feedCp437(bytes);
+  std::string answers = caller_->takeAnswers();
+  if (opt_.callerAnswersCursor && !answers.empty()) sendCaller(answers);
 }
 
 void Program::readCaller(std::size_t budget) {
@@ -299,8 +308,7 @@ void Program::readCaller(std::size_t budget) {
       if (opt_.caller == CallerLine::Telnet) {
         decodeTelnet(chunk);
       } else {
-        callerRaw_.append(chunk);
-        caller_->feedCp437(chunk);
+        showCaller(chunk);
       }
       continue;
     }

@@ -40,6 +40,12 @@ enum class LineNamedBy {
               // (a second pseudo-terminal's slave too)
 };
 
+// What the caller's terminal takes text as.
+enum class CallerCharset {
+  Cp437,  // a BBS terminal: every byte a CP437 character
+  Utf8,   // a desktop terminal
+};
+
 struct RunOptions {
   std::vector<std::string> argv;              // argv[0] is the program's path
   std::map<std::string, std::string> env;     // set on top of a clean environment
@@ -48,6 +54,8 @@ struct RunOptions {
   CallerLine caller = CallerLine::None;
   int comPort = 1;                            // which KIVOT_COM<n> names the caller's line
   LineNamedBy lineNamedBy = LineNamedBy::ComPort;
+  CallerCharset callerCharset = CallerCharset::Cp437;
+  bool callerAnswersCursor = false;           // the caller's terminal answers ESC [ 6 n
   int rows = 25, cols = 80;                   // console size
 };
 
@@ -71,7 +79,8 @@ class Program {
   const std::string& stderrBytes() const { return stderr_; }
   bool waitConsole(std::string_view utf8, std::chrono::milliseconds timeout = kWait);
 
-  // The caller's side (CP437 bytes as they crossed the line; telnet commands taken out).
+  // The caller's side (the bytes as they crossed the line, CP437 or UTF-8 as the caller's charset
+  // is; telnet commands taken out).
   void sendCaller(std::string_view bytes);      // telnet: 255 doubled
   void sendCallerRaw(std::string_view bytes);   // exactly these bytes
   const VtScreen& caller() const { return *caller_; }
@@ -113,6 +122,8 @@ class Program {
   void readCaller(std::size_t budget);
   void readAll(std::size_t budget);
   void decodeTelnet(std::string_view bytes);
+  // What reaches the caller's terminal: onto its screen, and its answers back onto the line.
+  void showCaller(std::string_view bytes);
   void reap(bool block);
   void acceptCaller();
 

@@ -66,6 +66,13 @@ void VtScreen::feed(std::string_view bytes) {
 
 void VtScreen::feedCp437(std::string_view bytes) { feed(cp437TextToUtf8(bytes)); }
 
+std::string VtScreen::takeAnswers() {
+  std::string out;
+  char buf[256];
+  while (std::size_t n = vterm_output_read(vt_, buf, sizeof buf)) out.append(buf, n);
+  return out;
+}
+
 VtCell VtScreen::cell(int row, int col) const {
   VtCell out;
   VTermScreenCell c{};

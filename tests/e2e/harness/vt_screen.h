@@ -31,6 +31,8 @@ class VtScreen {
   // Feeds CP437 bytes as a BBS terminal would take them: control bytes as they are, the rest
   // converted to UTF-8.
   void feedCp437(std::string_view bytes);
+  // What the terminal answered to the bytes fed since the last call (a cursor position report).
+  std::string takeAnswers();
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }

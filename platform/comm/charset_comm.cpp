@@ -1,0 +1,136 @@
+#include "platform/comm/charset_comm.h"
+
+namespace kivot {
+
+namespace {
+
+// "\r", U+00E9 in UTF-8, "ESC [ 6 n". A CP437 terminal shows the two bytes as two characters.
+constexpr std::string_view kProbe = "\r\xc3\xa9\x1b[6n";
+// Blanks over the probe, and over what a terminal that knows no ANSI shows of the request.
+constexpr std::string_view kProbeWipe = "\r      \r";
+constexpr int kUtf8Column = 2;
+// How much one look takes from the line while a late answer may come.
+constexpr std::size_t kLateReportChunk = 256;
+// What the probe keeps of a caller who floods the line meanwhile; the rest stays on the line.
+constexpr std::size_t kProbeKeeps = 4096;
+
+std::int64_t msSince(Clock& clock, std::int64_t startMicros) {
+  return (clock.microsSinceMidnight() - startMicros + kMicrosPerDay) % kMicrosPerDay / 1000;
+}
+
+}  // namespace
+
+CharsetComm::CharsetComm(Comm& line, const LineTextSettings& settings, Clock& clock, Waiter& waiter)
+    : line_(line),
+      settings_(settings),
+      clock_(clock),
+      waiter_(waiter),
+      output_(settings.terminal == LineTerminal::Avatar) {}
+
+void CharsetComm::openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
+                           bool fossil) {
+  forgetInput();
+  output_ = Utf8LineOutput(settings_.terminal == LineTerminal::Avatar);
+  line_.openPort(port, portStatus, dataBits, parity, speed, flowControl, fossil);
+  utf8_ = settings_.charset == LineCharset::Utf8;
+  lateReport_ = false;
+  if (asksTerminal(port)) probe();
+}
+
+bool CharsetComm::asksTerminal(int port) {
+  return settings_.charset == LineCharset::Auto && port != 0 && settings_.terminal != LineTerminal::Plain &&
+         !line_.carrierLost();
+}
+
+void CharsetComm::probe() {
+  line_.writeText(kProbe);
+  line_.flushOutput();
+  CursorReportScanner scanner;
+  std::string typed;
+  const std::int64_t start = clock_.microsSinceMidnight();
+  for (;;) {
+    while (!scanner.found() && typed.size() < kProbeKeeps && line_.dataWaiting())
+      scanner.push(line_.readChar(), typed);
+    if (scanner.found() || typed.size() >= kProbeKeeps) break;
+    const std::int64_t left = kProbeMs - msSince(clock_, start);
+    if (left <= 0 || line_.carrierLost()) break;
+    waiter_.waitForLine(static_cast<int>(left));
+  }
+  scanner.finish(typed);
+  line_.writeText(kProbeWipe);
+  utf8_ = scanner.column() == kUtf8Column;
+  lateReport_ = !scanner.found();
+  keep(typed);
+}
+
+void CharsetComm::closePort() {
+  line_.closePort();
+  forgetInput();
+}
+
+void CharsetComm::flushInput() {
+  forgetInput();
+  line_.flushInput();
+}
+
+void CharsetComm::fossilPurgeInput(int port) {
+  forgetInput();
+  line_.fossilPurgeInput(port);
+}
+
+void CharsetComm::forgetInput() {
+  keys_.clear();
+  keysPos_ = 0;
+  input_.reset();
+}
+
+void CharsetComm::keep(std::string_view typed) {
+  if (keysPos_ == keys_.size()) {
+    keys_.clear();
+    keysPos_ = 0;
+  }
+  if (!utf8_) {
+    keys_ += typed;
+    return;
+  }
+  for (char c : typed) input_.push(static_cast<std::uint8_t>(c), keys_);
+}
+
+void CharsetComm::receive() {
+  if (lateReport_) {
+    // An answer that missed the probe arrives in one piece: it is taken out, once.
+    CursorReportScanner scanner;
+    std::string typed;
+    for (std::size_t n = 0; n < kLateReportChunk && line_.dataWaiting(); ++n) scanner.push(line_.readChar(), typed);
+    scanner.finish(typed);
+    if (scanner.found()) lateReport_ = false;
+    keep(typed);
+    return;
+  }
+  while (keysPos_ == keys_.size() && line_.dataWaiting()) {
+    const char c = static_cast<char>(line_.readChar());
+    keep(std::string_view(&c, 1));
+  }
+}
+
+bool CharsetComm::dataWaiting() {
+  if (keysPos_ < keys_.size()) return true;
+  if (!utf8_ && !lateReport_) return line_.dataWaiting();
+  receive();
+  return keysPos_ < keys_.size();
+}
+
+std::uint8_t CharsetComm::readChar() {
+  if (!dataWaiting()) return 0;
+  if (keysPos_ < keys_.size()) return static_cast<std::uint8_t>(keys_[keysPos_++]);
+  return line_.readChar();
+}
+
+void CharsetComm::writeText(std::string_view bytes) {
+  if (!utf8_) return line_.writeText(bytes);
+  converted_.clear();
+  output_.convert(bytes, converted_);
+  line_.writeText(converted_);
+}
+
+}  // namespace kivot

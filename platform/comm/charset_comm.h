@@ -1,0 +1,72 @@
+#pragma once
+// The caller's line as a terminal of the call's charset sees it (line_charset.h). It wraps the
+// line's own kit and passes every operation through; on a UTF-8 call it converts what is written
+// from CP437 and assembles what is typed back into CP437 (utf8_line_text.h). Telnet commands are
+// added and taken out by the line below it, so they never pass through a conversion. A CP437 call
+// passes every byte through untouched.
+//
+// With the charset left to `auto`, the terminal of an ANSI or AVATAR caller is asked once the line
+// is open: a carriage return, one two-byte UTF-8 character and a cursor position request. A
+// terminal that took the two bytes as one character answers column 2 and is UTF-8; column 3, any
+// other answer, or none within kProbeMs, is CP437. The probe is wiped again. What the caller typed
+// meanwhile stays for the door; the answer never reaches it as keys, nor does one that comes late.
+
+#include <string>
+
+#include "platform/clock/clock.h"
+#include "platform/clock/waiter.h"
+#include "platform/comm/comm.h"
+#include "platform/comm/cursor_report.h"
+#include "platform/comm/line_charset.h"
+#include "platform/comm/utf8_line_text.h"
+
+namespace kivot {
+
+class CharsetComm final : public Comm {
+ public:
+  static constexpr int kProbeMs = 1000;
+
+  // The clock and the waiter serve the probe; the waiter may still be under construction.
+  CharsetComm(Comm& line, const LineTextSettings& settings, Clock& clock, Waiter& waiter);
+
+  std::uint16_t fossilProbe(int port) override { return line_.fossilProbe(port); }
+  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
+                bool fossil) override;
+  void closePort() override;
+  void setCarrierWatch(int on) override { line_.setCarrierWatch(on); }
+  void flushInput() override;
+  void fossilPurgeInput(int port) override;
+  bool dataWaiting() override;
+  std::uint8_t readChar() override;
+  void writeText(std::string_view bytes) override;
+  void flushOutput() override { line_.flushOutput(); }
+  bool carrierLost() override { return line_.carrierLost(); }
+  void setDtr(bool on) override { line_.setDtr(on); }
+  int pollFd() const override { return line_.pollFd(); }
+  int lineFd() const override { return line_.lineFd(); }
+
+  // True once the call is known to be UTF-8 (set, or found by the probe).
+  bool utf8() const { return utf8_; }
+
+ private:
+  bool asksTerminal(int port);
+  void probe();
+  // Takes what the line has into keys_, as CP437.
+  void receive();
+  void keep(std::string_view typed);
+  void forgetInput();
+
+  Comm& line_;
+  LineTextSettings settings_;
+  Clock& clock_;
+  Waiter& waiter_;
+  bool utf8_ = false;
+  bool lateReport_ = false;  // the probe went unanswered: an answer may still come
+  Utf8LineOutput output_;
+  Utf8LineInput input_;
+  std::string keys_;  // keys ready for the door, CP437
+  std::size_t keysPos_ = 0;
+  std::string converted_;
+};
+
+}  // namespace kivot

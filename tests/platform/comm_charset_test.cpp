@@ -1,0 +1,217 @@
+// The caller's line in the call's charset, over the fake line: conversion both ways, the probe of
+// `auto` and what the caller types while it runs.
+#include "platform/comm/charset_comm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/comm/cursor_report.h"
+#include "tests/fakes/fakes.h"
+
+namespace kivot {
+namespace {
+
+constexpr std::string_view kProbe = "\r\xc3\xa9\x1b[6n";
+constexpr std::string_view kWipe = "\r      \r";
+
+struct Line {
+  explicit Line(LineCharset charset, LineTerminal terminal = LineTerminal::Ansi)
+      : comm(fake, LineTextSettings{charset, terminal}, clock, waiter) {}
+
+  void open(int port = 1) {
+    int status = 0;
+    comm.openPort(port, status, 0, 0, 0, 0, true);
+  }
+  std::string keys() {
+    std::string k;
+    while (comm.dataWaiting()) k.push_back(static_cast<char>(comm.readChar()));
+    return k;
+  }
+
+  fake::FakeClock clock;
+  fake::FakeConsole console;
+  fake::FakeComm fake;
+  fake::FakeWaiter waiter{clock, console, fake};
+  CharsetComm comm;
+};
+
+TEST(CharsetComm, Cp437PassesEveryByteAsItIs) {
+  Line line(LineCharset::Cp437, LineTerminal::Avatar);
+  line.open();
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  line.comm.writeText(all);
+  EXPECT_EQ(line.fake.takeSent(), all);
+  line.fake.callerTypes(all);
+  EXPECT_EQ(line.keys(), all);
+  EXPECT_FALSE(line.comm.utf8());
+}
+
+TEST(CharsetComm, Utf8ConvertsBothWays) {
+  Line line(LineCharset::Utf8);
+  line.open();
+  EXPECT_TRUE(line.comm.utf8());
+  EXPECT_EQ(line.fake.takeSent(), "");  // nobody asked
+  line.comm.writeText("\x1b[1;36m\xc9\xcd\xbb Hyv\x84\x84");
+  EXPECT_EQ(line.fake.takeSent(), "\x1b[1;36m╔═╗ Hyvää");
+  line.fake.callerTypes("Hyvää€\r");
+  EXPECT_EQ(line.keys(), "Hyv\x84\x84?\r");
+  line.comm.flushOutput();  // passed on to the line, which may gather what was written
+  EXPECT_EQ(line.fake.outputFlushes, 1);
+}
+
+TEST(CharsetComm, ASequenceCutAcrossTwoReadsIsOneKey) {
+  Line line(LineCharset::Utf8);
+  line.open();
+  line.fake.callerTypes("a\xc3");
+  EXPECT_EQ(line.keys(), "a");
+  EXPECT_FALSE(line.comm.dataWaiting());
+  line.fake.callerTypes("\xa4");
+  EXPECT_EQ(line.keys(), "\x84");
+}
+
+TEST(CharsetComm, APurgeForgetsACharacterBegun) {
+  Line line(LineCharset::Utf8);
+  line.open();
+  line.fake.callerTypes("\xe2\x95");
+  EXPECT_FALSE(line.comm.dataWaiting());
+  line.comm.flushInput();
+  line.fake.callerTypes("\x90z");
+  EXPECT_EQ(line.keys(), "z");
+}
+
+TEST(CharsetComm, AvatarParametersAreNeverConverted) {
+  Line line(LineCharset::Utf8, LineTerminal::Avatar);
+  line.open();
+  line.comm.writeText("\x16\x01\x9f");   // bright white on blue
+  line.comm.writeText("\x16\x08\x81");   // row 129: cut inside the command
+  line.comm.writeText("\xc8\x84");
+  EXPECT_EQ(line.fake.takeSent(), "\x16\x01\x9f\x16\x08\x81\xc8" "ä");
+}
+
+// How a terminal answers the probe, and when.
+struct ProbeCase {
+  std::string_view name;
+  LineTerminal terminal;
+  std::string_view answer;  // empty: none
+  int answerAfterMs;
+  bool asked;
+  bool utf8;
+};
+
+const ProbeCase kProbeCases[] = {
+    {"UTF-8 terminal", LineTerminal::Ansi, "\x1b[1;2R", 40, true, true},
+    {"UTF-8 AVATAR terminal", LineTerminal::Avatar, "\x1b[25;2R", 40, true, true},
+    {"CP437 terminal", LineTerminal::Ansi, "\x1b[1;3R", 40, true, false},
+    {"an answer just in time", LineTerminal::Ansi, "\x1b[1;2R", 990, true, true},
+    {"no answer", LineTerminal::Ansi, "", 0, true, false},
+    {"an odd column", LineTerminal::Ansi, "\x1b[1;1R", 40, true, false},
+    {"ASCII callers are not asked", LineTerminal::Plain, "\x1b[1;2R", 40, false, false},
+};
+
+TEST(CharsetComm, AutoAsksTheTerminalWhereItsCursorIs) {
+  for (const ProbeCase& c : kProbeCases) {
+    Line line(LineCharset::Auto, c.terminal);
+    if (!c.answer.empty()) line.waiter.after(c.answerAfterMs, [&line, &c] { line.fake.callerTypes(c.answer); });
+    const std::int64_t start = line.clock.elapsedMicros();
+    line.open();
+    EXPECT_EQ(line.comm.utf8(), c.utf8) << c.name;
+    if (c.asked) {
+      EXPECT_EQ(line.fake.takeSent(), std::string(kProbe) + std::string(kWipe)) << c.name;
+      EXPECT_EQ(line.fake.outputFlushes, 1) << c.name;  // the question leaves before the wait
+      // It waits for the answer, and a second at most.
+      const std::int64_t waited = (line.clock.elapsedMicros() - start) / 1000;
+      EXPECT_LE(waited, CharsetComm::kProbeMs) << c.name;
+      if (c.answer.empty()) {
+        EXPECT_EQ(waited, CharsetComm::kProbeMs) << c.name;
+      }
+      EXPECT_EQ(line.keys(), "") << c.name;  // the answer is no key
+    } else {
+      EXPECT_EQ(line.fake.takeSent(), "") << c.name;
+    }
+  }
+}
+
+TEST(CharsetComm, LocalModeIsNotAsked) {
+  Line line(LineCharset::Auto);
+  line.open(0);
+  EXPECT_EQ(line.fake.takeSent(), "");
+  EXPECT_EQ(line.waiter.waits, 0);
+}
+
+TEST(CharsetComm, KeysTypedDuringTheProbeAreKeptInOrder) {
+  Line line(LineCharset::Auto);
+  // An arrow key, a UTF-8 character cut across two reads, then the answer, then more keys.
+  line.waiter.after(10, [&line] { line.fake.callerTypes("x\x1b[A\xc3"); });
+  line.waiter.after(20, [&line] { line.fake.callerTypes("\xa4\x1b[3;2R" "y"); });
+  line.open();
+  EXPECT_TRUE(line.comm.utf8());
+  EXPECT_EQ(line.keys(), "x\x1b[A\x84y");
+}
+
+TEST(CharsetComm, KeysTypedBeforeNoAnswerStayCp437) {
+  Line line(LineCharset::Auto);
+  line.waiter.after(10, [&line] { line.fake.callerTypes("\x84\x1b"); });
+  line.open();
+  EXPECT_FALSE(line.comm.utf8());
+  EXPECT_EQ(line.keys(), "\x84\x1b");  // a report only begun was typed
+}
+
+TEST(CharsetComm, AnAnswerThatComesLateIsNoKeyEither) {
+  Line line(LineCharset::Auto);
+  line.open();
+  EXPECT_FALSE(line.comm.utf8());
+  line.fake.callerTypes("a\x1b[1;2Rb");
+  EXPECT_EQ(line.keys(), "ab");
+  line.fake.callerTypes("\x1b[1;2R");  // only the first one is an answer
+  EXPECT_EQ(line.keys(), "\x1b[1;2R");
+}
+
+TEST(CharsetComm, ALineLostDuringTheProbeEndsIt) {
+  Line line(LineCharset::Auto);
+  line.waiter.after(100, [&line] { line.fake.lost = true; });
+  const std::int64_t start = line.clock.elapsedMicros();
+  line.open();
+  EXPECT_FALSE(line.comm.utf8());
+  EXPECT_LT((line.clock.elapsedMicros() - start) / 1000, CharsetComm::kProbeMs);
+}
+
+TEST(CursorReportScanner, FindsTheReportAmongTypedBytes) {
+  struct Case {
+    std::string_view bytes;
+    int column;  // 0: none
+    std::string_view typed;
+  };
+  const Case cases[] = {
+      {"\x1b[12;40R", 40, ""},
+      {"ab\x1b[1;2Rcd", 2, "abcd"},
+      {"\x1b[A\x1b[1;3R", 3, "\x1b[A"},
+      {"\x1b\x1b[1;2R", 2, "\x1b"},
+      {"\x1b[1;R", 0, "\x1b[1;R"},
+      {"\x1b[;2R", 0, "\x1b[;2R"},
+      {"\x1b[12345;2R", 0, "\x1b[12345;2R"},
+      {"\x1b[1;2", 0, "\x1b[1;2"},
+  };
+  for (const Case& c : cases) {
+    CursorReportScanner s;
+    std::string typed;
+    for (char b : c.bytes) s.push(static_cast<std::uint8_t>(b), typed);
+    s.finish(typed);
+    EXPECT_EQ(s.column().value_or(0), c.column) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(typed, c.typed) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(LineCharset, SettingsTheDoorKnows) {
+  EXPECT_EQ(parseLineCharset(""), LineCharset::Cp437);
+  EXPECT_EQ(parseLineCharset("cp437"), LineCharset::Cp437);
+  EXPECT_EQ(parseLineCharset("CP437"), LineCharset::Cp437);
+  EXPECT_EQ(parseLineCharset("utf-8"), LineCharset::Utf8);
+  EXPECT_EQ(parseLineCharset("UTF8"), LineCharset::Utf8);
+  EXPECT_EQ(parseLineCharset("auto"), LineCharset::Auto);
+  for (std::string_view bad : {"latin1", "utf-16", "cp850", " cp437", "yes"}) EXPECT_EQ(parseLineCharset(bad), std::nullopt) << bad;
+}
+
+}  // namespace
+}  // namespace kivot
