@@ -1,10 +1,9 @@
 #include "door/message_file.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "door/text_rules.h"
+#include "formats/byte_scan.h"
 
 namespace kivot::door {
 
@@ -80,19 +79,11 @@ std::size_t completeLinesEnd(std::string_view bytes, bool lastCrEnds) {
 
 namespace {
 
-// Whether any of the eight bytes at p lies below 27, as every stop does.
-bool anyBelow27(const char* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  return ((x - kOnes * 27) & ~x & kHighBits) != 0;
-}
-
 // The first CR, LF or Ctrl-Z from `from` on, or the size; eight bytes at a time up to a group
 // that may hold one.
 std::size_t findStop(std::string_view bytes, std::size_t from) {
   for (std::size_t i = from; i < bytes.size();) {
-    if (bytes.size() - i >= 8 && !anyBelow27(bytes.data() + i)) {
+    if (bytes.size() - i >= 8 && byte_scan::below(byte_scan::load(bytes.data() + i), kCtrlZ + 1) == 0) {
       i += 8;
       continue;
     }

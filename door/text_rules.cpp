@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+
+#include "formats/byte_scan.h"
 
 namespace kivot::door {
 
@@ -25,19 +26,13 @@ bool isControl(char c) {
   return b < 32 || b == 127;
 }
 
-// Whether any of the eight bytes at p is a control character: one below 32 or one that is 127.
-bool anyControl(const char* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  const std::uint64_t del = x ^ (kOnes * 127);
-  return (((x - kOnes * 32) & ~x) | ((del - kOnes) & ~del)) & kHighBits;
-}
-
-// Eight bytes at a time up to a group that may hold one, then one by one.
+// Eight bytes at a time up to a group that holds one, then one by one.
 bool hasControls(std::string_view text) {
   std::size_t i = 0;
-  while (text.size() - i >= 8 && !anyControl(text.data() + i)) i += 8;
+  for (; text.size() - i >= 8; i += 8) {
+    const std::uint64_t x = byte_scan::load(text.data() + i);
+    if ((byte_scan::below(x, 32) | byte_scan::equal(x, 127)) != 0) break;
+  }
   return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), isControl);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/emulation.h"
+#include "formats/byte_scan.h"
 #include "formats/colour.h"
 
 namespace kivot {
@@ -194,22 +195,12 @@ void LocalScreen::interpret(std::string_view text) {
 namespace {
 
 // Whether any of the eight bytes at p lies below 32, and so may be a control character.
-bool anyBelow32(const char* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  return ((x - kOnes * 32) & ~x & kHighBits) != 0;
-}
+bool anyBelow32(const char* p) { return byte_scan::below(byte_scan::load(p), 32) != 0; }
 
-// Whether any of the eight bytes at p lies below 32 and is neither CR nor LF. Exact for each
-// byte: no carry crosses from one byte into the next.
+// The same, CR and LF left out.
 bool anyBelow32ButCrLf(const char* p) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = kOnes * 0x7F, kHighBits = kOnes * 0x80;
-  std::uint64_t x;
-  std::memcpy(&x, p, sizeof x);
-  auto zeroBytes = [](std::uint64_t y) { return ~(((y & kLow7) + kLow7) | y) & kHighBits; };
-  const std::uint64_t below32 = ~(((x & kLow7) + kOnes * 0x60) | x) & kHighBits;
-  return (below32 & ~zeroBytes(x ^ (kOnes * '\r')) & ~zeroBytes(x ^ (kOnes * '\n'))) != 0;
+  const std::uint64_t x = byte_scan::load(p);
+  return (byte_scan::below(x, 32) & ~byte_scan::equal(x, '\r') & ~byte_scan::equal(x, '\n')) != 0;
 }
 
 // Eight characters in `attr` into the eight cells at `cells`.
