@@ -1,6 +1,7 @@
 #include "door/message_file.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "door/text_rules.h"
 #include "formats/byte_scan.h"
@@ -79,18 +80,18 @@ std::size_t completeLinesEnd(std::string_view bytes, bool lastCrEnds) {
 
 namespace {
 
-// The first CR, LF or Ctrl-Z from `from` on, or the size; eight bytes at a time up to a group
-// that may hold one.
+// The first CR, LF or Ctrl-Z from `from` on, or the size; eight bytes at a time, all of them
+// lying below 27.
 std::size_t findStop(std::string_view bytes, std::size_t from) {
-  for (std::size_t i = from; i < bytes.size();) {
-    if (bytes.size() - i >= 8 && byte_scan::below(byte_scan::load(bytes.data() + i), kCtrlZ + 1) == 0) {
-      i += 8;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\r' || c == '\n' || c == kCtrlZ) return i;
-    ++i;
+  std::size_t i = from;
+  for (; bytes.size() - i >= 8; i += 8) {
+    const std::uint64_t x = byte_scan::load(bytes.data() + i);
+    if (byte_scan::below(x, kCtrlZ + 1) == 0) continue;
+    const std::uint64_t stops = byte_scan::equal(x, '\r') | byte_scan::equal(x, '\n') | byte_scan::equal(x, kCtrlZ);
+    if (stops != 0) return i + static_cast<std::size_t>(byte_scan::firstMarked(stops));
   }
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == kCtrlZ) return i;
   return bytes.size();
 }
 

@@ -197,10 +197,10 @@ namespace {
 // Whether any of the eight bytes at p lies below 32, and so may be a control character.
 bool anyBelow32(const char* p) { return byte_scan::below(byte_scan::load(p), 32) != 0; }
 
-// The same, CR and LF left out.
-bool anyBelow32ButCrLf(const char* p) {
+// The bytes of the eight at p that lie below 32 and are neither CR nor LF.
+std::uint64_t below32ButCrLf(const char* p) {
   const std::uint64_t x = byte_scan::load(p);
-  return (byte_scan::below(x, 32) & ~byte_scan::equal(x, '\r') & ~byte_scan::equal(x, '\n')) != 0;
+  return byte_scan::below(x, 32) & ~byte_scan::equal(x, '\r') & ~byte_scan::equal(x, '\n');
 }
 
 // Eight characters in `attr` into the eight cells at `cells`.
@@ -246,9 +246,10 @@ const char* LocalScreen::passScrolledOutLines(const char* p, const char* end) {
   if (parse_ != Parse::Text || insert_ || row_ != kBottom) return p;
   const char* stretchEnd = p;
   while (stretchEnd != end) {
-    if (end - stretchEnd >= 8 && !anyBelow32ButCrLf(stretchEnd)) {
-      stretchEnd += 8;
-      continue;
+    if (end - stretchEnd >= 8) {  // to the first byte that may end the stretch
+      const std::uint64_t low = below32ButCrLf(stretchEnd);
+      stretchEnd += byte_scan::firstMarked(low);
+      if (low == 0) continue;
     }
     const auto c = static_cast<std::uint8_t>(*stretchEnd);
     if (c != '\r' && c != '\n' && Tables::isControl(c)) break;

@@ -3,6 +3,7 @@
 // set where that byte matches. Exact for every byte, as no carry crosses into the next one. The
 // long texts of messages go through these scans on their way to the caller and the local screen.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,6 +26,14 @@ constexpr std::uint64_t below(std::uint64_t x, std::uint8_t n) {
 constexpr std::uint64_t equal(std::uint64_t x, std::uint8_t c) {
   const std::uint64_t y = x ^ (kOnes * c);
   return ~(((y & kLow7) + kLow7) | y) & kHighBits;
+}
+
+// The place (0 to 7) of the first byte in memory that a mask marks; 8 for none.
+constexpr int firstMarked(std::uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little)
+    return std::countr_zero(mask) / 8;
+  else
+    return std::countl_zero(mask) / 8;
 }
 
 }  // namespace kivot::byte_scan
