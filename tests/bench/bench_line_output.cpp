@@ -9,7 +9,8 @@
 //    same bytes to the same kind of socket, read the same way. The goal is at least half of cat's.
 // 3. The same message through the whole door, from the caller's key to the message's stop: what
 //    the caller waits for, with the reading of the message file and the local screen's emulation
-//    of every byte in it. Shown beside cat's figure, without a goal of its own.
+//    of every byte in it; against cat writing what the caller got. The goal is at least half of
+//    cat's here as well.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -238,6 +239,12 @@ bool wholeDoor(const std::string& dir, const std::vector<std::string>& body) {
   std::string got;
   if (readUntil(sv[0], got, 0, kPrompt) < 0) return false;
   const std::size_t from = got.size();
+  // The memory that will keep the message is mapped before the clock starts: cat's reader reuses
+  // one buffer, and this one should not pay for page faults and regrowth that cat's does not.
+  std::size_t bodyBytes = 0;
+  for (const std::string& line : body) bodyBytes += line.size() + 2;
+  got.resize(from + 2 * bodyBytes + (1 << 20));
+  got.resize(from);
   const auto start = Clock::now();
   send(sv[0], "x");  // no key of the listing: the door looks for messages at once
   if (readUntil(sv[0], got, from, kPressEnter) < 0) return false;
@@ -249,7 +256,7 @@ bool wholeDoor(const std::string& dir, const std::vector<std::string>& body) {
   send(sv[0], "\r");
   if (readUntil(sv[0], got, got.size(), kListingPrompt) < 0 || endDoor(sv[0], pid) != 0) return false;
   return report("the whole door, message file to caller", {static_cast<double>(shown.size()), seconds},
-                catSeconds(dir, shown), false);
+                catSeconds(dir, shown), true);
 }
 
 }  // namespace
@@ -266,6 +273,6 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
   if (!screens) std::fprintf(stderr, "sends per screen: goal missed or the door did not answer\n");
   if (!fast) std::fprintf(stderr, "output path: goal missed\n");
-  if (!door) std::fprintf(stderr, "the whole door: no answer\n");
+  if (!door) std::fprintf(stderr, "the whole door: goal missed or the door did not answer\n");
   return 0;
 }
