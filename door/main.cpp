@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "  KIVOT          the directory of HEADER.ANS\n"
     "  KIVOT_DRIVE_X  the directory that DOS drive X: stands for in any path\n"
     "\n"
-    "Exit status: 0 when the call ended as it should, 1 when the door could not run.\n";
+    "Exit status: 0 when the call ended as it should, 1 when the door could not run or an error\n"
+    "report ended it, 128 + the signal when SIGTERM, SIGHUP or SIGINT ended it.\n";
 
 }  // namespace
 
