@@ -60,7 +60,7 @@ struct RunOptions {
 };
 
 // Default time-out of the waits: generous, so a loaded machine is slower, not flaky.
-inline constexpr std::chrono::milliseconds kWait{15000};
+inline constexpr std::chrono::milliseconds kWait{60000};
 
 class Program {
  public:
