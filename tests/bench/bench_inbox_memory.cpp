@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/bench/bench_door.h"
 #include "door/message_file.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
@@ -116,20 +117,7 @@ class Counter {
 Call runCall(const std::string& kivot, const std::string& dir) {
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) std::exit(2);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(sv[1], 3);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    for (const char* v : {"RA", "FLAXU", "KIVOT"}) ::setenv(v, dir.c_str(), 1);
-    ::setenv("KIVOT_COM1", "fd:3", 1);
-    std::string drop = dir + "/DOOR.SYS";
-    ::execl(kivot.c_str(), kivot.c_str(), drop.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(sv[1]);
+  pid_t pid = kivot::bench::startDoor(kivot, dir, sv[1]);
   Call call;
   // The listing's prompt comes in pieces with colours between them; its end is also the stops' end.
   Counter prompts(") To Continue: "), stop("Press (Enter) To Continue: ");

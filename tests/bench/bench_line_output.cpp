@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/bench_door.h"
 #include "door/message_file.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
@@ -65,23 +66,7 @@ void makeBbs(const std::string& dir) {
   kivot::files::appendToFile(dir + "/DOOR.SYS", kivot::door::test::doorSys("1", "3", "BENCH CALLER"));
 }
 
-pid_t startDoor(const std::string& dir, int line) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(line, 3);
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    for (const char* v : {"RA", "FLAXU", "KIVOT"}) ::setenv(v, dir.c_str(), 1);
-    ::setenv("KIVOT_COM1", "fd:3", 1);
-    const std::string drop = dir + "/DOOR.SYS";
-    ::execl(KIVOT_BIN_KIVOT, KIVOT_BIN_KIVOT, drop.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(line);
-  return pid;
-}
+pid_t startDoor(const std::string& dir, int line) { return kivot::bench::startDoor(KIVOT_BIN_KIVOT, dir, line); }
 
 void send(int fd, std::string_view key) {
   if (::send(fd, key.data(), key.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(key.size())) std::exit(3);
