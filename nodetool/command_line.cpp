@@ -142,10 +142,10 @@ Command parseCommandLine(std::span<const std::string_view> arguments) {
     if (equals != std::string_view::npos) inlineValue = arg.substr(equals + 1);
     if (!inlineValue && name == "--help") return ShowHelp{};
     if (!inlineValue && name == "--version") return ShowVersion{};
-    auto spec = std::find_if(kOptions.begin(), kOptions.end(),
-                             [&](const OptionSpec& o) { return o.verb == verb && o.name == name; });
-    if (spec == kOptions.end()) return UsageError{"unknown option " + std::string(name) + " for " + verbName(verb)};
-    if (!spec->takesValue) {
+    auto option = std::find_if(kOptions.begin(), kOptions.end(),
+                               [&](const OptionSpec& o) { return o.verb == verb && o.name == name; });
+    if (option == kOptions.end()) return UsageError{"unknown option " + std::string(name) + " for " + verbName(verb)};
+    if (!option->takesValue) {
       if (inlineValue) return UsageError{std::string(name) + " takes no value"};
       p.json = true;
       continue;
