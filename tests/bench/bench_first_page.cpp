@@ -30,27 +30,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 void makeBbs(const std::string& dir) {
-  kivot::ConfigRecord config = kivot::ConfigRecord::defaults();
-  config.setNodeCount(7);
-  config.setSemaphorePath(dir + "/");
-  kivot::storeConfig(dir + "/KIVOT.CFG", config);
   std::string header;
   for (int i = 0; i < 5; ++i) header += "\x1b[1;36m" + std::string(78, '\xcd') + "\r\n";
-  kivot::files::writeLineFile(dir + "/HEADER.ANS", header);
-  kivot::files::RecordFile useron(dir + "/USERON.BBS", kivot::NodeStatus::kSize);
-  for (int n = 1; n <= 5; n += 2) {
-    kivot::NodeStatus s;
-    s.userName = "Caller " + std::to_string(n);
-    s.nodeNumber = n;
-    s.baud = 38400;
-    s.location = "Somewhere, Earth";
-    s.statusCode = 1;
-    useron.write(n, s.encode());
-  }
-  useron.close();
+  kivot::bench::writeBenchBbs(dir, 7, header, 5, 4);
   kivot::files::writeLineFile(dir + "/USERDOES.3", "Playing a door game");
   kivot::files::writeLineFile(dir + "/OTHER.2", "Fax Machine, Receiving faxes");
-  kivot::files::appendToFile(dir + "/DOOR.SYS", kivot::door::test::doorSys("1", "4", "BENCH CALLER"));
 }
 
 // One call: milliseconds from fork to the prompt's last byte on the caller's socket.

@@ -47,23 +47,7 @@ constexpr std::string_view kPressEnter = "Press (Enter) To Continue: ";
 constexpr int kTimeoutMs = 20000;
 
 void makeBbs(const std::string& dir) {
-  kivot::ConfigRecord config = kivot::ConfigRecord::defaults();
-  config.setNodeCount(9);
-  config.setSemaphorePath(dir + "/");
-  kivot::storeConfig(dir + "/KIVOT.CFG", config);
-  kivot::files::writeLineFile(dir + "/HEADER.ANS", "\x1b[1;36mThe Bench Board\r\n\x1b[0;36mWho is on line\r\n");
-  kivot::files::RecordFile useron(dir + "/USERON.BBS", kivot::NodeStatus::kSize);
-  for (int n = 1; n <= 9; n += 2) {
-    kivot::NodeStatus s;
-    s.userName = "Caller " + std::to_string(n);
-    s.nodeNumber = n;
-    s.baud = 38400;
-    s.location = "Somewhere, Earth";
-    s.statusCode = 1;
-    useron.write(n, s.encode());
-  }
-  useron.close();
-  kivot::files::appendToFile(dir + "/DOOR.SYS", kivot::door::test::doorSys("1", "3", "BENCH CALLER"));
+  kivot::bench::writeBenchBbs(dir, 9, "\x1b[1;36mThe Bench Board\r\n\x1b[0;36mWho is on line\r\n", 9, 3);
 }
 
 pid_t startDoor(const std::string& dir, int line) { return kivot::bench::startDoor(KIVOT_BIN_KIVOT, dir, line); }
