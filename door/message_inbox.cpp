@@ -130,7 +130,7 @@ void MessageInbox::setAside(const std::string& path) {
     std::string aside = messagePath_ + ".ASIDE" + std::to_string(k);
     switch (files::renameNoReplace(path, aside)) {
       case files::RenameResult::Renamed:
-        if (note_) note_("Set aside " + path + " as " + aside + ": not a regular file");
+        if (note_) note_(messagePath_ + " is not a regular file: set aside unread as " + aside);
         return;
       case files::RenameResult::SourceMissing:
         return;
