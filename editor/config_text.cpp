@@ -236,6 +236,7 @@ std::string exportConfigText(const ConfigRecord& record) {
 ConfigRecord importConfigText(std::string_view text, const ConfigRecord& base) {
   ConfigRecord record = base;
   auto& bytes = record.bytes();
+  text = withoutByteOrderMark(text);
   std::map<std::string_view, int> seenOn;
   int number = 0;
   while (!text.empty()) {

@@ -39,8 +39,10 @@ HeaderText headerFromText(std::string_view input) {
     if (eof + 1 < input.size()) header.notes.push_back("what follows the Ctrl-Z (a SAUCE record) was left out");
     input = input.substr(0, eof);
   }
-  std::optional<Utf8Problem> problem = strictUtf8ToCp437(input).problem;
+  const std::string_view unmarked = withoutByteOrderMark(input);
+  std::optional<Utf8Problem> problem = strictUtf8ToCp437(unmarked).problem;
   header.wasUtf8 = !problem || !problem->notUtf8;
+  if (header.wasUtf8) input = unmarked;
   while (!input.empty()) {
     ++header.lines;
     std::size_t end = input.find('\n');

@@ -30,4 +30,10 @@ StrictCp437 strictUtf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+std::string_view withoutByteOrderMark(std::string_view utf8) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (utf8.substr(0, kMark.size()) == kMark) utf8.remove_prefix(kMark.size());
+  return utf8;
+}
+
 }  // namespace kivot::editor

@@ -22,4 +22,7 @@ struct StrictCp437 {
 
 StrictCp437 strictUtf8ToCp437(std::string_view utf8);
 
+// The text without the byte order mark that Windows editors (Notepad) put at a UTF-8 file's start.
+std::string_view withoutByteOrderMark(std::string_view utf8);
+
 }  // namespace kivot::editor

@@ -101,6 +101,14 @@ TEST(ConfigText, TextsInTheirReadableForms) {
   }
 }
 
+// Windows editors (Notepad) begin a UTF-8 file with a byte order mark; it belongs to no line.
+TEST(ConfigText, AByteOrderMarkAtTheStartIsPassedOver) {
+  ConfigRecord r = importConfigText("\xEF\xBB\xBFsysop_name = J\xC3\xBCrgen\r\nnode_count = 5\r\n", ConfigRecord::defaults());
+  EXPECT_EQ(r.sysopName(), "J\x81rgen");
+  EXPECT_EQ(r.nodeCount(), 5);
+  EXPECT_THROW(importConfigText("node_count = 5\n\xEF\xBB\xBFsysop_name = A\n", ConfigRecord::defaults()), TextLineError);
+}
+
 TEST(ConfigText, ALeftOutOrRepeatedValueKeepsTheFieldsBytes) {
   ConfigRecord base = oddRecord();
   ConfigRecord r = importConfigText("# nothing but a comment\n\n", base);

@@ -14,6 +14,15 @@ TEST(HeaderText, Utf8TextBecomesCp437WithColourMarksAndCrLf) {
   EXPECT_TRUE(h.notes.empty());
 }
 
+// Windows editors (Notepad) begin a UTF-8 file with a byte order mark; the door would send it.
+TEST(HeaderText, AByteOrderMarkBeforeUtf8TextIsLeftOut) {
+  HeaderText h = headerFromText("\xEF\xBB\xBF{1;33}J\xC3\xBCrgen\r\n");
+  EXPECT_TRUE(h.wasUtf8);
+  EXPECT_EQ(h.bytes, "\x1b[1;33mJ\x81rgen\r\n");
+  // CP437 art that happens to begin with those bytes keeps them.
+  EXPECT_EQ(headerFromText("\xEF\xBB\xBF\xDB\r\n").bytes, "\xEF\xBB\xBF\xDB\r\n");
+}
+
 TEST(HeaderText, BracesThatAreNoColourMarkStay) {
   EXPECT_EQ(headerFromText("{} {;} {a} {1;x} {7").bytes, "{} {;} {a} {1;x} {7\r\n");
 }
