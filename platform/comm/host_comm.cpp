@@ -122,9 +122,7 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
   watchHangup_ = signals_ != nullptr && ((isTerminal(inFd_) && ::tcgetsid(inFd_) != -1) ||
                                          (isTerminal(outFd_) && ::tcgetsid(outFd_) != -1));
   if (signals_ != nullptr) hangupsAtOpen_ = signals_->hangups();
-  forSignals_.count = std::min(saved_.size(), std::size(forSignals_.lines));
-  std::copy_n(saved_.begin(), forSignals_.count, forSignals_.lines);
-  registration_.set(signals_, {.putBack = putBack, .data = &forSignals_, .ownerNoticesHangup = watchHangup_});
+  registration_.set(signals_, {.putBack = putBack, .data = &saved_, .ownerNoticesHangup = watchHangup_});
 
   if (telnet_) {
     std::string offers;
@@ -135,8 +133,8 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
 
 // Signal handler context: tcsetattr(3) and fcntl(2) only.
 void HostComm::putBack(void* data) {
-  const ForSignals& f = *static_cast<const ForSignals*>(data);
-  // In reverse: input and output may be one terminal, noted twice.
+  const SavedLines& f = *static_cast<const SavedLines*>(data);
+  // In reverse: input and output may be one terminal, or one open file, noted twice.
   for (std::size_t i = f.count; i-- > 0;) {
     const Saved& line = f.lines[i];
     if (line.haveTermios) ::tcsetattr(line.fd, TCSANOW, &line.settings);
@@ -220,18 +218,14 @@ void HostComm::prepare(int fd, const LineSettings& line) {
     s.statusFlags = ::fcntl(fd, F_GETFL);
     if (s.statusFlags >= 0) ::fcntl(fd, F_SETFL, s.statusFlags | O_NONBLOCK);
   }
-  saved_.push_back(s);
+  if (saved_.count < std::size(saved_.lines)) saved_.lines[saved_.count++] = s;
 }
 
 void HostComm::closePort() {
   if (!open_) return;
   flushOutput();
   registration_.reset();
-  // In reverse: standard input and output may be one terminal, or one open file, noted twice.
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    if (it->haveTermios) ::tcsetattr(it->fd, TCSANOW, &it->settings);
-    if (it->statusFlags >= 0) ::fcntl(it->fd, F_SETFL, it->statusFlags);
-  }
+  putBack(&saved_);
   if (modemLines_) {
     for (int line : {TIOCM_DTR, TIOCM_RTS}) {
       ::ioctl(inFd_, (modemFound_ & line) ? TIOCMBIS : TIOCMBIC, &line);
@@ -239,7 +233,7 @@ void HostComm::closePort() {
   }
   if (ownsFd_) ::close(inFd_);
 
-  saved_.clear();
+  saved_ = {};
   open_ = lost_ = carrierWatch_ = telnet_ = hungUp_ = ownsFd_ = modemLines_ = watchHangup_ = false;
   inSocket_ = outSocket_ = false;
   inFd_ = outFd_ = -1;
