@@ -49,12 +49,8 @@ bool consoleIsDevice(dev_t rdev) {
   return terminalOnDevice(STDIN_FILENO, rdev) || terminalOnDevice(STDOUT_FILENO, rdev);
 }
 
-bool consoleIsControllingTerminal() {
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    if (isTerminal(fd) && ::tcgetsid(fd) != -1) return true;
-  }
-  return false;
-}
+// The program's controlling terminal (tcgetsid answers for no other).
+bool isControllingTerminal(int fd) { return isTerminal(fd) && ::tcgetsid(fd) != -1; }
 
 bool retryable(ssize_t n) { return n < 0 && errno == EINTR; }
 bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
@@ -119,8 +115,7 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
 
   // Only the controlling terminal brings the kernel's SIGHUP when it hangs up: a lost line, which
   // the hub counts rather than ending the program.
-  watchHangup_ = signals_ != nullptr && ((isTerminal(inFd_) && ::tcgetsid(inFd_) != -1) ||
-                                         (isTerminal(outFd_) && ::tcgetsid(outFd_) != -1));
+  watchHangup_ = signals_ != nullptr && (isControllingTerminal(inFd_) || isControllingTerminal(outFd_));
   if (signals_ != nullptr) hangupsAtOpen_ = signals_->hangups();
   registration_.set(signals_, {.putBack = putBack, .data = &saved_, .ownerNoticesHangup = watchHangup_});
 
@@ -436,7 +431,7 @@ bool HostComm::lineUsesConsole(const LineAddress& address) {
       // /dev/tty is whichever terminal controls the program.
       struct stat st {};
       if (::stat(address.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0))
-        return consoleIsControllingTerminal();
+        return isControllingTerminal(STDIN_FILENO) || isControllingTerminal(STDOUT_FILENO);
       return isSameTerminal(STDIN_FILENO, address.path) || isSameTerminal(STDOUT_FILENO, address.path);
     }
     default:
