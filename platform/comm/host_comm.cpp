@@ -8,10 +8,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+
+#include "platform/fd_io.h"
 
 namespace kivot {
 
@@ -355,8 +356,8 @@ void HostComm::writeRaw(std::string_view bytes) {
       lose();  // EPIPE, EIO, ECONNRESET
       return;
     }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
+    const int left = msUntil(deadline);
+    if (left == 0) {
       lose();  // nothing went out for the whole stall limit: the caller stopped reading
       return;
     }
@@ -367,7 +368,7 @@ void HostComm::writeRaw(std::string_view bytes) {
       return;
     }
     pollfd p{outFd_, POLLOUT, 0};
-    int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    int r = ::poll(&p, 1, left);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 || (r > 0 && !(p.revents & POLLOUT))) {
       lose();  // POLLHUP, POLLERR or POLLNVAL without room to write
