@@ -25,12 +25,10 @@ struct LineAddress {
   int tcpPort = 0;
   std::string reason;  // Invalid: what is wrong, for the SysOp
 
-  // The line is driven for the door by whoever passed it or listens for it (the FOSSIL analogue).
-  bool passedIn() const {
-    return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio || kind == Kind::Tcp;
-  }
   // A handle the door inherited (not one it opens or connects itself).
   bool inherited() const { return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio; }
+  // The line is driven for the door by whoever passed it or listens for it (the FOSSIL analogue).
+  bool passedIn() const { return inherited() || kind == Kind::Tcp; }
 };
 
 // The line a value names; `source` says where the value came from ("KIVOT_LINE"), for the reason
