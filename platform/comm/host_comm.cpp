@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <iterator>
 
 #include "platform/fd_io.h"
@@ -153,11 +152,11 @@ bool HostComm::attach(const LineAddress& address) {
     case LineAddress::Kind::Device: {
       int fd = ::open(address.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
-        note("cannot open the caller's line " + address.path + ": " + std::strerror(errno));
+        note(deviceOpenProblem(address.path, errno));
         return false;
       }
       if (!isTerminal(fd)) {
-        note(address.path + " is not a terminal device; the caller's line needs one");
+        note(deviceNotTerminalProblem(address.path));
         ::close(fd);
         return false;
       }

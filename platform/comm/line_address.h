@@ -49,4 +49,9 @@ std::optional<std::string> inheritedHandleProblem(const LineAddress& address);
 // not a character device), or nothing when it may.
 std::optional<std::string> deviceLineProblem(const LineAddress& address);
 
+// The SysOp's words for a device line that cannot be opened (errno `error`) or is no terminal,
+// the same whether start-up's look or the open itself finds it.
+std::string deviceOpenProblem(const std::string& path, int error);
+std::string deviceNotTerminalProblem(const std::string& path);
+
 }  // namespace kivot
