@@ -6,10 +6,11 @@
 #include <charconv>
 #include <cstdint>
 
-#include "formats/number_text.h"
+#include "door/text_rules.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/text_file.h"
+#include "formats/number_text.h"
 
 namespace kivot::door {
 
@@ -21,17 +22,6 @@ std::string upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string withoutTrailingBlanks(std::string_view s) {
-  auto end = s.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view{} : s.substr(0, end + 1));
-}
-
-std::string_view trimmed(std::string_view s) {
-  auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 using Lines = std::vector<std::string>;

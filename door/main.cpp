@@ -1,7 +1,7 @@
 // kivot: the who's-online door. The BBS starts it with the path of the caller's drop file.
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <string_view>
 
 #include "door/door.h"
 #include "platform/host_platform.h"
@@ -38,11 +38,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   using namespace kivot;
   // Only the first word: a drop file's path never begins with two dashes.
-  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
-    if (std::strcmp(argv[1], "--version") == 0)
-      std::fputs("kivot " KIVOT_VERSION "\n", stdout);
-    else
-      std::fputs(kUsage, stdout);
+  const std::string_view first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "--version") {
+    std::fputs(first == "--version" ? "kivot " KIVOT_VERSION "\n" : kUsage, stdout);
     return std::fflush(stdout) == 0 ? 0 : door::kExitFailure;
   }
   try {

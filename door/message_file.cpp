@@ -80,8 +80,8 @@ std::size_t completeLinesEnd(std::string_view bytes, bool lastCrEnds) {
 
 namespace {
 
-// The first CR, LF or Ctrl-Z from `from` on, or the size; eight bytes at a time, all of them
-// lying below 27.
+// The first CR, LF or Ctrl-Z from `from` on, or the size; eight bytes at a time, passing over
+// at once any eight with no byte below 27 (all three lie below it).
 std::size_t findStop(std::string_view bytes, std::size_t from) {
   std::size_t i = from;
   for (; bytes.size() - i >= 8; i += 8) {

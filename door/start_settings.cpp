@@ -1,6 +1,7 @@
 #include "door/start_settings.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "door/drop_file.h"
 
@@ -15,8 +16,8 @@ std::optional<std::string> valueOf(const EnvironmentLookup& environment, const c
   return std::string(value);
 }
 
-std::string refused(const char* name, const std::string& value, const char* why) {
-  return std::string(name) + "=\"" + value + "\": " + why;
+std::string refused(const char* name, const std::string& value, std::string_view why) {
+  return std::string(name) + "=\"" + value + "\": " + std::string(why);
 }
 
 }  // namespace
@@ -45,7 +46,7 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
     if (auto charset = parseLineCharset(*value))
       settings.charset = *charset;
     else
-      refuse(refused("KIVOT_CHARSET", *value, ("the charset must be " + std::string(kLineCharsetChoices)).c_str()));
+      refuse(refused("KIVOT_CHARSET", *value, "the charset must be " + std::string(kLineCharsetChoices)));
   }
   return settings;
 }

@@ -19,6 +19,17 @@ std::string rightAligned(std::string_view text, std::size_t width) {
   return out;
 }
 
+std::string_view trimmed(std::string_view text) {
+  auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  auto end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
 namespace {
 
 bool isControl(char c) {

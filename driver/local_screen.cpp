@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/emulation.h"
+#include "formats/avatar.h"
 #include "formats/byte_scan.h"
 #include "formats/colour.h"
 
@@ -12,8 +12,6 @@ namespace kivot {
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kAvatarCommand = avatar::kLead;  // ^V: an AVATAR command byte follows
-constexpr std::uint8_t kAvatarRepeat = avatar::kRepeat;  // ^Y: repeat a character
 constexpr std::uint8_t kMusicEnd = 14;
 
 constexpr std::uint8_t kBlink = 0x80, kBright = 0x08;
@@ -33,8 +31,8 @@ struct LocalScreen::Tables {
       {10, &LocalScreen::lineFeedChar},
       {12, &LocalScreen::formFeed},
       {13, &LocalScreen::carriageReturn},
-      {kAvatarCommand, &LocalScreen::avatarCommandStart},
-      {kAvatarRepeat, &LocalScreen::avatarRepeatStart},
+      {avatar::kLead, &LocalScreen::avatarCommandStart},
+      {avatar::kRepeat, &LocalScreen::avatarRepeatStart},
       {kEsc, &LocalScreen::escapeChar},
   }};
   static constexpr std::array<ByteAction, 32> kControls = [] {
@@ -101,7 +99,7 @@ struct LocalScreen::Tables {
     set(12, true, &LocalScreen::avtClearArea);
     set(13, true, &LocalScreen::avtFillArea);
     set(14, true, &LocalScreen::avtDeleteChar);
-    set(kAvatarRepeat, false, &LocalScreen::avtPatternLength);
+    set(avatar::kRepeatPattern, false, &LocalScreen::avtPatternLength);
     return t;
   }();
 
@@ -656,7 +654,7 @@ std::string expandRepeatGroups(std::string_view pattern, std::size_t growth) {
   auto ahead = [&rest](std::size_t k) { return static_cast<std::uint8_t>(rest[rest.size() - 1 - k]); };
   std::string out;
   while (!rest.empty()) {
-    if (rest.size() >= 4 && ahead(0) == kAvatarCommand && ahead(1) == kAvatarRepeat) {
+    if (rest.size() >= 4 && ahead(0) == avatar::kLead && ahead(1) == avatar::kRepeatPattern) {
       const std::size_t length = ahead(2);
       if (3 + length < rest.size()) {
         std::string body(length, '\0');

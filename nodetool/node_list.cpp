@@ -34,17 +34,6 @@ door::EntryValues asDrawn(const door::EntryValues& v) {
           shownAs(v.statusText, door::kStatusColumns)};
 }
 
-std::string trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
-std::string withoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
 // How many records USERON.BBS holds, or nothing when it is missing: a listing only reads, and the
 // doors create the file at their first listing. A missing directory is still an error.
 std::optional<long> recordsIn(const std::string& statusPath) {
@@ -81,16 +70,17 @@ std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_vi
 }
 
 std::string listingTable(const std::vector<NodeLine>& lines) {
-  std::string table = withoutTrailingBlanks(door::fitTo("Node", 5) + door::fitTo("Name", door::kNameColumns + 1) +
-                                            door::fitTo("Speed", door::kBaudColumns + 2) +
-                                            door::fitTo("From", door::kLocationColumns + 2) + "Doing");
+  const std::string heading = door::fitTo("Node", 5) + door::fitTo("Name", door::kNameColumns + 1) +
+                              door::fitTo("Speed", door::kBaudColumns + 2) +
+                              door::fitTo("From", door::kLocationColumns + 2) + "Doing";
+  std::string table(door::withoutTrailingBlanks(heading));
   table += '\n';
   for (const NodeLine& line : lines) {
     const door::EntryValues& v = line.shown;
     std::string row = v.nodeText + "  " + door::fitTo(v.name, door::kNameColumns) + " " +
                       door::fitTo(v.baudText, door::kBaudColumns) + "  " +
                       door::fitTo(v.location, door::kLocationColumns) + "  " + v.statusText;
-    table += cp437ToUtf8(withoutTrailingBlanks(row));
+    table += cp437ToUtf8(door::withoutTrailingBlanks(row));
     table += '\n';
   }
   return table;
@@ -106,7 +96,7 @@ std::string listingJson(const std::vector<NodeLine>& lines) {
     entry["online"] = online;
     entry["line"] = online ? Json(line.record.nodeNumber) : Json(nullptr);
     entry["name"] = cp437ToUtf8(line.shown.name);
-    entry["speed"] = trimmed(line.shown.baudText);
+    entry["speed"] = door::trimmed(line.shown.baudText);
     entry["baud"] = online ? Json(line.record.baud) : Json(nullptr);
     entry["from"] = cp437ToUtf8(line.shown.location);
     entry["status"] = online ? Json(line.record.statusCode) : Json(nullptr);

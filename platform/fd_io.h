@@ -1,15 +1,24 @@
 #pragma once
-// Descriptors of the terminals and lines: one owned for the life of an object, and writing a
-// whole buffer, retrying after signals. The writes are async-signal-safe (write(2) and poll(2)
-// only), so signal handlers use them too.
+// Descriptors of the terminals and lines: one owned for the life of an object, writing a whole
+// buffer, retrying after signals, and the time left for a wait on one. The writes are
+// async-signal-safe (write(2) and poll(2) only), so signal handlers use them too.
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string_view>
 
 namespace kivot {
+
+// The milliseconds from now until `deadline`, rounded up, as poll(2) takes them: 0 once it has
+// passed, and never more than an int holds.
+inline int msUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30));
+}
 
 // Closes the descriptor it was given (-1: none) when it goes.
 class OwnedFd {

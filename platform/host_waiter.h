@@ -1,7 +1,7 @@
 #pragma once
 // Waiting on the host: sends what the line has gathered, draws the console, then blocks in poll()
-// on the local keyboard and the caller's line until one has input or the time is up. Nothing spins: an idle program sleeps in
-// the kernel.
+// on the local keyboard and the caller's line until one has input or the time is up. Nothing
+// spins: an idle program sleeps in the kernel.
 
 #include "platform/clock/waiter.h"
 #include "platform/comm/comm.h"

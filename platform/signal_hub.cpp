@@ -79,19 +79,13 @@ struct SignalHubState {
   volatile sig_atomic_t answering = 0;
   volatile sig_atomic_t requested = 0;
   volatile sig_atomic_t hangups = 0;
-  // Some step's owner noticed hang-ups once. The kernel sends its SIGHUP after it wakes the
-  // terminal's readers, so the owner may already be gone (the program ends because it saw that
-  // very hang-up) when the signal arrives: it still ends nothing.
+  // A step whose owner notices hang-ups was registered once, whether or not it still is. The
+  // kernel sends its SIGHUP after it wakes the terminal's readers, so the owner may already be
+  // gone (the program ends because it saw that very hang-up) when the signal arrives: it still
+  // ends nothing.
   volatile sig_atomic_t hangupOwnerSeen = 0;
   bool installed[kHandledCount]{};
   struct sigaction previous[kHandledCount]{};
-
-  bool ownerNoticesHangup() const {
-    if (hangupOwnerSeen) return true;
-    for (std::size_t i = 0; i < count; ++i)
-      if (entries[i].step.ownerNoticesHangup) return true;
-    return false;
-  }
 
   void putBackAll() {
     for (std::size_t i = count; i-- > 0;) {
@@ -154,7 +148,7 @@ void onSignal(int sig, siginfo_t* info, void* context) {
         hub->resume();
         break;
       case SignalKind::Ending:
-        if (isKernelHangup(sig, info) && hub->ownerNoticesHangup()) {
+        if (isKernelHangup(sig, info) && hub->hangupOwnerSeen) {
           hub->hangups = hub->hangups + 1;
         } else if (sig != SIGQUIT && hub->answering && hub->requested == 0) {
           hub->requested = sig;  // the wait this interrupts ends, and the program looks

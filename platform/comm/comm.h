@@ -1,8 +1,9 @@
 #pragma once
 // The serial-port kit: the operations the driver relies on, whatever carries the caller (no port,
 // a serial or pseudo-terminal device, a handle passed in by the BBS, a telnet connection, standard
-// input and output). Which line a port n (1 and up) is on, the program decides at start-up; port 0 is
-// "no port": writes do nothing, reads find nothing, the carrier is present.
+// input and output, a connection to a BBS that listens). Which line a port n (1 and up) is on,
+// the program decides at start-up; port 0 is "no port": writes do nothing, reads find nothing,
+// the carrier is present.
 
 #include <cstdint>
 #include <string_view>

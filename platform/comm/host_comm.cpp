@@ -8,10 +8,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <iterator>
+
+#include "platform/fd_io.h"
 
 namespace kivot {
 
@@ -49,12 +49,8 @@ bool consoleIsDevice(dev_t rdev) {
   return terminalOnDevice(STDIN_FILENO, rdev) || terminalOnDevice(STDOUT_FILENO, rdev);
 }
 
-bool consoleIsControllingTerminal() {
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    if (isTerminal(fd) && ::tcgetsid(fd) != -1) return true;
-  }
-  return false;
-}
+// The program's controlling terminal (tcgetsid answers for no other).
+bool isControllingTerminal(int fd) { return isTerminal(fd) && ::tcgetsid(fd) != -1; }
 
 bool retryable(ssize_t n) { return n < 0 && errno == EINTR; }
 bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
@@ -119,12 +115,9 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
 
   // Only the controlling terminal brings the kernel's SIGHUP when it hangs up: a lost line, which
   // the hub counts rather than ending the program.
-  watchHangup_ = signals_ != nullptr && ((isTerminal(inFd_) && ::tcgetsid(inFd_) != -1) ||
-                                         (isTerminal(outFd_) && ::tcgetsid(outFd_) != -1));
+  watchHangup_ = signals_ != nullptr && (isControllingTerminal(inFd_) || isControllingTerminal(outFd_));
   if (signals_ != nullptr) hangupsAtOpen_ = signals_->hangups();
-  forSignals_.count = std::min(saved_.size(), std::size(forSignals_.lines));
-  std::copy_n(saved_.begin(), forSignals_.count, forSignals_.lines);
-  registration_.set(signals_, {.putBack = putBack, .data = &forSignals_, .ownerNoticesHangup = watchHangup_});
+  registration_.set(signals_, {.putBack = putBack, .data = &saved_, .ownerNoticesHangup = watchHangup_});
 
   if (telnet_) {
     std::string offers;
@@ -135,8 +128,8 @@ void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, lon
 
 // Signal handler context: tcsetattr(3) and fcntl(2) only.
 void HostComm::putBack(void* data) {
-  const ForSignals& f = *static_cast<const ForSignals*>(data);
-  // In reverse: input and output may be one terminal, noted twice.
+  const SavedLines& f = *static_cast<const SavedLines*>(data);
+  // In reverse: input and output may be one terminal, or one open file, noted twice.
   for (std::size_t i = f.count; i-- > 0;) {
     const Saved& line = f.lines[i];
     if (line.haveTermios) ::tcsetattr(line.fd, TCSANOW, &line.settings);
@@ -159,11 +152,11 @@ bool HostComm::attach(const LineAddress& address) {
     case LineAddress::Kind::Device: {
       int fd = ::open(address.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) {
-        note("cannot open the caller's line " + address.path + ": " + std::strerror(errno));
+        note(deviceOpenProblem(address.path, errno));
         return false;
       }
       if (!isTerminal(fd)) {
-        note(address.path + " is not a terminal device; the caller's line needs one");
+        note(deviceNotTerminalProblem(address.path));
         ::close(fd);
         return false;
       }
@@ -220,18 +213,14 @@ void HostComm::prepare(int fd, const LineSettings& line) {
     s.statusFlags = ::fcntl(fd, F_GETFL);
     if (s.statusFlags >= 0) ::fcntl(fd, F_SETFL, s.statusFlags | O_NONBLOCK);
   }
-  saved_.push_back(s);
+  if (saved_.count < std::size(saved_.lines)) saved_.lines[saved_.count++] = s;
 }
 
 void HostComm::closePort() {
   if (!open_) return;
   flushOutput();
   registration_.reset();
-  // In reverse: standard input and output may be one terminal, or one open file, noted twice.
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    if (it->haveTermios) ::tcsetattr(it->fd, TCSANOW, &it->settings);
-    if (it->statusFlags >= 0) ::fcntl(it->fd, F_SETFL, it->statusFlags);
-  }
+  putBack(&saved_);
   if (modemLines_) {
     for (int line : {TIOCM_DTR, TIOCM_RTS}) {
       ::ioctl(inFd_, (modemFound_ & line) ? TIOCMBIS : TIOCMBIC, &line);
@@ -239,7 +228,7 @@ void HostComm::closePort() {
   }
   if (ownsFd_) ::close(inFd_);
 
-  saved_.clear();
+  saved_ = {};
   open_ = lost_ = carrierWatch_ = telnet_ = hungUp_ = ownsFd_ = modemLines_ = watchHangup_ = false;
   inSocket_ = outSocket_ = false;
   inFd_ = outFd_ = -1;
@@ -366,8 +355,8 @@ void HostComm::writeRaw(std::string_view bytes) {
       lose();  // EPIPE, EIO, ECONNRESET
       return;
     }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
+    const int left = msUntil(deadline);
+    if (left == 0) {
       lose();  // nothing went out for the whole stall limit: the caller stopped reading
       return;
     }
@@ -378,7 +367,7 @@ void HostComm::writeRaw(std::string_view bytes) {
       return;
     }
     pollfd p{outFd_, POLLOUT, 0};
-    int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    int r = ::poll(&p, 1, left);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 || (r > 0 && !(p.revents & POLLOUT))) {
       lose();  // POLLHUP, POLLERR or POLLNVAL without room to write
@@ -442,7 +431,7 @@ bool HostComm::lineUsesConsole(const LineAddress& address) {
       // /dev/tty is whichever terminal controls the program.
       struct stat st {};
       if (::stat(address.path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0))
-        return consoleIsControllingTerminal();
+        return isControllingTerminal(STDIN_FILENO) || isControllingTerminal(STDOUT_FILENO);
       return isSameTerminal(STDIN_FILENO, address.path) || isSameTerminal(STDOUT_FILENO, address.path);
     }
     default:

@@ -27,7 +27,6 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/comm/comm.h"
 #include "platform/comm/line_address.h"
@@ -98,12 +97,13 @@ class HostComm final : public Comm {
     termios settings{};
     int statusFlags = -1;  // -1: not changed
   };
-  // The same for the signal hub's restore step, in storage that stays put: a line's input and
-  // output descriptors.
-  struct ForSignals {
+  // A line's input and output descriptors, in storage that stays put for the signal hub's
+  // restore step.
+  struct SavedLines {
     Saved lines[2]{};
     std::size_t count = 0;
   };
+  // Puts back what open changed: at close, and as the restore step (signal handler context).
   static void putBack(void* data);
   struct LineSettings {
     int dataBits = 0, parity = 0, flowControl = 0;
@@ -136,9 +136,8 @@ class HostComm final : public Comm {
   bool ownsFd_ = false;
   bool modemLines_ = false;
   int modemFound_ = 0;
-  std::vector<Saved> saved_;
+  SavedLines saved_;
   SignalHub* signals_;
-  ForSignals forSignals_;
   RestoreRegistration registration_;
   TelnetDecoder decoder_;
   std::string rx_;

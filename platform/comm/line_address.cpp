@@ -107,9 +107,17 @@ std::optional<std::string> deviceLineProblem(const LineAddress& address) {
   if (address.kind != LineAddress::Kind::Device) return std::nullopt;
   struct stat st {};
   if (::stat(address.path.c_str(), &st) != 0 || ::access(address.path.c_str(), R_OK | W_OK) != 0)
-    return "cannot open the caller's line " + address.path + ": " + std::strerror(errno);
-  if (!S_ISCHR(st.st_mode)) return address.path + " is not a terminal device; the caller's line needs one";
+    return deviceOpenProblem(address.path, errno);
+  if (!S_ISCHR(st.st_mode)) return deviceNotTerminalProblem(address.path);
   return std::nullopt;
+}
+
+std::string deviceOpenProblem(const std::string& path, int error) {
+  return "cannot open the caller's line " + path + ": " + std::strerror(error);
+}
+
+std::string deviceNotTerminalProblem(const std::string& path) {
+  return path + " is not a terminal device; the caller's line needs one";
 }
 
 }  // namespace kivot

@@ -25,12 +25,10 @@ struct LineAddress {
   int tcpPort = 0;
   std::string reason;  // Invalid: what is wrong, for the SysOp
 
-  // The line is driven for the door by whoever passed it or listens for it (the FOSSIL analogue).
-  bool passedIn() const {
-    return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio || kind == Kind::Tcp;
-  }
   // A handle the door inherited (not one it opens or connects itself).
   bool inherited() const { return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio; }
+  // The line is driven for the door by whoever passed it or listens for it (the FOSSIL analogue).
+  bool passedIn() const { return inherited() || kind == Kind::Tcp; }
 };
 
 // The line a value names; `source` says where the value came from ("KIVOT_LINE"), for the reason
@@ -50,5 +48,10 @@ std::optional<std::string> inheritedHandleProblem(const LineAddress& address);
 // Why the device of a device address cannot carry the caller (missing, not ours to read and write,
 // not a character device), or nothing when it may.
 std::optional<std::string> deviceLineProblem(const LineAddress& address);
+
+// The SysOp's words for a device line that cannot be opened (errno `error`) or is no terminal,
+// the same whether start-up's look or the open itself finds it.
+std::string deviceOpenProblem(const std::string& path, int error);
+std::string deviceNotTerminalProblem(const std::string& path);
 
 }  // namespace kivot

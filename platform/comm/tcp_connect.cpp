@@ -5,10 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "platform/fd_io.h"
 
 namespace kivot {
 
@@ -21,10 +22,10 @@ int connectOne(int fd, const addrinfo& ai, Clock::time_point deadline) {
   if (::connect(fd, ai.ai_addr, ai.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return errno;
   for (;;) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return ETIMEDOUT;
+    const int left = msUntil(deadline);
+    if (left == 0) return ETIMEDOUT;
     pollfd p{fd, POLLOUT, 0};
-    int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    int r = ::poll(&p, 1, left);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return errno;
     if (r == 0) return ETIMEDOUT;

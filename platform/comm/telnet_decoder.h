@@ -36,7 +36,6 @@ class TelnetDecoder {
   static std::string escape(std::string_view bytes);
   static void appendEscaped(std::string& out, std::string_view bytes);
 
-  const TelnetOptions& options() const { return options_; }
   // Whether we perform the option, and whether the client does (agreed by both).
   bool localOption(std::uint8_t option) const { return options_.enabled(OptionSide::Ours, option); }
   bool remoteOption(std::uint8_t option) const { return options_.enabled(OptionSide::Theirs, option); }
