@@ -53,4 +53,13 @@ class DoorBbs {
   ConfigRecord config;
 };
 
+// The caller presses S and names the destination node; true once the message editor waits for
+// the first line.
+inline bool startMessageTo(Program& p, int node) {
+  p.sendCaller("S");
+  if (!p.waitCaller("Destination Node:")) return false;
+  p.sendCaller(std::to_string(node) + "\r");
+  return p.waitCaller("Enter A Blank Line When Done.");
+}
+
 }  // namespace kivot::e2e

@@ -64,10 +64,7 @@ TEST_F(DoorCharset, ACp437CallerAndAUtf8CallerSeeEachOtherAndTheirMessages) {
   EXPECT_NE(three.callerBytes().find("\xc9\xcd\xcd\xcd\xbb"), std::string::npos);
 
   // Node 5 (UTF-8) writes to node 3 (CP437).
-  five.sendCaller("S");
-  ASSERT_TRUE(five.waitCaller("Destination Node:"));
-  five.sendCaller("3\r");
-  ASSERT_TRUE(five.waitCaller("Enter A Blank Line When Done."));
+  ASSERT_TRUE(startMessageTo(five, 3));
   five.sendCaller("Hyvää päivää, Jörgen!\r\r");
   ASSERT_TRUE(five.waitCaller("Hyvää päivää, Jörgen!"));  // the echo, converted back
   ASSERT_TRUE(five.waitCaller("Send Message (Y/n):"));
@@ -84,10 +81,7 @@ TEST_F(DoorCharset, ACp437CallerAndAUtf8CallerSeeEachOtherAndTheirMessages) {
   ASSERT_TRUE(three.waitUntil([&] { return three.caller().rowText(21) == kPrompt; }));
 
   // Node 3 (CP437) answers node 5 (UTF-8).
-  three.sendCaller("S");
-  ASSERT_TRUE(three.waitCaller("Destination Node:"));
-  three.sendCaller("5\r");
-  ASSERT_TRUE(three.waitCaller("Enter A Blank Line When Done."));
+  ASSERT_TRUE(startMessageTo(three, 5));
   three.sendCaller("Kiitos \x8fsa, n\x84kemiin\r\r");
   ASSERT_TRUE(three.waitCaller("Send Message (Y/n):"));
   three.sendCaller("Y");

@@ -29,10 +29,7 @@ TEST_F(DoorMessages, NodeThreeWritesToNodeFive) {
   ASSERT_TRUE(three.waitCaller(kPrompt));
   ASSERT_TRUE(five.waitCaller("> Looking around"));
 
-  three.sendCaller("S");
-  ASSERT_TRUE(three.waitCaller("Destination Node:"));
-  three.sendCaller("5\r");
-  ASSERT_TRUE(three.waitCaller("Enter A Blank Line When Done."));
+  ASSERT_TRUE(startMessageTo(three, 5));
   // Node 5's listing shows what node 3 does meanwhile, at its next refresh.
   ASSERT_TRUE(five.waitCaller("> Sending Online Message To Alice Walker"));
   three.sendCaller("Hello Alice,\rsee you in the chat.\r\r");
@@ -62,10 +59,7 @@ TEST_F(DoorMessages, NodeThreeWritesToNodeFive) {
 TEST_F(DoorMessages, ControlKeysTypedIntoALineNeverArrive) {
   Program three(door(3, "JOHN DOE"));
   ASSERT_TRUE(three.waitCaller(kPrompt));
-  three.sendCaller("S");
-  ASSERT_TRUE(three.waitCaller("Destination Node:"));
-  three.sendCaller("5\r");
-  ASSERT_TRUE(three.waitCaller("Enter A Blank Line When Done."));
+  ASSERT_TRUE(startMessageTo(three, 5));
   three.sendCaller("a\x0b]258\x01" "b\x1b[2Jc\x16\x01\x1f" "d\r\rY\r");  // and Enter at the end
   ASSERT_TRUE(three.waitCallerBytes("Message Sent."));
   EXPECT_EQ(dir.read("SEM/NODE5.RA"), "\x0b]497 John Doe \x0b]496 3:\r\na]258b[2Jcd\r\n\r\n\x0b]258\x01\r\n");

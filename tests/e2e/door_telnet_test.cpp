@@ -111,10 +111,7 @@ TEST_P(DoorTelnetEnter, IsOneKeyWhateverTheClientSendsForIt) {
   clientCommand(p, "toggle outbinary", "Negotiating network ascii mode on output.");
   if (crLf) clientCommand(p, "toggle crlf", "Will send carriage returns as telnet <CR><LF>.");
 
-  p.sendCaller("S");
-  ASSERT_TRUE(p.waitCaller("Destination Node:"));
-  p.sendCaller("5\r");
-  ASSERT_TRUE(p.waitCaller("Enter A Blank Line When Done."));
+  ASSERT_TRUE(startMessageTo(p, 5));
   p.sendCaller("Hello\r");
   ASSERT_TRUE(p.waitCaller(" 2 :"));
   p.sendCaller("\r");
