@@ -24,6 +24,9 @@ struct StartSettings {
   std::optional<int> node;          // KIVOT_NODE: supplies or replaces the own node, 1 to 255
   LineCharset charset = LineCharset::Cp437;  // KIVOT_CHARSET: what the caller's terminal takes
   std::string problem;              // the first value refused, for the SysOp; empty when none
+  // Where kivotspy finds the door: KIVOT_RUN, else the default for the user (platform/spy/run_dir.h).
+  std::string runDirectory;
+  std::string spyGroup;  // KIVOT_SPY_GROUP: a group whose members may watch too (name or number)
 };
 
 StartSettings readStartSettings(const EnvironmentLookup& environment);

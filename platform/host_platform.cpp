@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host_waiter.h"
+#include "platform/node_watch.h"
 #include "platform/comm/charset_comm.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
@@ -47,7 +48,7 @@ struct HostPlatform::Parts {
   Parts(const HostConsoleOptions& options, const LineTextSettings& lineText)
       : line(comm, lineText, clock, waiter), console(options, &signals) {
     comm.setNoteSink([this](const std::string& text) {
-      if (console.headless())
+      if (console.headless() || console.attached())
         console.sysopNote(text);
       else
         lateNotes.add(text);
@@ -69,7 +70,9 @@ struct HostPlatform::Parts {
   // The caller's line in the call's charset: what the driver and the waiter use.
   CharsetComm line;
   HostConsole console;
-  HostWaiter waiter{console, line, &signals};
+  // Goes before the console: an attached terminal is put back first.
+  NodeWatch watch{console, &signals};
+  HostWaiter waiter{console, line, &signals, &watch};
   Platform platform{clock, waiter, console, line};
 };
 
@@ -81,5 +84,10 @@ HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole, const LineT
 HostPlatform::~HostPlatform() = default;
 
 Platform& HostPlatform::platform() { return parts_->platform; }
+
+void HostPlatform::watchNode(const WatchSettings& settings, const NodeWatchInfo& info) {
+  if (auto problem = parts_->watch.listen(settings, info))
+    parts_->console.sysopNote("node " + std::to_string(info.node) + " cannot be watched: " + *problem);
+}
 
 }  // namespace kivot

@@ -9,6 +9,11 @@
 #include "platform/platform.h"
 
 namespace kivot {
+struct NodeWatchInfo;
+struct WatchSettings;
+}  // namespace kivot
+
+namespace kivot {
 
 class HostPlatform {
  public:
@@ -22,6 +27,10 @@ class HostPlatform {
   HostPlatform& operator=(const HostPlatform&) = delete;
 
   Platform& platform();
+
+  // Makes the call watchable with kivotspy: listens on the node's socket in the run directory.
+  // When it cannot, the SysOp is told why and the call runs on, unwatchable.
+  void watchNode(const WatchSettings& settings, const NodeWatchInfo& info);
 
  private:
   struct Parts;

@@ -16,21 +16,27 @@ void HostWaiter::waitForInput(int timeoutMs) {
   int timeout = timeoutMs < 0 ? 0 : timeoutMs;
   int decision = keyboard.msUntilDecision();
   if (decision >= 0 && decision < timeout) timeout = decision;
+  int due = extra_ ? extra_->msUntilDue() : -1;
+  if (due >= 0 && due < timeout) timeout = due;
   if (timeout == 0) return;
   // Reading may have brought telnet commands whose answers must not wait with us.
   comm_.flushOutput();
 
-  pollfd fds[2];
-  nfds_t n = 0;
-  if (keyboard.pollFd() >= 0) fds[n++] = {keyboard.pollFd(), POLLIN, 0};
+  fds_.clear();
+  if (keyboard.pollFd() >= 0) fds_.push_back({keyboard.pollFd(), POLLIN, 0});
   int commFd = comm_.pollFd();
   if (commFd != deadCommFd_) deadCommFd_ = -1;
   bool pollComm = commFd >= 0 && commFd != deadCommFd_;
-  if (pollComm) fds[n++] = {commFd, POLLIN, 0};
-  if (poll(fds, n, timeout) <= 0) return;  // time-out, or EINTR: a signal ends the wait too
+  const std::size_t lineAt = fds_.size();
+  if (pollComm) fds_.push_back({commFd, POLLIN, 0});
+  const std::size_t extraAt = fds_.size();
+  if (extra_) extra_->addPollFds(fds_);
+  int ready = poll(fds_.data(), fds_.size(), timeout);  // EINTR: a signal ends the wait too
+  if (extra_) extra_->serve(fds_.data() + extraAt, fds_.size() - extraAt);
+  if (ready <= 0) return;
   // A hung-up line stays readable-as-closed for ever; the carrier check finds it lost, so later
   // waits leave it out rather than wake at once each time.
-  const pollfd& line = fds[n - 1];
+  const pollfd& line = fds_[lineAt];
   if (pollComm && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) deadCommFd_ = commFd;
 }
 

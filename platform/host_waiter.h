@@ -3,6 +3,11 @@
 // on the local keyboard and the caller's line until one has input or the time is up. Nothing
 // spins: an idle program sleeps in the kernel.
 
+#include <poll.h>
+
+#include <cstddef>
+#include <vector>
+
 #include "platform/clock/waiter.h"
 #include "platform/comm/comm.h"
 #include "platform/console/console.h"
@@ -10,11 +15,23 @@
 
 namespace kivot {
 
+// Descriptors that the waits for input serve besides the keyboard and the line (the node's
+// socket for kivotspy): added to each poll, then shown what poll said of them.
+class WaitSource {
+ public:
+  virtual ~WaitSource() = default;
+  virtual void addPollFds(std::vector<pollfd>& fds) = 0;
+  // fds: the entries addPollFds added, with their revents (all 0 after a time-out).
+  virtual void serve(const pollfd* fds, std::size_t count) = 0;
+  // How long until it must be served though nothing arrives (at least 1); -1: never.
+  virtual int msUntilDue() const = 0;
+};
+
 class HostWaiter final : public Waiter {
  public:
-  // signals: the hub whose end requests the waits answer (null: none are).
-  HostWaiter(Console& console, Comm& comm, SignalHub* signals = nullptr)
-      : console_(console), comm_(comm), signals_(signals) {}
+  // signals: the hub whose end requests the waits answer (null: none are). extra: more to serve.
+  HostWaiter(Console& console, Comm& comm, SignalHub* signals = nullptr, WaitSource* extra = nullptr)
+      : console_(console), comm_(comm), signals_(signals), extra_(extra) {}
 
   // Returns at once when a key or a caller byte is waiting; a signal also ends the wait. The
   // timeout is shortened to when the keyboard must decide a lone ESC.
@@ -32,6 +49,8 @@ class HostWaiter final : public Waiter {
   Console& console_;
   Comm& comm_;
   SignalHub* signals_;
+  WaitSource* extra_;
+  std::vector<pollfd> fds_;
   int deadCommFd_ = -1;  // the line's descriptor once it hung up: polling it would return at once
 };
 
