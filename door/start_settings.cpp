@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string_view>
 
 #include "door/drop_file.h"
@@ -24,10 +23,6 @@ std::string refused(const char* name, const std::string& value, std::string_view
 }
 
 }  // namespace
-
-EnvironmentLookup processEnvironment() {
-  return [](const char* name) -> const char* { return std::getenv(name); };
-}
 
 StartSettings readStartSettings(const EnvironmentLookup& environment) {
   StartSettings settings;
