@@ -36,12 +36,12 @@ std::optional<int> nodeOfSocketName(std::string_view name) {
   return node;
 }
 
-std::optional<std::string> runDirectoryProblem(const std::string& directory, uid_t uid) {
+std::optional<std::string> runDirectoryProblem(const std::string& directory, std::optional<uid_t> owner) {
   struct stat st{};
   if (lstat(directory.c_str(), &st) != 0) return directory + ": " + std::strerror(errno);
   if (S_ISLNK(st.st_mode)) return directory + " is a symbolic link";
   if (!S_ISDIR(st.st_mode)) return directory + " is not a directory";
-  if (st.st_uid != uid) return directory + " belongs to another user";
+  if (owner && st.st_uid != *owner) return directory + " belongs to another user";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return directory + " may be written by other users";
   return std::nullopt;
 }

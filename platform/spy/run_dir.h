@@ -26,7 +26,9 @@ std::optional<int> nodeOfSocketName(std::string_view name);
 // used, or nothing. group: the spy group, which may pass through the directory.
 std::optional<std::string> prepareRunDirectory(const std::string& directory, uid_t uid, std::optional<gid_t> group);
 
-// Why an existing directory may not be trusted (the same rules, for kivotspy), or nothing.
-std::optional<std::string> runDirectoryProblem(const std::string& directory, uid_t uid);
+// Why an existing directory may not be trusted, or nothing. owner: the user it must belong to
+// (kivotspy, which may watch the doors of another user, passes none: it only refuses a link, a
+// file, and a directory that others may write to).
+std::optional<std::string> runDirectoryProblem(const std::string& directory, std::optional<uid_t> owner);
 
 }  // namespace kivot::spy

@@ -97,8 +97,16 @@ Received receiveMessage(int socketFd) {
   msg.msg_control = control;
   msg.msg_controllen = sizeof control;
   ssize_t n;
-  do n = recvmsg(socketFd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-  while (n < 0 && errno == EINTR);
+  bool reset = false;
+  // A peer that closed with our message unread resets the connection; what it sent before is
+  // still there to read once the error has been taken.
+  do {
+    n = recvmsg(socketFd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (n < 0 && errno == ECONNRESET && !reset) {
+      reset = true;
+      errno = EINTR;
+    }
+  } while (n < 0 && errno == EINTR);
   if (n < 0) {
     got.status = errno == EAGAIN || errno == EWOULDBLOCK ? Received::Status::Nothing : Received::Status::Closed;
     return got;

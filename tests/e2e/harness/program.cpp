@@ -142,6 +142,11 @@ void Program::start() {
     if (keepFromParent(*p)) env.emplace_back(*p);
   env.emplace_back("TERM=xterm");
   std::map<std::string, std::string> extra = opt_.env;
+  // Each run's own run directory for the nodes' sockets, unless the test shares one between runs.
+  if (!extra.contains("KIVOT_RUN")) {
+    runDir_ = std::make_unique<kivot::testing::TempDir>();
+    extra["KIVOT_RUN"] = runDir_->file("run");
+  }
   if (!comValue.empty()) {
     if (opt_.lineNamedBy == LineNamedBy::ComPort) extra.try_emplace("KIVOT_COM" + std::to_string(opt_.comPort), comValue);
     if (opt_.lineNamedBy == LineNamedBy::KivotLine) extra.try_emplace("KIVOT_LINE", comValue);

@@ -141,6 +141,7 @@ class Program {
   bool callerClosed_ = false;
   bool callerPaused_ = false;
   std::optional<int> exitCode_;
+  std::unique_ptr<kivot::testing::TempDir> runDir_;  // KIVOT_RUN when the test sets none
   std::unique_ptr<VtScreen> console_;
   std::unique_ptr<VtScreen> caller_;
   std::string consoleRaw_, stderr_, callerRaw_, telnetCommands_;
