@@ -82,14 +82,15 @@ class HostConsole final : public Console {
   TextScreen screen_;
   ScreenRenderer renderer_;
   SignalHub* signals_;
+  // Before the guard: drawFd() reads it while the guard is made.
+  int attachedFd_ = -1;  // owned: the terminal attached, non-blocking
+  std::string pending_;  // the attached terminal's output that had no room yet
   OwnedFd ownOutput_;                     // the terminal opened for our output alone; -1: none
   std::unique_ptr<TerminalGuard> guard_;  // null: headless
   HostKeyboard keyboard_;
   std::string frame_;
   bool stalled_ = false;
   bool terminalGone_ = false;
-  int attachedFd_ = -1;  // owned: the terminal attached, non-blocking
-  std::string pending_;  // the attached terminal's output that had no room yet
   std::vector<std::string> lastingNotes_;  // for standard error once the terminal is given back
 };
 
