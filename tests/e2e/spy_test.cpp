@@ -133,6 +133,27 @@ TEST_F(Spy, TheSysopKeysWorkOnTheAttachedTerminal) {
   EXPECT_FALSE(std::filesystem::exists(socketOf(3)));
 }
 
+// Alt-J: the shell runs on the attached terminal, with job control of its own there, while the
+// caller waits; the screen comes back after it.
+TEST_F(Spy, TheShellRunsOnTheAttachedTerminal) {
+  dir.write("shell", "#!/bin/sh\necho \"in the shell on $(tty)\"\nread answer\necho \"$answer\" > \"$(dirname \"$0\")/answer\"\n");
+  ASSERT_EQ(chmod(dir.file("shell").c_str(), 0755), 0);
+  RunOptions o = headlessDoor(3);
+  o.env["COMSPEC"] = dir.file("shell");
+  Program d(o);
+  ASSERT_TRUE(d.waitCaller(kPrompt));
+  auto s = attach(d, 3);
+  s->sendConsole(keys::alt('j'));
+  ASSERT_TRUE(waitBoth(*s, d, [&] { return d.caller().contains("The SysOp has shelled to DOS..."); }));
+  ASSERT_TRUE(waitBoth(d, *s, [&] { return s->console().contains("in the shell on /dev/pts/"); })) << s->console().text();
+  s->sendConsole("typed in the shell\r");
+  ASSERT_TRUE(waitBoth(*s, d, [&] { return d.caller().contains("The SysOp has Returned from DOS"); }));
+  ASSERT_TRUE(waitBoth(d, *s, [&] { return s->console().contains("John Doe") && s->console().altScreen(); }));
+  EXPECT_EQ(dir.read("answer"), "typed in the shell\n");
+  s->sendConsole(keys::alt('x'));
+  EXPECT_EQ(d.waitExit(), 0);
+}
+
 // Ctrl-] lets the call go on headless; attaching again shows the screen as it is by then. The
 // caller saw nothing of either.
 TEST_F(Spy, DetachLeavesTheCallRunningAndAReattachShowsTheCurrentScreen) {
