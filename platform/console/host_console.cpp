@@ -264,6 +264,7 @@ int HostConsole::runCommandInterpreter(std::string_view intro) {
   if (attached()) flushPending();
   guard_->suspend();
   if (!intro.empty()) writeTerminal(cp437TextToUtf8(intro) + "\r\n");
+  if (attached()) flushPending();  // what has no room yet stays before the interpreter's output
   // Ctrl-C and Ctrl-\ in the shell reach our process group too; like system(3), let them pass.
   struct sigaction ignore{}, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;

@@ -49,7 +49,8 @@ class HostConsole final : public Console {
   void bell() override;
   void sysopNote(std::string_view text) override;
   void lastingNote(std::string_view text) override;
-  bool terminalGone() const override { return terminalGone_ || keyboard_.hungUp(); }
+  // An attached terminal that went away is let go at the next draw; the console's own is not gone.
+  bool terminalGone() const override { return terminalGone_ || (keyboard_.hungUp() && !attached()); }
   using Console::runCommandInterpreter;
   int runCommandInterpreter(std::string_view intro) override;
 

@@ -178,6 +178,22 @@ TEST_F(Spy, DetachLeavesTheCallRunningAndAReattachShowsTheCurrentScreen) {
   EXPECT_EQ(d.waitExit(), 0);
 }
 
+// The SysOp's terminal goes away (the SSH session dies): the call goes on headless, and the node
+// can be watched again.
+TEST_F(Spy, ATerminalThatGoesAwayDetaches) {
+  Program d(headlessDoor(3));
+  ASSERT_TRUE(d.waitCaller(kPrompt));
+  {
+    auto s = attach(d, 3);
+    s->hangUpConsole();
+    ASSERT_TRUE(waitBoth(d, *s, [&] { return !s->running(); }));
+  }
+  ASSERT_TRUE(startMessageTo(d, 5));
+  auto again = attach(d, 3, "Enter A Blank Line When Done.");
+  again->sendConsole(keys::alt('x'));
+  EXPECT_EQ(d.waitExit(), 0);
+}
+
 // What the caller types is never a SysOp key, watched or not.
 TEST_F(Spy, TheCallersAltSequencesDoNothing) {
   Program d(headlessDoor(3));
@@ -215,6 +231,23 @@ TEST_F(Spy, ASecondSysopIsToldWhoWatches) {
   EXPECT_TRUE(hasText(row, "cp437")) << out;
   EXPECT_TRUE(first->running());
   first->sendConsole(keys::alt('x'));
+  EXPECT_EQ(d.waitExit(), 0);
+}
+
+// A door started on a console of its own is listed so, and nobody attaches to it.
+TEST_F(Spy, ADoorWithItsOwnConsoleIsNotTakenOver) {
+  RunOptions o = door(3);
+  o.env["KIVOT_RUN"] = runDir;
+  Program d(o);
+  ASSERT_TRUE(d.waitConsole(kPrompt));
+  Program list(spy({}, false));
+  ASSERT_TRUE(waitBoth(d, list, [&] { return !list.running(); }));
+  EXPECT_TRUE(hasText(list.stdoutBytes(), " console\n")) << list.stdoutBytes();
+  Program s(spy({"3"}));
+  ASSERT_TRUE(waitBoth(d, s, [&] { return !s.running(); }));
+  EXPECT_EQ(s.waitExit(), 1);
+  EXPECT_TRUE(hasText(s.stderrBytes(), "node 3 has its own console")) << s.stderrBytes();
+  d.sendCaller("\r");
   EXPECT_EQ(d.waitExit(), 0);
 }
 
@@ -342,6 +375,35 @@ TEST_F(Spy, AnotherUserIsRefused) {
   }
   EXPECT_TRUE(d.running());
   d.sendCaller("\r");
+  EXPECT_EQ(d.waitExit(), 0);
+}
+
+// KIVOT_SPY_GROUP lets that group's members in, and nobody else.
+TEST_F(Spy, TheSpyGroupMayWatch) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run kivotspy as nobody";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux)";
+  RunOptions o = headlessDoor(3);
+  o.env["KIVOT_SPY_GROUP"] = "65534";
+  Program d(o);
+  ASSERT_TRUE(d.waitCaller(kPrompt));
+  EXPECT_EQ(d.stderrBytes(), "");
+  struct stat st{};
+  ASSERT_EQ(stat(runDir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0710u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  auto asNobody = [&](const char* group, std::vector<std::string> args) {
+    RunOptions r = spy(std::move(args));
+    r.argv.insert(r.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", std::string("--regid=") + group, "--clear-groups"});
+    return r;
+  };
+  {
+    Program outsider(asNobody("65533", {"3"}));
+    EXPECT_EQ(outsider.waitExit(), 1);
+    EXPECT_TRUE(hasText(outsider.stderrBytes(), "you may not watch node 3")) << outsider.stderrBytes();
+  }
+  Program member(asNobody("65534", {"3"}));
+  ASSERT_TRUE(waitBoth(d, member, [&] { return member.console().contains(kPrompt); })) << member.stderrBytes();
+  member.sendConsole(keys::alt('x'));
   EXPECT_EQ(d.waitExit(), 0);
 }
 
