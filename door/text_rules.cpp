@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "formats/byte_scan.h"
+#include "formats/cp437.h"
 
 namespace kivot::door {
 
@@ -32,10 +33,7 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 
 namespace {
 
-bool isControl(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 32 || b == 127;
-}
+bool isControl(char c) { return isControlCode(static_cast<std::uint8_t>(c)); }
 
 // Eight bytes at a time up to a group that holds one, then one by one.
 bool hasControls(std::string_view text) {

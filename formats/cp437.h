@@ -57,6 +57,11 @@ constexpr int unicodeToCp437(char32_t cp) {
   return -1;
 }
 
+// A control code: 0 to 31 and 127. Whatever a SysOp or a caller types into a text takes every
+// other byte and none of these (the editor's fields, --import, the door's message editor), so no
+// text the door shows from a file can carry a line end, an escape sequence or an AVATAR code.
+constexpr bool isControlCode(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
+
 // Appends the UTF-8 form of a Unicode character.
 void appendUtf8CodePoint(std::string& out, char32_t cp);
 // Appends the UTF-8 form of one CP437 byte.
