@@ -127,6 +127,8 @@ inline constexpr Cp437Bytes<sizeof(S.bytes)> kCp437Literal = toCp437(S);
 }  // namespace detail
 
 inline namespace literals {
+// Keep the literal as the std::string_view it is: clang 14 crashes on a local std::string made
+// from one alone (std::string s("═"_cp437)).
 template <detail::Utf8Literal S>
 constexpr std::string_view operator""_cp437() {
   return {detail::kCp437Literal<S>.bytes, detail::kCp437Literal<S>.size};
