@@ -20,7 +20,7 @@ constexpr int kDestinationWidth = 3;
 
 bool printable(const std::string& key) {
   if (key.size() != 1) return false;  // a local key without a character
-  return !isControlCode(static_cast<std::uint8_t>(key[0]));
+  return !isControlCode(key[0]);
 }
 
 // A notice, then any key back to the listing.

@@ -33,8 +33,6 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 
 namespace {
 
-bool isControl(char c) { return isControlCode(static_cast<std::uint8_t>(c)); }
-
 // Eight bytes at a time up to a group that holds one, then one by one.
 bool hasControls(std::string_view text) {
   std::size_t i = 0;
@@ -42,7 +40,8 @@ bool hasControls(std::string_view text) {
     const std::uint64_t x = byte_scan::load(text.data() + i);
     if ((byte_scan::below(x, 32) | byte_scan::equal(x, 127)) != 0) break;
   }
-  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), isControl);
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                     [](char c) { return isControlCode(c); });
 }
 
 }  // namespace
@@ -50,7 +49,7 @@ bool hasControls(std::string_view text) {
 std::string blankControls(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (isControl(c)) c = ' ';
+    if (isControlCode(c)) c = ' ';
   return out;
 }
 

@@ -47,7 +47,7 @@ void Driver::noteLastWords(std::string_view callerText) {
       // A colour sequence, up to and with its final byte.
       for (i += 2; i < callerText.size() && (callerText[i] < 0x40 || callerText[i] > 0x7E); ++i) {
       }
-    } else if (!isControlCode(static_cast<std::uint8_t>(callerText[i]))) {
+    } else if (!isControlCode(callerText[i])) {
       words += callerText[i];
     }
   }

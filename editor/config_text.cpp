@@ -78,7 +78,7 @@ constexpr char kHex[] = "0123456789ABCDEF";
 bool plainIsExact(std::string_view cp437) {
   if (cp437.empty()) return true;
   if (cp437.front() == ' ' || cp437.back() == ' ' || cp437.front() == '"') return false;
-  return std::none_of(cp437.begin(), cp437.end(), [](char c) { return isControlCode(static_cast<std::uint8_t>(c)); });
+  return std::none_of(cp437.begin(), cp437.end(), [](char c) { return isControlCode(c); });
 }
 
 std::string textValue(std::string_view cp437) {
@@ -165,7 +165,7 @@ std::string parseText(const Line& line, std::string_view value) {
 // A new text takes what the editor's fields take: a control code (typed, escaped, or as the
 // glyph the PC shows for it) is refused.
 void refuseControlCodes(const Line& line, std::string_view cp437) {
-  auto at = std::find_if(cp437.begin(), cp437.end(), [](char c) { return isControlCode(static_cast<std::uint8_t>(c)); });
+  auto at = std::find_if(cp437.begin(), cp437.end(), [](char c) { return isControlCode(c); });
   if (at == cp437.end()) return;
   line.fail("character " + std::to_string(at - cp437.begin() + 1) + " is the control code " +
             std::to_string(static_cast<std::uint8_t>(*at)) + "; a text takes printable characters only");

@@ -61,6 +61,7 @@ constexpr int unicodeToCp437(char32_t cp) {
 // other byte and none of these (the editor's fields, --import, the door's message editor), so no
 // text the door shows from a file can carry a line end, an escape sequence or an AVATAR code.
 constexpr bool isControlCode(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
+constexpr bool isControlCode(char c) { return isControlCode(static_cast<std::uint8_t>(c)); }
 
 // Appends the UTF-8 form of a Unicode character.
 void appendUtf8CodePoint(std::string& out, char32_t cp);

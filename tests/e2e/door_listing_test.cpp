@@ -84,7 +84,8 @@ TEST_F(DoorListing, AtTimeUpTheColourResetIsTheLastTheCallerGets) {
   const std::string& bytes = p.callerBytes();
   EXPECT_TRUE(bytes.ends_with("\x1b[1;31;40mSorry, daily time limit exceeded -- call back tomorrow.\r\n\x1b[0m"))
       << bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 80));
-  EXPECT_EQ(p.stderrBytes(), "Sorry, daily time limit exceeded -- call back tomorrow.\n Hanging Up...\n  Returning to BBS...\n");
+  EXPECT_EQ(p.stderrBytes(),
+            "Sorry, daily time limit exceeded -- call back tomorrow.\n Hanging Up...\n  Returning to BBS...\n");
   EXPECT_FALSE(p.consoleInRawMode());
 }
 
