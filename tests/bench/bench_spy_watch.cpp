@@ -70,10 +70,8 @@ Idle idleDriver(const std::string& runDir, bool watched, int seconds, int stopFd
     kivot::DriverTables tables = kivot::DriverTables::doorDefaults();
     tables.str(30) = "Idle Caller";
     tables.str(32) = "38400";
-    tables.str(33) = "1";
-    tables.str(34) = "1";
     tables.str(35) = "60";
-    driver.driverStartup(tables);
+    driver.driverStartup(tables, {1, kivot::Emulation::Ansi});
     std::thread caller([&] {
       if (stopFd >= 0) {
         char c;
