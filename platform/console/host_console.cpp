@@ -226,6 +226,7 @@ void HostConsole::goHeadless() {
 
 void HostConsole::present() {
   if (!guard_) return;
+  if (attached()) flushPending();
   if (keyboard_.hungUp()) {
     goHeadless();
     return;

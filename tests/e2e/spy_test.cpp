@@ -348,6 +348,49 @@ TEST_F(Spy, ASocketLeftByAKilledDoorIsReplaced) {
   EXPECT_FALSE(std::filesystem::exists(socketOf(3)));
 }
 
+// The socket goes on every way out of the door, and kivotspy's terminal is put back on its own.
+TEST_F(Spy, TheSocketGoesOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    std::function<void(Program&)> end;
+    int status;
+  } cases[] = {
+      {"the caller hangs up", [](Program& d) { d.hangUpCaller(); }, 0},
+      {"SIGHUP", [](Program& d) { kill(d.pid(), SIGHUP); }, 128 + SIGHUP},
+      {"SIGINT", [](Program& d) { kill(d.pid(), SIGINT); }, 128 + SIGINT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program d(headlessDoor(3));
+    ASSERT_TRUE(d.waitCaller(kPrompt));
+    ASSERT_TRUE(std::filesystem::exists(socketOf(3)));
+    c.end(d);
+    EXPECT_EQ(d.waitExit(), c.status);
+    EXPECT_FALSE(std::filesystem::exists(socketOf(3)));
+  }
+  // The error report (an empty HEADER.ANS), which a headless door does not wait on.
+  dir.write("HEADER.ANS", "");
+  Program reported(headlessDoor(3));
+  EXPECT_EQ(reported.waitExit(), 1);
+  EXPECT_TRUE(hasText(reported.stderrBytes(), "Error 62")) << reported.stderrBytes();
+  EXPECT_FALSE(std::filesystem::exists(socketOf(3)));
+}
+
+TEST_F(Spy, ASignalToKivotspyPutsItsTerminalBackAndTheCallGoesOn) {
+  Program d(headlessDoor(3));
+  ASSERT_TRUE(d.waitCaller(kPrompt));
+  auto s = attach(d, 3);
+  kill(s->pid(), SIGTERM);
+  ASSERT_TRUE(waitBoth(d, *s, [&] { return !s->running(); }));
+  EXPECT_EQ(s->waitExit(), 128 + SIGTERM);
+  EXPECT_FALSE(s->consoleInRawMode());
+  EXPECT_FALSE(s->console().altScreen());
+  EXPECT_TRUE(d.running());
+  auto again = attach(d, 3);
+  again->sendConsole(keys::alt('x'));
+  EXPECT_EQ(d.waitExit(), 0);
+}
+
 // Another user may not watch: the socket is the door's user's alone, and where it is opened up
 // after all, the door itself refuses whoever the kernel says is not its user.
 TEST_F(Spy, AnotherUserIsRefused) {
