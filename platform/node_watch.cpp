@@ -146,7 +146,10 @@ void NodeWatch::serve(const pollfd* fds, std::size_t count) {
       accepting = true;
     } else if (p.fd == sessionFd_) {
       spy::Received got = spy::receiveMessage(sessionFd_);
+      if (got.fd >= 0) close(got.fd);
       if (got.status == spy::Received::Status::Nothing) continue;
+      // A new size: the wait ends, and the next draw is for that size.
+      if (got.status == spy::Received::Status::Message && got.message.kind == MessageKind::Resized) continue;
       // Detach, or anything else: either way this SysOp is done.
       endSession(true);
     } else if ((p.events & POLLOUT) && p.fd == console_.attachedFd()) {

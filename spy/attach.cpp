@@ -90,8 +90,11 @@ class Relay {
   void resize() {
     winsize ws{};
     if (ioctl(run_.inFd, TIOCGWINSZ, &ws) == 0 && (ws.ws_row != size_.ws_row || ws.ws_col != size_.ws_col)) {
+      const bool first = size_.ws_row == 0;
       size_ = ws;
       ioctl(master_, TIOCSWINSZ, &ws);
+      // The door is nobody's session there, so no SIGWINCH tells it: this does.
+      if (!first) sendMessage(socket_, {MessageKind::Resized, {}});
     }
   }
 

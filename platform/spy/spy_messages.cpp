@@ -13,6 +13,7 @@ std::size_t fieldCount(MessageKind kind) {
   switch (kind) {
     case MessageKind::Query:
     case MessageKind::Welcome:
+    case MessageKind::Resized:
     case MessageKind::Detach:
     case MessageKind::Detached:
     case MessageKind::Ended:
@@ -31,7 +32,7 @@ std::size_t fieldCount(MessageKind kind) {
 namespace {
 
 bool knownKind(char c) {
-  static constexpr std::string_view kKinds = "QIAWBNXDE";
+  static constexpr std::string_view kKinds = "QIAWBNSXDE";
   return kKinds.find(c) != std::string_view::npos;
 }
 

@@ -9,7 +9,9 @@
 //                                            watched by (a user name, "console", or empty)
 //   Attach: user, TERM, with the       Welcome | Busy: who watches | Refused: why
 //           terminal's descriptor      Detached (after Detach, or once the door let go)
-//   Detach                             Ended: the call is over
+//   Resized: the terminal's size       Ended: the call is over
+//            changed (the door draws at once for it)
+//   Detach
 //
 // Anything else ends the conversation: the door drops a peer that says it.
 
@@ -30,6 +32,7 @@ enum class MessageKind : char {
   Welcome = 'W',
   Busy = 'B',
   Refused = 'N',
+  Resized = 'S',
   Detach = 'X',
   Detached = 'D',
   Ended = 'E',

@@ -194,6 +194,21 @@ TEST_F(Spy, ATerminalThatGoesAwayDetaches) {
   EXPECT_EQ(d.waitExit(), 0);
 }
 
+// The SysOp's window grows to the whole screen: the door draws for the new size.
+TEST_F(Spy, AResizeOfTheSysopsWindowIsDrawnFor) {
+  Program d(headlessDoor(3));
+  ASSERT_TRUE(d.waitCaller(kPrompt));
+  RunOptions o = spy({"3"});
+  o.rows = 24;
+  Program s(o);
+  ASSERT_TRUE(waitBoth(d, s, [&] { return s.console().contains(kPrompt); }));
+  EXPECT_FALSE(s.console().contains("John Doe")) << "row 25 does not fit";
+  s.resizeConsole(25, 80);
+  ASSERT_TRUE(waitBoth(d, s, [&] { return s.console().contains("John Doe"); })) << s.console().text();
+  s.sendConsole(keys::alt('x'));
+  EXPECT_EQ(d.waitExit(), 0);
+}
+
 // What the caller types is never a SysOp key, watched or not.
 TEST_F(Spy, TheCallersAltSequencesDoNothing) {
   Program d(headlessDoor(3));

@@ -23,6 +23,7 @@ TEST(SpyMessages, EveryKindGoesThroughAndBackWithItsFields) {
       {MessageKind::Welcome, {}},
       {MessageKind::Busy, {"sysop"}},
       {MessageKind::Refused, {"you may not watch node 3"}},
+      {MessageKind::Resized, {}},
       {MessageKind::Detach, {}},
       {MessageKind::Detached, {}},
       {MessageKind::Ended, {}},
