@@ -1,6 +1,7 @@
 #include "platform/node_watch.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -51,6 +52,14 @@ std::optional<gid_t> groupNamed(const std::string& name) {
   if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() < 10)
     return static_cast<gid_t>(std::stoul(name));
   return std::nullopt;
+}
+
+// Who watches, as a second SysOp is told: the user the kernel says the peer runs as.
+std::string userNamed(uid_t uid) {
+  char buf[4096];
+  passwd pw{}, *found = nullptr;
+  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
+  return "uid " + std::to_string(uid);
 }
 
 void refuse(int fd, const std::string& why) {
@@ -156,7 +165,7 @@ void NodeWatch::serve(const pollfd* fds, std::size_t count) {
       console_.flushPending();
     } else {
       auto peer = std::find_if(peers_.begin(), peers_.end(), [&](const Peer& q) { return q.fd == p.fd; });
-      if (peer != peers_.end() && !answer(peer->fd)) peers_.erase(peer);
+      if (peer != peers_.end() && !answer(*peer)) peers_.erase(peer);
     }
   }
   if (accepting) acceptPeers();
@@ -182,11 +191,13 @@ void NodeWatch::acceptPeers() {
       close(peers_.front().fd);
       peers_.erase(peers_.begin());
     }
-    if (answer(fd)) peers_.push_back({fd, Clock::now() + kPeerTime});
+    const Peer waiting{fd, peer->uid, Clock::now() + kPeerTime};
+    if (answer(waiting)) peers_.push_back(waiting);
   }
 }
 
-bool NodeWatch::answer(int fd) {
+bool NodeWatch::answer(const Peer& peer) {
+  const int fd = peer.fd;
   spy::Received got = spy::receiveMessage(fd);
   if (got.status == spy::Received::Status::Nothing) return true;
   if (got.status == spy::Received::Status::Message) {
@@ -195,7 +206,7 @@ bool NodeWatch::answer(int fd) {
       spy::sendMessage(fd, {MessageKind::Info, {std::to_string(info_.node), info_.caller, info_.line, info_.charset,
                                                 std::to_string(since_), watchedBy()}});
     } else if (m.kind == MessageKind::Attach) {
-      attach(fd, m.fields[0], m.fields[1], got.fd);
+      attach(peer, m.fields[0], got.fd);
       return false;
     }
   }
@@ -204,7 +215,8 @@ bool NodeWatch::answer(int fd) {
   return false;
 }
 
-void NodeWatch::attach(int fd, const std::string& user, const std::string& term, int terminalFd) {
+void NodeWatch::attach(const Peer& peer, const std::string& term, int terminalFd) {
+  const int fd = peer.fd;
   OwnedFd terminal(terminalFd);
   if (sessionFd_ >= 0) {
     spy::sendMessage(fd, {MessageKind::Busy, {watcher_}});
@@ -220,7 +232,7 @@ void NodeWatch::attach(int fd, const std::string& user, const std::string& term,
     return;
   }
   sessionFd_ = fd;
-  watcher_ = user.empty() ? "?" : user;
+  watcher_ = userNamed(peer.uid);
 }
 
 void NodeWatch::endSession(bool tell) {

@@ -57,12 +57,13 @@ class NodeWatch final : public WaitSource {
   using Clock = std::chrono::steady_clock;
   struct Peer {
     int fd = -1;
+    uid_t uid = 0;  // as the kernel says
     Clock::time_point deadline;
   };
   void acceptPeers();
   // False once the peer is done with (answered or dropped).
-  bool answer(int fd);
-  void attach(int fd, const std::string& user, const std::string& term, int terminalFd);
+  bool answer(const Peer& peer);
+  void attach(const Peer& peer, const std::string& term, int terminalFd);
   void endSession(bool tell);
   void closeSocket();
   std::string watchedBy() const;

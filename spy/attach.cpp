@@ -166,7 +166,7 @@ int attachToNode(const AttachRun& run) {
     // The door holds it from now on. A door that refused us at once has closed its end, but its
     // answer is there to read.
     OwnedFd slave(pty->slave);
-    sendMessage(socketFd.get(), {MessageKind::Attach, {run.user, run.term}}, slave.get());
+    sendMessage(socketFd.get(), {MessageKind::Attach, {run.term}}, slave.get());
   }
   auto answer = awaitMessage(socketFd.get(), kWelcomeMs);
   if (!answer) {

@@ -16,7 +16,6 @@ inline constexpr char kDetachKey = 0x1d;  // Ctrl-]
 struct AttachRun {
   std::string runDirectory;
   int node = 0;
-  std::string user;  // who watches, as the door tells a second SysOp
   std::string term;  // TERM, which the door draws for
   int inFd = 0, outFd = 1;
   std::ostream& err;

@@ -58,7 +58,7 @@ int runKivotspy(const KivotspyRun& run) {
     run.err << "kivotspy: \"" << run.arguments[0] << "\" is no node: a number from 1 to 255\n";
     return edge::kExitUsage;
   }
-  return attachToNode({run.runDirectory, *node, run.user, run.term, 0, 1, run.err});
+  return attachToNode({run.runDirectory, *node, run.term, 0, 1, run.err});
 }
 
 }  // namespace kivot::spy

@@ -11,7 +11,6 @@ namespace kivot::spy {
 struct KivotspyRun {
   std::span<const char* const> arguments;  // after the program's name
   std::string runDirectory;                // as KIVOT_RUN and the user settle it
-  std::string user;
   std::string term;
   std::ostream& out;
   std::ostream& err;

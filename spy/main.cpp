@@ -1,5 +1,4 @@
 // kivotspy: the SysOp watches a running door's node from any terminal.
-#include <pwd.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -17,13 +16,6 @@ std::string valueOf(const char* name) {
   return v ? v : "";
 }
 
-std::string userName() {
-  char buf[4096];
-  passwd pw{}, *found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
-  return "uid " + std::to_string(getuid());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,6 +25,6 @@ int main(int argc, char** argv) {
   if (auto status = edge::answerInformation(program, arguments, std::cout, std::cerr)) return *status;
   return edge::guarded(program.name, std::cerr, [&] {
     return spy::runKivotspy({arguments, spy::runDirectory(valueOf("KIVOT_RUN"), valueOf("XDG_RUNTIME_DIR"), geteuid()),
-                             userName(), valueOf("TERM"), std::cout, std::cerr});
+                             valueOf("TERM"), std::cout, std::cerr});
   });
 }

@@ -18,11 +18,10 @@ std::size_t fieldCount(MessageKind kind) {
     case MessageKind::Detached:
     case MessageKind::Ended:
       return 0;
+    case MessageKind::Attach:
     case MessageKind::Busy:
     case MessageKind::Refused:
       return 1;
-    case MessageKind::Attach:
-      return 2;
     case MessageKind::Info:
       return 6;
   }

@@ -7,8 +7,8 @@
 //   kivotspy -> door                   door -> kivotspy
 //   Query                              Info: node, caller, line, charset, since (Unix seconds),
 //                                            watched by (a user name, "console", or empty)
-//   Attach: user, TERM, with the       Welcome | Busy: who watches | Refused: why
-//           terminal's descriptor      Detached (after Detach, or once the door let go)
+//   Attach: TERM, with the terminal's  Welcome | Busy: who watches | Refused: why
+//           descriptor                 Detached (after Detach, or once the door let go)
 //   Resized: the terminal's size       Ended: the call is over
 //            changed (the door draws at once for it)
 //   Detach

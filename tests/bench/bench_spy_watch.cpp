@@ -119,7 +119,7 @@ double timedAttach(const std::string& path) {
   int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
   winsize ws{25, 80, 0, 0};
   ioctl(master, TIOCSWINSZ, &ws);
-  kivot::spy::sendMessage(fd, {kivot::spy::MessageKind::Attach, {"bench", "xterm"}}, slave);
+  kivot::spy::sendMessage(fd, {kivot::spy::MessageKind::Attach, {"xterm"}}, slave);
   close(slave);
   std::string seen;
   double ms = -1;

@@ -3,6 +3,7 @@
 // a console the door was started on shows and allows; the caller never notices.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -232,7 +233,9 @@ TEST_F(Spy, ASecondSysopIsToldWhoWatches) {
   Program second(spy({"3"}));
   ASSERT_TRUE(waitBoth(d, second, [&] { return !second.running(); }));
   EXPECT_EQ(second.waitExit(), 1);
-  EXPECT_TRUE(hasText(second.stderrBytes(), "node 3 is watched by ")) << second.stderrBytes();
+  // The name is the one the kernel gives for the first SysOp, not one a kivotspy could claim.
+  EXPECT_TRUE(hasText(second.stderrBytes(), "node 3 is watched by " + std::string(getpwuid(geteuid())->pw_name) + "\n"))
+      << second.stderrBytes();
 
   Program list(spy({}, false));
   ASSERT_TRUE(waitBoth(d, list, [&] { return !list.running(); }));

@@ -19,7 +19,7 @@ TEST(SpyMessages, EveryKindGoesThroughAndBackWithItsFields) {
   const Message messages[] = {
       {MessageKind::Query, {}},
       {MessageKind::Info, {"3", "John Doe", "telnet", "cp437", "1767222000", ""}},
-      {MessageKind::Attach, {"root", "xterm-256color"}},
+      {MessageKind::Attach, {"xterm-256color"}},
       {MessageKind::Welcome, {}},
       {MessageKind::Busy, {"sysop"}},
       {MessageKind::Refused, {"you may not watch node 3"}},
@@ -46,7 +46,7 @@ TEST(SpyMessages, BytesThatAreNoMessageAreRefused) {
       "",                    // nothing
       "Z",                   // no such kind
       "A\xff\xfe no end",    // a field without its end
-      "Aroot\n",             // one field short
+      "A",                   // its field missing
       "Q\n",                 // a field too many
       "B\n\n",               // two where one goes
   };
@@ -60,7 +60,7 @@ TEST(SpyMessages, ADescriptorTravelsWithItsMessageAndNothingIsWaitedFor) {
   EXPECT_EQ(receiveMessage(pair[1]).status, Received::Status::Nothing);
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
-  ASSERT_TRUE(sendMessage(pair[0], {MessageKind::Attach, {"root", "xterm"}}, pipeFds[1]));
+  ASSERT_TRUE(sendMessage(pair[0], {MessageKind::Attach, {"xterm"}}, pipeFds[1]));
   Received got = receiveMessage(pair[1]);
   ASSERT_EQ(got.status, Received::Status::Message);
   ASSERT_GE(got.fd, 0);
