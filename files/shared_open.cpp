@@ -17,16 +17,16 @@ namespace {
 constexpr int kLeaseTries = 20;
 constexpr int kLeaseWaitMs = 10;
 
-// What the name is when it is no regular file with one name (for writing) or no regular file (for
-// reading); empty when it is fit.
-std::string unfitKind(const struct stat& st, bool forWriting) {
+// What the name is when it is no regular file, or (when `oneName`) a regular file with other names
+// too; empty when it is fit.
+std::string unfitKind(const struct stat& st, bool oneName) {
   if (S_ISLNK(st.st_mode)) return "a symbolic link";
   if (S_ISFIFO(st.st_mode)) return "a named pipe";
   if (S_ISDIR(st.st_mode)) return "a directory";
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
   if (S_ISSOCK(st.st_mode)) return "a socket";
   if (!S_ISREG(st.st_mode)) return "something else";
-  if (forWriting && st.st_nlink > 1) return "a file with " + std::to_string(st.st_nlink) + " names (a hard link)";
+  if (oneName && st.st_nlink > 1) return "a file with " + std::to_string(st.st_nlink) + " names (a hard link)";
   return {};
 }
 
@@ -46,14 +46,15 @@ std::string unfitNameKind(const std::string& hostPath) {
 }
 
 OpenedName openName(const std::string& hostPath, int flags, Links links) {
-  bool forWriting = (flags & O_ACCMODE) != O_RDONLY;
-  int noFollow = links == Links::Follow && !forWriting ? 0 : O_NOFOLLOW;
+  // A second name of another user's file would be read out or written just as a link would.
+  bool strict = links == Links::Refuse || (flags & O_ACCMODE) != O_RDONLY;
+  int noFollow = strict ? O_NOFOLLOW : 0;
   for (int tries = 1;; ++tries) {
     ScopedFd fd(openRetrying(hostPath, flags | noFollow | O_NONBLOCK | O_NOCTTY));
     if (fd.get() >= 0) {
       struct stat st {};
       if (::fstat(fd.get(), &st) != 0) throwFileError(errno, hostPath, "stat");
-      if (std::string what = unfitKind(st, forWriting); !what.empty()) return unfit(std::move(what));
+      if (std::string what = unfitKind(st, strict); !what.empty()) return unfit(std::move(what));
       int status = ::fcntl(fd.get(), F_GETFL);
       if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throwFileError(errno, hostPath, "open");
       OpenedName opened;

@@ -4,8 +4,8 @@
 // user, and a name there may have been planted by one of them. So a name is opened as itself,
 // never through a symbolic link (O_NOFOLLOW), never waiting on a pipe or a device (O_NONBLOCK,
 // taken off again once the name proved a regular file), and fstat must then say it is a regular
-// file; one opened for writing must also have no second name (a hard link to another user's
-// file). Anything else is not opened at all: the record files, the text files, appending and
+// file of no other name (a hard link to another user's file would be read out or written just as
+// a link would). Anything else is not opened at all: the record files, the text files, appending and
 // replacing all come through here, so no writer or reader of the programs can forget it.
 //
 // Files replaced whole never go through an open of their old name at all: see replace_file.h.

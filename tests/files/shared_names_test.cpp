@@ -77,7 +77,6 @@ TEST(SharedNames, NoWriterWritesThroughAPlantedName) {
 
 TEST(SharedNames, APlantedNameReadsAsNoFileAndAFileThatMustBeThereIsRefused) {
   for (const Plant& plant : kPlants) {
-    if (std::string(plant.what).find("hard link") != std::string::npos) continue;  // readable as itself
     TempDir dir;
     dir.write("victim", kVictim);
     plant.make(dir, "USERDOES.2");
