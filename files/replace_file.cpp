@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -21,19 +22,13 @@ constexpr int kNameTries = 16;
 
 // A name beside the target that nobody can guess ahead; another user who made one first only
 // makes us pick again.
-std::string temporaryName(const std::string& hostPath) {
-  std::uint8_t random[6] = {};
-  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    static_assert(sizeof(pid_t) <= sizeof(random));
-    pid_t pid = ::getpid();
-    for (std::size_t i = 0; i < sizeof pid; ++i) random[i] ^= static_cast<std::uint8_t>(pid >> (8 * i));
-  }
-  std::string name = hostPath + ".";
-  for (std::uint8_t byte : random) {
-    name += "0123456789abcdef"[byte >> 4];
-    name += "0123456789abcdef"[byte & 15];
-  }
-  return name + ".tmp";
+std::string temporaryName(const std::string& hostPath, int attempt) {
+  std::uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
+    random = (static_cast<std::uint64_t>(::getpid()) << 8) + static_cast<std::uint64_t>(attempt);  // early at boot
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, random & 0xFFFFFFFFFFFF, 16).ptr;
+  return hostPath + "." + std::string(digits, end) + ".tmp";
 }
 
 // Removes the temporary name on every way out unless it was renamed.
@@ -58,7 +53,7 @@ void replaceFile(const std::string& hostPath, std::string_view bytes) {
   std::optional<mode_t> oldMode;
   struct stat st {};
   if (::lstat(hostPath.c_str(), &st) == 0) {
-    std::string what = unfitNameKind(hostPath);
+    std::string what = unfitKind(st);
     if (!what.empty()) throwRefusedName(hostPath, "replace", what);
     oldMode = st.st_mode & 0777;
   } else if (errno != ENOENT) {
@@ -68,7 +63,7 @@ void replaceFile(const std::string& hostPath, std::string_view bytes) {
   std::optional<TemporaryName> temporary;
   ScopedFd fd;
   for (int tries = 1; !temporary; ++tries) {
-    std::string name = temporaryName(hostPath);
+    std::string name = temporaryName(hostPath, tries);
     fd = ScopedFd(openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY));
     if (fd.get() >= 0) {
       temporary.emplace(std::move(name));

@@ -19,7 +19,7 @@ constexpr int kLeaseWaitMs = 10;
 
 // What the name is when it is no regular file, or (when `oneName`) a regular file with other names
 // too; empty when it is fit.
-std::string unfitKind(const struct stat& st, bool oneName) {
+std::string unfitFor(const struct stat& st, bool oneName) {
   if (S_ISLNK(st.st_mode)) return "a symbolic link";
   if (S_ISFIFO(st.st_mode)) return "a named pipe";
   if (S_ISDIR(st.st_mode)) return "a directory";
@@ -37,13 +37,14 @@ OpenedName unfit(std::string what) {
   return opened;
 }
 
+std::string unfitByName(const std::string& hostPath) {
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0 ? unfitFor(st, true) : std::string();
+}
+
 }  // namespace
 
-std::string unfitNameKind(const std::string& hostPath) {
-  struct stat st {};
-  if (::lstat(hostPath.c_str(), &st) != 0) return {};
-  return unfitKind(st, true);
-}
+std::string unfitKind(const struct stat& st) { return unfitFor(st, true); }
 
 OpenedName openName(const std::string& hostPath, int flags, Links links) {
   // A second name of another user's file would be read out or written just as a link would.
@@ -54,7 +55,7 @@ OpenedName openName(const std::string& hostPath, int flags, Links links) {
     if (fd.get() >= 0) {
       struct stat st {};
       if (::fstat(fd.get(), &st) != 0) throwFileError(errno, hostPath, "stat");
-      if (std::string what = unfitKind(st, strict); !what.empty()) return unfit(std::move(what));
+      if (std::string what = unfitFor(st, strict); !what.empty()) return unfit(std::move(what));
       int status = ::fcntl(fd.get(), F_GETFL);
       if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throwFileError(errno, hostPath, "open");
       OpenedName opened;
@@ -73,7 +74,7 @@ OpenedName openName(const std::string& hostPath, int flags, Links links) {
       case ELOOP:   // O_NOFOLLOW's answer for a symbolic link
       case ENXIO:   // a pipe nobody reads (opened for writing), a socket, a device without its driver
       case EISDIR:  // a directory opened for writing
-        return unfit(unfitNameKind(hostPath));
+        return unfit(unfitByName(hostPath));
       case EWOULDBLOCK:
         if (tries >= kLeaseTries) return unfit("a file another process holds a lease on");
         ::poll(nullptr, 0, kLeaseWaitMs);

@@ -11,6 +11,8 @@
 // Files replaced whole never go through an open of their old name at all: see replace_file.h.
 // Removing a name (unlink) never touches what a link points to and needs no rule.
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "files/host_io.h"
@@ -44,9 +46,9 @@ OpenedName openName(const std::string& hostPath, int flags, Links links = Links:
 // 76), an unfit one the refusal below.
 ScopedFd openRegular(const std::string& hostPath, int flags, const char* action);
 
-// What a name that is not a regular file is: "a symbolic link", "a named pipe", "a directory", ...
-// from lstat; empty when it is a regular file of one name or not there.
-std::string unfitNameKind(const std::string& hostPath);
+// What a name is, by its lstat, when it is not a regular file of one name: "a symbolic link", "a
+// named pipe", "a directory", ...; empty when it is.
+std::string unfitKind(const struct stat& st);
 
 // Error 75 (path/file access error) for a name the rule refuses, naming the file and what it is:
 // "Path/File access error: open /bbs/sem/NODE2.RA: refused: it is a symbolic link, not a regular
