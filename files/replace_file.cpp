@@ -55,6 +55,8 @@ void replaceFile(const std::string& hostPath, std::string_view bytes) {
   if (::lstat(hostPath.c_str(), &st) == 0) {
     std::string what = unfitKind(st);
     if (!what.empty()) throwRefusedName(hostPath, "replace", what);
+    // A file kept read-only stays so, though the directory would allow the rename.
+    if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) throwFileError(errno, hostPath, "open");
     oldMode = st.st_mode & 0777;
   } else if (errno != ENOENT) {
     throwFileError(errno, hostPath, "replace");

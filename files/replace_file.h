@@ -12,7 +12,8 @@
 
 namespace kivot::files {
 
-// The new file keeps the old one's permission bits; a new name gets 0666 less the umask.
+// The new file keeps the old one's permission bits; a new name gets 0666 less the umask. A file
+// this user may not write is error 70 as ever, though the directory would let it be renamed over.
 void replaceFile(const std::string& hostPath, std::string_view bytes);
 
 }  // namespace kivot::files

@@ -101,6 +101,14 @@ TEST(SharedNames, AReplacedFileKeepsItsPermissionsAndLeavesNoOtherName) {
   ASSERT_EQ(::stat(dir.file("KIVOT.CFG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  ASSERT_EQ(::chmod(dir.file("KIVOT.CFG").c_str(), 0444), 0);
+  int result = testing::runUnprivileged([&] {
+    if (::geteuid() == 0) return 0;  // root may write any file
+    return dosErrorOf([&] { writeWholeFile(dir.file("KIVOT.CFG"), "x"); }) == err::kPermissionDenied ? 0 : 1;
+  });
+  EXPECT_EQ(result, 0) << "a read-only file was replaced";
+  EXPECT_EQ(dir.read("KIVOT.CFG"), "new bytes");
 }
 
 // On a full disk every way of writing fails with "disk full" and loses nothing: a file replaced
