@@ -209,6 +209,26 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, SharedNames,
                                             ::testing::Values(Kind::Link, Kind::Pipe, Kind::Directory)),
                          caseName);
 
+// Names planted where the listing reads cost only their own lines: the nodes show their status
+// text and "Waiting For A Call", and nobody's listing ends in an error report.
+TEST(PlantedNamesInTheListing, ReadAsNoFile) {
+  PlantedNames t;
+  ASSERT_EQ(::mkfifo(t.dir.file("USERDOES.5").c_str(), 0666), 0);
+  t.dir.mkdir("OTHER.2");
+  std::filesystem::create_symlink("/dev/zero", t.dir.file("OTHER.4"));
+  Program p(t.door(3));
+  ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
+  EXPECT_TRUE(p.caller().contains("Alice Walker"));
+  EXPECT_TRUE(p.caller().contains("External Door")) << p.caller().text();  // node 5's status text
+  std::string screen = p.caller().text();
+  std::size_t waiting = 0;
+  for (std::size_t at = screen.find("Waiting For A Call"); at != std::string::npos; at = screen.find("Waiting", at + 1))
+    ++waiting;
+  EXPECT_EQ(waiting, 3u) << screen;  // nodes 1, 2 and 4
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0) << p.stderrBytes();
+}
+
 // kivotcfg's files replaced whole, on a disk with no byte free: each tool fails with exit status 1
 // and the file it would have replaced is as it was; a first import leaves no file at all.
 TEST(AtomicWrites, AFullDiskLeavesEveryReplacedFileAsItWas) {
