@@ -1,6 +1,7 @@
 #include "files/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,15 @@ std::string TextReader::readBytes(std::size_t count) {
   std::string bytes = data_.substr(pos_, count);
   pos_ += count;
   return bytes;
+}
+
+bool namePresent(std::string_view dosPath) {
+  std::string host = resolved(dosPath, "look for");
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0) return true;
+  int errnum = errno;
+  if (errorCodeForPath(errnum, host) == err::kFileNotFound) return false;
+  throwFileError(errnum, host, "look for");
 }
 
 std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath) {

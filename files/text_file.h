@@ -55,6 +55,11 @@ class TextReader {
   std::string hostPath_;
 };
 
+// Whether anything is under the name, a regular file or not (a link, a pipe, a directory): for a
+// file whose absence has a fallback but whose unfit name must be refused, not passed over. A
+// missing directory throws 76.
+bool namePresent(std::string_view dosPath);
+
 // The first line of a file; empty optional when it does not exist; throws 62 for an empty file.
 std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath);
 

@@ -164,13 +164,23 @@ const Case kCases[] = {
        t.plant("EXPORT.TXT", k);
        return t.failingTool(KIVOT_BIN_KIVOTCFG, {"--export", t.dir.file("EXPORT.TXT")});
      }},
+    {"kivotcfg starts", "KIVOT.CFG",
+     [](PlantedNames& t, Kind k) {
+       t.plant("KIVOT.CFG", k);  // refused as it is read, not taken for a first run
+       RunOptions o = t.tool(KIVOT_BIN_KIVOTCFG, {});
+       o.console = true;
+       Program p(o);
+       EXPECT_EQ(p.waitExit(), 1) << p.console().text();
+       return p.stderrBytes();
+     }},
     {"kivotcfg saves", "KIVOT.CFG",
      [](PlantedNames& t, Kind k) {
-       t.plant("KIVOT.CFG", k);  // read as no file: the editor starts from the defaults
+       std::filesystem::remove(t.dir.file("KIVOT.CFG"));  // a first run, from the defaults
        RunOptions o = t.tool(KIVOT_BIN_KIVOTCFG, {});
        o.console = true;
        Program p(o);
        EXPECT_TRUE(p.waitConsole("System Operator's Name")) << p.console().text();
+       t.plant("KIVOT.CFG", k);  // planted while the SysOp edits
        p.sendConsole(keys::kEsc);
        EXPECT_TRUE(p.waitConsole("Save Changes?")) << p.console().text();
        p.sendConsole(keys::kEnter);
