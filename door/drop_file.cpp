@@ -156,6 +156,7 @@ std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
     return address;
   }
   address.kind = type == "1" ? LineAddress::Kind::Handle : LineAddress::Kind::Telnet;
+  address.negotiator = LineAddress::Negotiator::Bbs;
   address.inFd = address.outFd = fd;
   return address;
 }

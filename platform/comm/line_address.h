@@ -24,6 +24,12 @@ struct LineAddress {
   std::string host;  // Tcp
   int tcpPort = 0;
   std::string reason;  // Invalid: what is wrong, for the SysOp
+  // Telnet: who negotiated the session. Where the door is the telnet end itself (a SysOp's
+  // telnet:<k> behind a plain acceptor) it offers its options at open; a connection that a BBS
+  // passes in (DOOR32.SYS comm type 2) has been negotiated by the BBS already, and on some BBSes
+  // is not even the caller's own connection but the BBS's relay, so the door offers nothing there.
+  enum class Negotiator { Door, Bbs };
+  Negotiator negotiator = Negotiator::Door;
 
   // A handle the door inherited (not one it opens or connects itself).
   bool inherited() const { return kind == Kind::Handle || kind == Kind::Telnet || kind == Kind::Stdio; }

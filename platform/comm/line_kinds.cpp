@@ -42,7 +42,10 @@ Opened inherited(const LineAddress& address, std::string& problem) {
 
 Opened telnet(const LineAddress& address, std::string& problem) {
   Opened ends = inherited(address, problem);
-  if (ends) ends->telnet = ends->offers = true;
+  if (ends) {
+    ends->telnet = true;
+    ends->offers = address.negotiator == LineAddress::Negotiator::Door;
+  }
   return ends;
 }
 

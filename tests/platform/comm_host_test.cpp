@@ -264,6 +264,22 @@ TEST_F(HostCommTest, CloseAndHangUpSendWhatWasGathered) {
 }
 
 // The answers to the client's commands keep their place among the door's output, and leave with it.
+// A telnet connection a BBS negotiated and passed in gets no offers, only the telnet rules.
+TEST_F(HostCommTest, TelnetNegotiatedByTheBbsGetsNoOffers) {
+  auto [door, caller] = sockets();
+  LineAddress line = parseLineValue("DOOR32.SYS", "telnet:" + std::to_string(door));
+  line.negotiator = LineAddress::Negotiator::Bbs;
+  HostComm comm;
+  comm.useLine(line);
+  int status = 0;
+  comm.openPort(1, status, 0, 0, 0, 0, true);
+  writeAll(caller, "\xFF\xFD\x18" "A");  // DO TERMINAL-TYPE, then a key
+  EXPECT_EQ(readDoor(comm, 1), "A");
+  comm.writeText("\xFF");
+  comm.flushOutput();
+  EXPECT_EQ(readCaller(caller, 5), "\xFF\xFC\x18\xFF\xFF");
+}
+
 TEST_F(HostCommTest, TelnetAnswersLeaveInOrderWithTheOutput) {
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
