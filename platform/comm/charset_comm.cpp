@@ -53,7 +53,7 @@ void CharsetComm::probe() {
       scanner.push(line_.readChar(), typed);
     if (scanner.found() || typed.size() >= kProbeKeeps) break;
     const std::int64_t left = kProbeMs - msSince(clock_, start);
-    if (left <= 0 || line_.carrierLost()) break;
+    if (left <= 0 || line_.carrierLost() || waiter_.endRequested()) break;
     waiter_.waitForLine(static_cast<int>(left));
   }
   scanner.finish(typed);

@@ -8,7 +8,8 @@
 // With the charset left to `auto`, the terminal of an ANSI or AVATAR caller is asked once the line
 // is open: a carriage return, one two-byte UTF-8 character and a cursor position request. A
 // terminal that took the two bytes as one character answers column 2 and is UTF-8; column 3, any
-// other answer, or none within kProbeMs, is CP437. The probe is wiped again. What the caller typed
+// other answer, or none within kProbeMs, is CP437; a lost line or an end asked for by a signal ends
+// the wait at once. The probe is wiped again. What the caller typed
 // meanwhile stays for the door; the answer never reaches it as keys, nor does one that comes late.
 
 #include <string>

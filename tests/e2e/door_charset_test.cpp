@@ -2,8 +2,12 @@
 // accented name and the other's message as it was meant, and the files keep CP437. With `auto`
 // the door asks the caller's terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
 
 #include "tests/e2e/door_bbs.h"
+#include "tests/e2e/driver_e2e.h"
 
 namespace kivot::e2e {
 namespace {
@@ -137,6 +141,33 @@ TEST_F(DoorCharset, ATerminalThatNeverAnswersIsCp437AndKeysTypedMeanwhileCount) 
   ASSERT_TRUE(p.waitCaller(kPrompt));
   p.sendCaller("\r");
   EXPECT_EQ(p.waitExit(), 0);
+}
+
+// The BBS ends the door by a signal while it waits for the terminal's answer: the door ends as a
+// signal ends it anywhere, with 128 + the signal and the terminal put back, not killed by it.
+TEST_F(DoorCharset, ASignalDuringTheProbeEndsTheDoorWith128PlusTheSignal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Program p(autoCaller(CallerCharset::Cp437, false));
+    ASSERT_TRUE(p.waitCallerBytes("\x1b[6n"));
+    kill(p.pid(), sig);
+    EXPECT_EQ(p.waitExit(), 128 + sig);
+    EXPECT_EQ(p.killedBy(), 0);
+    EXPECT_FALSE(p.consoleInRawMode());
+    EXPECT_NE(p.callerBytes().find("\r      \r"), std::string::npos) << "the probe wiped";
+  }
+}
+
+// The caller hangs up while the door waits for the answer: the probe ends, and the call with it.
+TEST_F(DoorCharset, ACallerWhoHangsUpDuringTheProbeEndsTheCall) {
+  for (CallerLine line : {CallerLine::Socket, CallerLine::Pty}) {
+    SCOPED_TRACE(line == CallerLine::Socket ? "socket" : "pseudo-terminal");
+    Program p(autoCaller(CallerCharset::Cp437, false, line));
+    ASSERT_TRUE(p.waitCallerBytes("\x1b[6n"));
+    p.hangUpCaller();
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_TRUE(consoleShowed(p, 25, "No Carrier, Communication Lost."));
+  }
 }
 
 TEST_F(DoorCharset, AnAvatarCallerOnUtf8GetsTheCommandsParametersAsTheyAre) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 
 #include "platform/comm/cursor_report.h"
@@ -175,6 +177,15 @@ TEST(CharsetComm, ALineLostDuringTheProbeEndsIt) {
   line.open();
   EXPECT_FALSE(line.comm.utf8());
   EXPECT_LT((line.clock.elapsedMicros() - start) / 1000, CharsetComm::kProbeMs);
+}
+
+TEST(CharsetComm, AnEndAskedForByASignalEndsTheProbeAtOnce) {
+  Line line(LineCharset::Auto);
+  line.waiter.after(100, [&line] { line.waiter.endSignal = SIGTERM; });
+  const std::int64_t start = line.clock.elapsedMicros();
+  line.open();
+  EXPECT_LT((line.clock.elapsedMicros() - start) / 1000, CharsetComm::kProbeMs);
+  EXPECT_EQ(line.fake.takeSent(), std::string(kProbe) + std::string(kWipe));  // wiped all the same
 }
 
 TEST(CursorReportScanner, FindsTheReportAmongTypedBytes) {
