@@ -170,6 +170,37 @@ TEST_F(DoorCharset, ACallerWhoHangsUpDuringTheProbeEndsTheCall) {
   }
 }
 
+// A terminal's answer never becomes keys: one that comes after the probe's wait, in two pieces as a
+// modem delivers it, types nothing into the field the caller is in.
+TEST_F(DoorCharset, ALateAnswerInPiecesTypesNothing) {
+  Program p(autoCaller(CallerCharset::Cp437, false));
+  ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
+  p.sendCaller("S");
+  ASSERT_TRUE(p.waitCaller("Destination Node:"));
+  p.sendCaller("\x1b[");
+  p.pump(200);  // as the pieces come apart on a modem line
+  p.sendCaller("1;3R");
+  p.sendCaller("5");
+  ASSERT_TRUE(p.waitCaller("Destination Node: 5")) << p.caller().text();
+  EXPECT_FALSE(p.caller().contains("[1;")) << p.caller().text();
+  p.sendCaller("\r");
+  ASSERT_TRUE(p.waitCaller("Enter A Blank Line When Done.")) << p.caller().text();
+}
+
+// A control sequence that is no cursor report, sent while the door waits for one, is no key
+// either: its S does not open Send.
+TEST_F(DoorCharset, AnAnswerThatIsNoReportDuringTheProbeIsNoKey) {
+  Program p(autoCaller(CallerCharset::Cp437, false));
+  ASSERT_TRUE(p.waitCallerBytes("\x1b[6n"));
+  p.sendCaller("\x1b[1;2S");
+  ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
+  p.sendCaller(">");
+  ASSERT_TRUE(p.waitUntil([&] { return p.caller().rowText(20) == "(<) Reverse"; })) << p.caller().text();
+  EXPECT_FALSE(p.caller().contains("Destination Node:")) << p.caller().text();
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
 TEST_F(DoorCharset, AnAvatarCallerOnUtf8GetsTheCommandsParametersAsTheyAre) {
   // Bright white on blue (9Fh), a box character, and a repeat of twenty (14h) box characters.
   dir.write("HEADER.ANS", "\x16\x01\x9f\xcd\x19\xcd\x14 Board\r\n");
