@@ -62,7 +62,7 @@ class HostComm final : public Comm {
   HostComm& operator=(const HostComm&) = delete;
 
   // The caller's line, for the ports the driver opens (port 0 is always no line). A connection
-  // made at start-up (tcp:) becomes the kit's: it is closed when the kit goes.
+  // made or a device opened at start-up becomes the kit's: it is closed when the kit goes.
   void useLine(LineAddress line);
 
   std::uint16_t fossilProbe(int port) override;

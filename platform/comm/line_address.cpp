@@ -12,11 +12,27 @@ namespace kivot {
 
 namespace {
 
-// A number: decimal digits only, no sign, no blanks, within int.
 bool parseNumber(std::string_view digits, int& n) {
-  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return false;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  return ec == std::errc() && end == digits.data() + digits.size();
+  std::optional<int> number = handleNumber(digits);
+  if (number) n = *number;
+  return number.has_value();
+}
+
+// A handle a BBS passes (fd:, telnet:, DOOR32.SYS) is its caller's socket or terminal; a file, a
+// directory, a pipe or a device such as /dev/null is no line. Standard input and output (stdio)
+// are taken as the BBS redirected them.
+std::optional<std::string> handleTypeProblem(int fd, LineAddress::Kind kind) {
+  struct stat st {};
+  if (kind == LineAddress::Kind::Stdio) return std::nullopt;
+  if (::fstat(fd, &st) != 0) return "handle " + std::to_string(fd) + " of the caller's line is not open";
+  if (S_ISSOCK(st.st_mode) || ::isatty(fd) == 1) return std::nullopt;
+  const char* what = S_ISREG(st.st_mode)    ? "a file"
+                     : S_ISDIR(st.st_mode)  ? "a directory"
+                     : S_ISFIFO(st.st_mode) ? "a pipe"
+                     : S_ISCHR(st.st_mode)  ? "a device that is no terminal"
+                                            : "neither a socket nor a terminal";
+  return "handle " + std::to_string(fd) + " of the caller's line is " + what +
+         ", not a socket or a terminal";
 }
 
 LineAddress invalid(std::string_view source, std::string_view value, std::string_view why) {
@@ -47,6 +63,14 @@ LineAddress parseTcp(std::string_view source, std::string_view value, std::strin
 }  // namespace
 
 std::string portVariable(int port) { return "KIVOT_COM" + std::to_string(port); }
+
+std::optional<int> handleNumber(std::string_view digits) {
+  int n = 0;
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
 
 LineAddress parseLineValue(std::string_view source, std::string_view value) {
   LineAddress address;
@@ -97,18 +121,8 @@ std::optional<std::string> inheritedHandleProblem(const LineAddress& address) {
     // A handle the BBS passed came through exec, which closes the close-on-exec ones: this one is
     // the program's own (the console's terminal, say), never the caller's line.
     if (flags & FD_CLOEXEC) return "handle " + std::to_string(fd) + " of the caller's line was not passed to the door";
+    if (auto problem = handleTypeProblem(fd, address.kind)) return problem;
   }
-  return std::nullopt;
-}
-
-// Looked at, not opened: a test open and close of a serial line would drop DTR on a modem whose
-// caller is still there.
-std::optional<std::string> deviceLineProblem(const LineAddress& address) {
-  if (address.kind != LineAddress::Kind::Device) return std::nullopt;
-  struct stat st {};
-  if (::stat(address.path.c_str(), &st) != 0 || ::access(address.path.c_str(), R_OK | W_OK) != 0)
-    return deviceOpenProblem(address.path, errno);
-  if (!S_ISCHR(st.st_mode)) return deviceNotTerminalProblem(address.path);
   return std::nullopt;
 }
 
