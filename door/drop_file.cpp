@@ -146,7 +146,7 @@ std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
                      "\" on line 1 is not 0 (local), 1 (serial) or 2 (telnet)";
     return address;
   }
-  std::optional<int> fd = handleNumber(handle);
+  std::optional<int> fd = plainNumber(handle);
   if (!fd) {
     address.kind = LineAddress::Kind::Invalid;
     address.reason = std::string(path) + ": the comm handle \"" + line(l, 2) +

@@ -49,8 +49,9 @@ LineAddress parseLineAddress(int port, std::string_view value);
 
 std::string portVariable(int port);  // "KIVOT_COM<n>"
 
-// A handle's number: decimal digits only (no sign, no blanks), within int.
-std::optional<int> handleNumber(std::string_view digits);
+// A number as a line value writes it (a handle, a port): decimal digits only, no sign, no blanks,
+// within int; "-0" and "+1" are no numbers.
+std::optional<int> plainNumber(std::string_view digits);
 
 // Why an inherited handle of the address cannot carry the caller (not open, one the program opened
 // itself, which exec would have closed, or for fd: and telnet: no socket and no terminal: a file,
