@@ -10,13 +10,14 @@
 #include "door/drop_file.h"
 #include "door/message_inbox.h"
 #include "door/start_settings.h"
+#include "edge/program_edge.h"
 #include "formats/emulation.h"
 #include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
 namespace kivot::door {
 
-inline constexpr int kExitFailure = 1;
+using edge::kExitFailure;
 
 // What the command line and the environment give: the drop-file path, the drop file as read, the
 // start settings and the caller's line chosen from them. All of it is settled before the platform
