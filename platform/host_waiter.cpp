@@ -31,7 +31,8 @@ void HostWaiter::waitForInput(int timeoutMs) {
   if (pollComm) fds_.push_back({commFd, POLLIN, 0});
   const std::size_t extraAt = fds_.size();
   if (extra_) extra_->addPollFds(fds_);
-  int ready = poll(fds_.data(), fds_.size(), timeout);  // EINTR: a signal ends the wait too
+  // EINTR: a signal ends the wait too.
+  int ready = signals_ ? signals_->poll(fds_.data(), fds_.size(), timeout) : poll(fds_.data(), fds_.size(), timeout);
   if (extra_) extra_->serve(fds_.data() + extraAt, fds_.size() - extraAt);
   if (ready <= 0) return;
   // A hung-up line stays readable-as-closed for ever; the carrier check finds it lost, so later

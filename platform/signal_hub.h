@@ -24,6 +24,7 @@
 // stays theirs. Signals are the process's: while one hub lives, a second one holds nothing
 // (active() is false) and its steps never run.
 
+#include <poll.h>
 #include <signal.h>
 
 #include <cstddef>
@@ -68,6 +69,11 @@ class SignalHub {
   int endRequested() const;
   // How many times the kernel hung up a terminal whose owner notices it.
   int hangups() const;
+
+  // poll(2) that an end request always ends, however late before the wait it came: the hub's
+  // signals are held off from the last look at endRequested() until ppoll lets them in. -1 with
+  // EINTR at once when an end is requested already.
+  int poll(pollfd* fds, nfds_t count, int timeoutMs) const;
 
  private:
   std::unique_ptr<SignalHubState> state_;
