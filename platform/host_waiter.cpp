@@ -37,8 +37,9 @@ void HostWaiter::waitForInput(int timeoutMs) {
   if (ready <= 0) return;
   // A hung-up line stays readable-as-closed for ever; the carrier check finds it lost, so later
   // waits leave it out rather than wake at once each time.
-  const pollfd& line = fds_[lineAt];
-  if (pollComm && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) deadCommFd_ = commFd;
+  if (!pollComm) return;
+  const short seen = fds_[lineAt].revents;
+  if ((seen & (POLLHUP | POLLERR | POLLNVAL)) && !(seen & POLLIN)) deadCommFd_ = commFd;
 }
 
 void HostWaiter::waitForLine(int timeoutMs) {
