@@ -35,6 +35,7 @@ struct Case {
   BiosKey key;
 };
 
+// clang-format off
 const Case kSequences[] = {
     // xterm and VT220 cursor keys, CSI and SS3 forms, with and without modifiers
     {"\x1b[A", ext(72)}, {"\x1b[B", ext(80)}, {"\x1b[C", ext(77)}, {"\x1b[D", ext(75)},
@@ -63,6 +64,7 @@ const Case kSequences[] = {
     // UTF-8 to CP437
     {"é", chr(0x82)}, {"░", chr(0xB0)}, {"╔", chr(0xC9)}, {"ß", chr(0xE1)}, {"\xc2\xa0", chr(0xFF)},
 };
+// clang-format on
 
 TEST(KeyDecoder, EverySequenceWholeAndSplitAtEveryPoint) {
   for (const auto& c : kSequences) {
