@@ -81,13 +81,11 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDOCDIR=share/doc/kivot -P cmake/uninstall.cmake
 
-# clang-tidy 14's parser stops on these two files' CP437 literals (a crash of the tool, not a finding).
-LINT_SKIP := editor/editor_screen.cpp editor/save_exit.cpp
-
+# The compile options include GCC's own (-Wno-restrict), which clang's front end does not know.
 lint:
 	@command -v clang-tidy >/dev/null || { echo "make lint needs clang-tidy (apt-get install clang-tidy)" >&2; exit 1; }
 	cmake -S . -B $(BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-	git ls-files '*.cpp' ':!tests/' $(addprefix :!,$(LINT_SKIP)) | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet
+	git ls-files '*.cpp' ':!tests/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --extra-arg=-Wno-unknown-warning-option
 
 format:
 	@command -v clang-format >/dev/null || { echo "make format needs clang-format (apt-get install clang-format)" >&2; exit 1; }
