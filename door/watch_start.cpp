@@ -41,7 +41,8 @@ std::string charsetName(LineCharset charset) {
 }  // namespace
 
 std::optional<WatchStart> watchStartOf(const DoorStart& start) {
-  std::optional<int> node = start.settings.node ? start.settings.node : ownNodeFrom(start.dropFile.values.ownNodeNumber);
+  std::optional<int> node =
+      start.settings.node ? start.settings.node : ownNodeFrom(start.dropFile.values.ownNodeNumber);
   if (!node) return std::nullopt;
   WatchStart watch;
   watch.settings = {start.settings.runDirectory, start.settings.spyGroup};

@@ -107,7 +107,8 @@ std::optional<std::string> NodeWatch::listen(const WatchSettings& settings, cons
   if (fd.get() < 0) return std::string("no socket: ") + std::strerror(errno);
   if (!bindTo(fd.get(), address)) {
     if (errno != EADDRINUSE) return path + ": " + std::strerror(errno);
-    if (someoneListens(address)) return "another door is running on node " + std::to_string(info.node) + " (" + path + ")";
+    if (someoneListens(address))
+      return "another door is running on node " + std::to_string(info.node) + " (" + path + ")";
     unlink(path.c_str());  // left by a door that is gone
     if (!bindTo(fd.get(), address)) return path + ": " + std::strerror(errno);
   }
@@ -173,7 +174,8 @@ void NodeWatch::serve(const pollfd* fds, std::size_t count) {
 
 int NodeWatch::msUntilDue() const {
   if (peers_.empty()) return -1;
-  auto first = std::min_element(peers_.begin(), peers_.end(), [](const Peer& a, const Peer& b) { return a.deadline < b.deadline; });
+  auto first = std::min_element(peers_.begin(), peers_.end(),
+                                [](const Peer& a, const Peer& b) { return a.deadline < b.deadline; });
   return std::max(1, msUntil(first->deadline));
 }
 
@@ -203,8 +205,9 @@ bool NodeWatch::answer(const Peer& peer) {
   if (got.status == spy::Received::Status::Message) {
     const Message& m = got.message;
     if (m.kind == MessageKind::Query) {
-      spy::sendMessage(fd, {MessageKind::Info, {std::to_string(info_.node), info_.caller, info_.line, info_.charset,
-                                                std::to_string(since_), watchedBy()}});
+      spy::sendMessage(fd, {MessageKind::Info,
+                            {std::to_string(info_.node), info_.caller, info_.line, info_.charset,
+                             std::to_string(since_), watchedBy()}});
     } else if (m.kind == MessageKind::Attach) {
       attach(peer, m.fields[0], got.fd);
       return false;

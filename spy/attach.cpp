@@ -56,8 +56,8 @@ class Relay {
       if (hub.endRequested() && !detaching_) askDetach(End::Signal);
       resize();
       // A descriptor of -1 is left out of the poll.
-      pollfd fds[3] = {{socket_, POLLIN, 0}, {masterOpen_ ? master_ : -1, POLLIN, 0},
-                       {detaching_ ? -1 : run_.inFd, POLLIN, 0}};
+      pollfd fds[3] = {
+          {socket_, POLLIN, 0}, {masterOpen_ ? master_ : -1, POLLIN, 0}, {detaching_ ? -1 : run_.inFd, POLLIN, 0}};
       int timeout = detaching_ ? msUntil(detachDeadline_) : -1;
       if (detaching_ && timeout == 0) return afterDetach_;
       if (poll(fds, 3, timeout) < 0) {
@@ -146,7 +146,8 @@ int attachToNode(const AttachRun& run) {
     run.err << "kivotspy: watching a node needs a terminal on standard input and output\n";
     return 1;
   }
-  if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt); problem && access(run.runDirectory.c_str(), F_OK) == 0) {
+  if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt);
+      problem && access(run.runDirectory.c_str(), F_OK) == 0) {
     run.err << "kivotspy: " << *problem << "\n";
     return 1;
   }

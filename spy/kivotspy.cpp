@@ -46,7 +46,8 @@ int runKivotspy(const KivotspyRun& run) {
     return edge::kExitUsage;
   }
   if (run.arguments.empty()) {
-    if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt); problem && access(run.runDirectory.c_str(), F_OK) == 0) {
+    if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt);
+        problem && access(run.runDirectory.c_str(), F_OK) == 0) {
       run.err << "kivotspy: " << *problem << "\n";
       return edge::kExitFailure;
     }

@@ -56,21 +56,35 @@ std::vector<NodeEntry> queryNodes(const std::string& runDirectory) {
   while (dirent* d = readdir(dir))
     if (nodeOfSocketName(d->d_name)) names.emplace_back(d->d_name);
   closedir(dir);
-  for (const std::string& name : names)
-    if (auto e = askNode(runDirectory + "/" + name)) entries.push_back(*e);
+  for (const std::string& name : names) {
+    std::string path = runDirectory + "/";
+    path += name;
+    if (auto e = askNode(path)) entries.push_back(*e);
+  }
   std::sort(entries.begin(), entries.end(), [](const NodeEntry& a, const NodeEntry& b) { return a.node < b.node; });
   return entries;
 }
 
 std::string formatNodeList(const std::vector<NodeEntry>& entries) {
   if (entries.empty()) return "no door is running\n";
-  std::string out = "Node  " + cell("Caller", 25) + " " + cell("Line", 12) + " " + cell("Charset", 7) + " " +
-                    cell("Since", 16) + " Watched by\n";
+  auto row = [](std::string& out, std::string_view node, const std::string& caller, const std::string& line,
+                const std::string& charset, const std::string& since, const std::string& watchedBy) {
+    out += node;
+    out += "  ";
+    for (auto [text, width] : {std::pair{&caller, 25}, {&line, 12}, {&charset, 7}, {&since, 16}}) {
+      out += cell(*text, static_cast<std::size_t>(width));
+      out += ' ';
+    }
+    out += watchedBy;
+    out += '\n';
+  };
+  std::string out;
+  row(out, "Node", "Caller", "Line", "Charset", "Since", "Watched by");
   for (const NodeEntry& e : entries) {
     char node[8];
     std::snprintf(node, sizeof node, "%4d", e.node);
-    out += std::string(node) + "  " + cell(e.caller, 25) + " " + cell(e.line, 12) + " " + cell(e.charset, 7) + " " +
-           cell(timeText(e.since), 16) + " " + (e.watchedBy.empty() ? "-" : cp437ToUtf8(e.watchedBy)) + "\n";
+    row(out, node, e.caller, e.line, e.charset, timeText(e.since),
+        e.watchedBy.empty() ? "-" : cp437ToUtf8(e.watchedBy));
   }
   return out;
 }

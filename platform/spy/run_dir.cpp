@@ -37,7 +37,7 @@ std::optional<int> nodeOfSocketName(std::string_view name) {
 }
 
 std::optional<std::string> runDirectoryProblem(const std::string& directory, std::optional<uid_t> owner) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(directory.c_str(), &st) != 0) return directory + ": " + std::strerror(errno);
   if (S_ISLNK(st.st_mode)) return directory + " is a symbolic link";
   if (!S_ISDIR(st.st_mode)) return directory + " is not a directory";

@@ -126,8 +126,9 @@ Received receiveMessage(int socketFd) {
   }
   if (n == 0) {
     got.status = Received::Status::Closed;
-  } else if (auto message = (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ? std::nullopt
-                                                                      : decodeMessage(std::string_view(buf, static_cast<std::size_t>(n)))) {
+  } else if (auto message = (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))
+                                ? std::nullopt
+                                : decodeMessage(std::string_view(buf, static_cast<std::size_t>(n)))) {
     got.status = Received::Status::Message;
     got.message = std::move(*message);
     return got;

@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
   const Idle plain = idleDriver(runDir, false, seconds);
   const Idle watched = idleDriver(runDir, true, seconds);
   std::printf("idle driver, %d s waiting for a key, without and with the node's socket\n", seconds);
-  std::printf("  wake-ups     %ld and %ld waits, %ld and %ld voluntary context switches\n", plain.waits,
-              watched.waits, plain.switches, watched.switches);
+  std::printf("  wake-ups     %ld and %ld waits, %ld and %ld voluntary context switches\n", plain.waits, watched.waits,
+              plain.switches, watched.switches);
   std::printf("  cpu time     %.4f s and %.4f s\n", plain.cpu, watched.cpu);
   if (watched.waits > plain.waits) {
     std::printf("  GOAL MISSED: the socket costs wake-ups\n");

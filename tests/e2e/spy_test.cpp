@@ -85,7 +85,8 @@ TEST_F(Spy, AnAttachedTerminalShowsWhatAConsoleShows) {
   Program d(headlessDoor(3));
   ASSERT_TRUE(d.waitCaller(kPrompt));
   auto s = attach(d, 3);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(s->console().rowText(row), consoleRows[static_cast<std::size_t>(row - 1)]) << row;
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(s->console().rowText(row), consoleRows[static_cast<std::size_t>(row - 1)]) << row;
   EXPECT_EQ(s->console().cursorRow(), cursorRow);
   EXPECT_EQ(s->console().cursorCol(), cursorCol);
   EXPECT_EQ(s->console().cell(25, 2).attribute, statusColour);
@@ -137,7 +138,9 @@ TEST_F(Spy, TheSysopKeysWorkOnTheAttachedTerminal) {
 // Alt-J: the shell runs on the attached terminal, with job control of its own there, while the
 // caller waits; the screen comes back after it.
 TEST_F(Spy, TheShellRunsOnTheAttachedTerminal) {
-  dir.write("shell", "#!/bin/sh\necho \"in the shell on $(tty)\"\nread answer\necho \"$answer\" > \"$(dirname \"$0\")/answer\"\n");
+  dir.write(
+      "shell",
+      "#!/bin/sh\necho \"in the shell on $(tty)\"\nread answer\necho \"$answer\" > \"$(dirname \"$0\")/answer\"\n");
   ASSERT_EQ(chmod(dir.file("shell").c_str(), 0755), 0);
   RunOptions o = headlessDoor(3);
   o.env["COMSPEC"] = dir.file("shell");
@@ -146,7 +149,8 @@ TEST_F(Spy, TheShellRunsOnTheAttachedTerminal) {
   auto s = attach(d, 3);
   s->sendConsole(keys::alt('j'));
   ASSERT_TRUE(waitBoth(*s, d, [&] { return d.caller().contains("The SysOp has shelled to DOS..."); }));
-  ASSERT_TRUE(waitBoth(d, *s, [&] { return s->console().contains("in the shell on /dev/pts/"); })) << s->console().text();
+  ASSERT_TRUE(waitBoth(d, *s, [&] { return s->console().contains("in the shell on /dev/pts/"); }))
+      << s->console().text();
   s->sendConsole("typed in the shell\r");
   ASSERT_TRUE(waitBoth(*s, d, [&] { return d.caller().contains("The SysOp has Returned from DOS"); }));
   ASSERT_TRUE(waitBoth(d, *s, [&] { return s->console().contains("John Doe") && s->console().altScreen(); }));
@@ -318,7 +322,8 @@ TEST_F(Spy, AnUntrustedRunDirectoryIsRefused) {
     std::function<void()> make;
   } cases[] = {
       {"a symbolic link", [] {}},
-      {"written by other users", [&] {
+      {"written by other users",
+       [&] {
          std::filesystem::remove(runDir);
          std::filesystem::create_directory(runDir);
          chmod(runDir.c_str(), 0777);
@@ -448,13 +453,14 @@ TEST_F(Spy, TheSpyGroupMayWatch) {
   Program d(o);
   ASSERT_TRUE(d.waitCaller(kPrompt));
   EXPECT_EQ(d.stderrBytes(), "");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(runDir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0710u);
   EXPECT_EQ(st.st_gid, 65534u);
   auto asNobody = [&](const char* group, std::vector<std::string> args) {
     RunOptions r = spy(std::move(args));
-    r.argv.insert(r.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", std::string("--regid=") + group, "--clear-groups"});
+    r.argv.insert(r.argv.begin(),
+                  {"/usr/bin/setpriv", "--reuid=65534", std::string("--regid=") + group, "--clear-groups"});
     return r;
   };
   {

@@ -43,12 +43,12 @@ TEST(SpyMessages, EveryKindGoesThroughAndBackWithItsFields) {
 
 TEST(SpyMessages, BytesThatAreNoMessageAreRefused) {
   const std::string_view cases[] = {
-      "",                    // nothing
-      "Z",                   // no such kind
-      "A\xff\xfe no end",    // a field without its end
-      "A",                   // its field missing
-      "Q\n",                 // a field too many
-      "B\n\n",               // two where one goes
+      "",                  // nothing
+      "Z",                 // no such kind
+      "A\xff\xfe no end",  // a field without its end
+      "A",                 // its field missing
+      "Q\n",               // a field too many
+      "B\n\n",             // two where one goes
   };
   for (std::string_view c : cases) EXPECT_FALSE(decodeMessage(c)) << c;
   EXPECT_FALSE(decodeMessage("B" + std::string(kMaxMessage, 'x') + "\n"));
@@ -112,9 +112,16 @@ TEST(RunDirectory, TheDefaultFollowsTheUser) {
 
 TEST(RunDirectory, OnlyNodeSocketsAreTakenForNodes) {
   const std::pair<std::string_view, std::optional<int>> cases[] = {
-      {"node1.sock", 1}, {"node255.sock", 255}, {"node0.sock", std::nullopt}, {"node256.sock", std::nullopt},
-      {"node01.sock", std::nullopt}, {"node.sock", std::nullopt}, {"node1.sockx", std::nullopt},
-      {"node1x.sock", std::nullopt}, {"other", std::nullopt}, {"node1234.sock", std::nullopt},
+      {"node1.sock", 1},
+      {"node255.sock", 255},
+      {"node0.sock", std::nullopt},
+      {"node256.sock", std::nullopt},
+      {"node01.sock", std::nullopt},
+      {"node.sock", std::nullopt},
+      {"node1.sockx", std::nullopt},
+      {"node1x.sock", std::nullopt},
+      {"other", std::nullopt},
+      {"node1234.sock", std::nullopt},
   };
   for (const auto& [name, node] : cases) EXPECT_EQ(nodeOfSocketName(name), node) << name;
 }
@@ -123,7 +130,7 @@ TEST(RunDirectory, IsMadeOursAndRefusedWhenOthersCouldPutASocketThere) {
   testing::TempDir tmp;
   const std::string made = tmp.file("run");
   EXPECT_EQ(prepareRunDirectory(made, geteuid(), std::nullopt), std::nullopt);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(made.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_EQ(prepareRunDirectory(made, geteuid(), std::nullopt), std::nullopt);  // there already
