@@ -48,6 +48,7 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
     else
       refuse(refused("KIVOT_CHARSET", *value, "the charset must be " + std::string(kLineCharsetChoices)));
   }
+  if (auto value = valueOf(environment, "KIVOT_LOG")) settings.log = *value;
   return settings;
 }
 

@@ -40,6 +40,11 @@ struct StartupResult {
 // Read field: the line as typed, or with letters A to Z upper-cased.
 enum class FieldLetters { AsTyped, Upper };
 
+// Why the driver shut down, for the door's log: the exit path (Enter, a missing file), the time
+// limit, the inactivity limit, the lost carrier, the SysOp's Alt-X or Alt-R, or Alt-H.
+enum class EndReason { ExitPath, TimeUp, Idle, CarrierLost, SysopEnded, SysopHungUp };
+std::string_view endReasonText(EndReason reason);
+
 class Driver {
  public:
   explicit Driver(Platform& platform);
@@ -57,6 +62,7 @@ class Driver {
   StartupResult driverStartup(const DriverTables& tables, LineAccess access = LineAccess::FossilFirst,
                               int flowControl = 0, int portStatus = 0);
   [[noreturn]] void driverShutdown();
+  EndReason endReason() const { return endReason_; }
 
   // Output to the caller and the local screen.
   void sendText(std::string_view text);
@@ -133,8 +139,14 @@ class Driver {
   void actOnSysopKey(int keyCode);
   void chatKey(std::string_view key, std::string& line);
 
+  [[noreturn]] void shutdownFor(EndReason reason) {
+    endReason_ = reason;
+    driverShutdown();
+  }
+
   Platform& platform_;
   std::unique_ptr<State> state_;
+  EndReason endReason_ = EndReason::ExitPath;
 };
 
 }  // namespace kivot

@@ -86,6 +86,24 @@ StartupResult Driver::driverStartup(const DriverTables& tables, LineAccess acces
   return {s.mode, portStatus};
 }
 
+std::string_view endReasonText(EndReason reason) {
+  switch (reason) {
+    case EndReason::ExitPath:
+      return "returned";
+    case EndReason::TimeUp:
+      return "time-up";
+    case EndReason::Idle:
+      return "inactive";
+    case EndReason::CarrierLost:
+      return "hung-up";
+    case EndReason::SysopEnded:
+      return "sysop-ended";
+    case EndReason::SysopHungUp:
+      return "sysop-hung-up";
+  }
+  return "returned";
+}
+
 void Driver::driverShutdown() {
   State& s = *state_;
   if (std::string_view reset = codesOf(s.emulation).reset; !reset.empty()) {

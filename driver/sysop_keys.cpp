@@ -28,9 +28,9 @@ void Driver::actOnSysopKey(int keyCode) {
     void (*act)(Driver&);
   };
   static constexpr std::array<Command, 7> kCommands = {{
-      {scan::kAltX, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
-      {scan::kAltR, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
-      {scan::kAltH, [](Driver& d) { d.hangUp(); d.driverShutdown(); }},
+      {scan::kAltX, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.shutdownFor(EndReason::SysopEnded); }},
+      {scan::kAltR, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.shutdownFor(EndReason::SysopEnded); }},
+      {scan::kAltH, [](Driver& d) { d.hangUp(); d.shutdownFor(EndReason::SysopHungUp); }},
       {scan::kAltJ, [](Driver& d) { d.dosShell(); }},
       {scan::kAltC, [](Driver& d) { if (d.num(entry::kChatOn) == 0) d.chat(); }},
       {scan::kAltMinus, [](Driver& d) {

@@ -79,7 +79,7 @@ void Driver::timeExceeded() {
   beepCaller();
   sendWithoutTimeCheck(str(text::kTimeLimitExceeded));
   hangUp();
-  driverShutdown();
+  shutdownFor(EndReason::TimeUp);
 }
 
 void Driver::waitForInput() {
@@ -112,7 +112,7 @@ void Driver::waitForInput() {
       sendLine(str(text::kInactivityTimeout));
       waitTicks(platform_.clock, platform_.waiter, kInactivityPauseTicks);
       hangUp();
-      driverShutdown();
+      shutdownFor(EndReason::Idle);
     }
   }
 }
@@ -120,7 +120,7 @@ void Driver::waitForInput() {
 void Driver::noCarrier() {
   statusMessage(str(text::kNoCarrier));
   waitTicks(platform_.clock, platform_.waiter, num(entry::kCarrierLossTicks));
-  driverShutdown();
+  shutdownFor(EndReason::CarrierLost);
 }
 
 }  // namespace kivot

@@ -6,6 +6,7 @@
 
 #include "files/dos_error.h"
 #include "files/dos_path.h"
+#include "formats/cp437.h"
 #include "nodetool/command_line.h"
 #include "nodetool/node_files.h"
 #include "nodetool/node_list.h"
@@ -15,6 +16,12 @@ namespace kivot::nodetool {
 namespace {
 
 constexpr std::string_view kProgram = "kivotnode";
+
+std::string sweptLine(const SweptNode& swept) {
+  std::string line = "freed node " + std::to_string(swept.node) + " (" + cp437ToUtf8(swept.name) + "): ";
+  if (swept.why == door::OwnerVerdict::Expired) return line + "its time ran out\n";
+  return line + "process " + std::to_string(swept.owner.pid) + " has ended\n";
+}
 
 int written(std::ostream& out, std::ostream& err) {
   out.flush();
@@ -41,15 +48,26 @@ int runKivotnode(const KivotnodeRun& run) {
     return written(run.out, run.err);
   }
 
+  const door::OwnerChecks checks = run.checks ? *run.checks : door::OwnerChecks::host();
+  if (const auto* set = std::get_if<SetNode>(&command); set && set->ownerPid &&
+                                                         checks.processGone(*set->ownerPid, 0)) {
+    run.err << kProgram << ": no process " << *set->ownerPid << " runs: the node would be free at once\n";
+    run.err.flush();
+    return kExitUsage;
+  }
+
   std::string raDirectory = files::directoryFromValue(run.raValue);
   try {
     if (const auto* set = std::get_if<SetNode>(&command)) {
-      setNode(raDirectory, *set);
+      setNode(raDirectory, *set, ownerFor(*set, checks.now()));
     } else if (const auto* freed = std::get_if<FreeNode>(&command)) {
       freeNode(raDirectory, freed->node);
     } else if (const auto* list = std::get_if<ListNodes>(&command)) {
       auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue));
       run.out << (list->json ? listingJson(lines) : listingTable(lines));
+      return written(run.out, run.err);
+    } else if (std::holds_alternative<SweepNodes>(command)) {
+      for (const SweptNode& swept : sweepNodes(raDirectory, checks)) run.out << sweptLine(swept);
       return written(run.out, run.err);
     }
   } catch (const files::DosError& e) {

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "door/node_owner.h"
+
 namespace kivot::nodetool {
 
 inline constexpr int kExitDone = 0, kExitFileError = 1, kExitUsage = 2;
@@ -17,6 +19,7 @@ struct KivotnodeRun {
   const char* flaxuValue;                       // FLAXU, or nullptr
   std::ostream& out;
   std::ostream& err;
+  const door::OwnerChecks* checks = nullptr;    // the time and the process look-up; null: the host's
 };
 
 // The exit status: kExitDone; kExitUsage with the usage on err, before any file is opened;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "door/node_owner.h"
 #include "door/text_rules.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
@@ -61,8 +62,8 @@ std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_vi
     std::array<NodeStatus, 5> page{};
     if (records) page = readNodeRecords(statusPath, first, onPage);
     for (int r = 0; r < onPage; ++r) {
-      const NodeStatus& record = page[static_cast<std::size_t>(r)];
       int node = first + r;
+      const NodeStatus record = door::liveRecord(raDirectory, node, page[static_cast<std::size_t>(r)]);
       lines.push_back({node, record, asDrawn(door::nodeEntry(node, record, raDirectory, config))});
     }
   }

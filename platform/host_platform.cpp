@@ -82,4 +82,6 @@ HostPlatform::~HostPlatform() = default;
 
 Platform& HostPlatform::platform() { return parts_->platform; }
 
+bool HostPlatform::callInUtf8() const { return parts_->line.utf8(); }
+
 }  // namespace kivot

@@ -22,6 +22,8 @@ class HostPlatform {
   HostPlatform& operator=(const HostPlatform&) = delete;
 
   Platform& platform();
+  // Whether the caller's line converts for a UTF-8 terminal (set, or found by the charset probe).
+  bool callInUtf8() const;
 
  private:
   struct Parts;
