@@ -63,7 +63,7 @@ int runKivotnode(const KivotnodeRun& run) {
     } else if (const auto* freed = std::get_if<FreeNode>(&command)) {
       freeNode(raDirectory, freed->node);
     } else if (const auto* list = std::get_if<ListNodes>(&command)) {
-      auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue));
+      auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue), checks);
       run.out << (list->json ? listingJson(lines) : listingTable(lines));
       return written(run.out, run.err);
     } else if (std::holds_alternative<SweepNodes>(command)) {
