@@ -30,6 +30,13 @@ enum class ConnectionMode { Local = -1, Fossil = 0, Direct = 1 };
 // otherwise, or the UART without asking for a FOSSIL driver.
 enum class LineAccess { FossilFirst = 0, DirectOnly = 1 };
 
+// How the caller is reached, as the door decided it from the drop file: the com port (0: a local
+// session without a line) and the caller's terminal emulation.
+struct CallerConnection {
+  int port = 0;
+  Emulation emulation = Emulation::Ascii;
+};
+
 // What start-up chose, and the port status the serial-port kit's open left (a FOSSIL driver's
 // answer; the door does not read it).
 struct StartupResult {
@@ -59,8 +66,8 @@ class Driver {
   // Start-up and end.
   // flowControl goes to the serial-port kit unchanged (0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both);
   // portStatus is the value its open starts from (the interrupt line of a port beyond COM4).
-  StartupResult driverStartup(const DriverTables& tables, LineAccess access = LineAccess::FossilFirst,
-                              int flowControl = 0, int portStatus = 0);
+  StartupResult driverStartup(const DriverTables& tables, const CallerConnection& caller,
+                              LineAccess access = LineAccess::FossilFirst, int flowControl = 0, int portStatus = 0);
   [[noreturn]] void driverShutdown();
   EndReason endReason() const { return endReason_; }
 

@@ -1,17 +1,20 @@
 #pragma once
 // kivotnode: writes and lists the node records of USERON.BBS for BBSes that keep their own node
 // data, so that the who's-online listing shows their callers too. `set` and `free` are meant for
-// the BBS's logon and logoff events, `list` for anyone who wants to know who is on line.
+// the BBS's logon and logoff events, `list` for anyone who wants to know who is on line, `sweep`
+// for cron: it frees the nodes whose owner (--pid, --ttl) has gone.
 
 #include <ostream>
 #include <span>
 #include <string_view>
 
 #include "door/node_owner.h"
+#include "edge/program_edge.h"
 
 namespace kivot::nodetool {
 
-inline constexpr int kExitDone = 0, kExitFileError = 1, kExitUsage = 2;
+using edge::kExitDone, edge::kExitUsage;
+inline constexpr int kExitFileError = edge::kExitFailure;
 
 struct KivotnodeRun {
   std::span<const std::string_view> arguments;  // behind the program name

@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-
+#include "files/environment.h"
 #include "formats/cp437.h"
 #include "platform/fd_io.h"
 
@@ -19,7 +18,7 @@ namespace kivot {
 namespace {
 
 std::string envOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
+  const char* v = files::environmentValue(name);
   return v != nullptr && *v != '\0' ? std::string(v) : fallback;
 }
 

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ExitKeys,
                                            ExitKeyCase{120 /* Alt-1 */, 1, false}));
 
 TEST_F(DriverTest, AltHInLocalModeTouchesNoLine) {
-  ASSERT_TRUE(start({.port = "0"}));
+  ASSERT_TRUE(start({.port = 0}));
   fake.keys().pressAlt(scan::kAltH);
   EXPECT_EQ(endsWith([&] { driver.getKey(); }), 0);
   EXPECT_EQ(fake.console.notes, std::vector<std::string>{" Hanging Up..."});

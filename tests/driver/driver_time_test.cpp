@@ -198,7 +198,7 @@ TEST_F(DriverTest, LostCarrierIsFoundByGetKeyAsTheListingPolls) {
 // In a local session the SysOp is the caller: his console's terminal going away is a lost carrier,
 // not a call that runs on to its time limit. In a call with a caller, the call goes on headless.
 TEST_F(DriverTest, ALocalSessionWhoseConsoleGoesAwayEndsLikeALostCarrier) {
-  ASSERT_TRUE(start({.port = "0"}));
+  ASSERT_TRUE(start({.port = 0}));
   const std::int64_t t0 = fake.clock.elapsedMicros();
   fake.waiter.after(3000, [&] { fake.console.loseTerminal(); });
   EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 0);
@@ -237,9 +237,8 @@ TEST(DriverTime, AWaitJustBeforeMidnightBlocksNoLongerThanADriverSecond) {
     Platform platform{time, time, console, comm};
     Driver driver(platform);
     DriverTables tables = FakeCall::doorTables();
-    tables.str(33) = "0";
     tables.str(35) = "60";
-    driver.driverStartup(tables);
+    driver.driverStartup(tables, {});
     time.now = start;
     int waits = 0;
     time.onWait = [&] {
