@@ -56,7 +56,9 @@ if [ "$node" -eq 0 ]; then
   exit 1
 fi
 
-drop="$run/door32-$node.sys"
+# The door knows a drop file by its name: each node's DOOR32.SYS in a directory of its own.
+mkdir -p "$run/node$node"
+drop="$run/node$node/door32.sys"
 # DOOR32.SYS: comm type 2 on handle 0 (KIVOT_LINE decides all the same), 38400, the BBS's name,
 # user number, real name and handle, security level, minutes left, ANSI, node.
 printf '2\r\n0\r\n38400\r\nkivot guest\r\n0\r\n%s\r\n%s\r\n10\r\n60\r\n1\r\n%s\r\n' \
