@@ -199,9 +199,10 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   state.log = DoorLog(options.logSink ? options.logSink() : logSinkFor(start.settings.log));
   state.log.setFailureNote([&platform](const std::string& note) { platform.console.lastingNote(note); });
 
-  DropFileValues values = start.dropFile.values;
-  if (start.settings.node) values.ownNodeNumber = std::to_string(*start.settings.node);
-  state.log.setCaller(ownNodeFrom(values.ownNodeNumber), values.userName);
+  // Whom a refusal is about, as far as the drop file tells.
+  state.log.setCaller(start.settings.node ? start.settings.node : ownNodeFrom(start.dropFile.values.ownNodeNumber),
+                      start.dropFile.values.userName);
+  DropFileValues values;
   try {
     values = startupValues(platform, start);
   } catch (const ProgramEnd&) {

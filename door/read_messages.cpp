@@ -21,7 +21,7 @@ void waitForEnter(Driver& driver) {
   }
 }
 
-// headerText's lines begin "Message from "; the log names the sender without it.
+// headerText's lines begin "Message from "; the log keeps "from <name> on node <n>:".
 constexpr std::size_t kMessageFromLength = std::string_view("Message ").size();
 
 void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
