@@ -24,7 +24,7 @@ constexpr std::string_view kHelpBody =
     "  set N     node N (1 to 255) is NAME's, calling at BAUD (0, the default, is a local caller;\n"
     "            above 65535 the record keeps 65535) from PLACE, with node status CODE (0 to 255;\n"
     "            1, the default, is browsing the menus); --doing TEXT writes USERDOES.<N>, the line\n"
-    "            the listing shows\n"
+    "            the listing shows;\n"
     "            --pid PID names the process that lives as long as the call, --ttl MINUTES the\n"
     "            time after which the record runs out unless set again; either is kept in\n"
     "            OWNER.<N>, and a node whose owner has ended or whose time ran out lists as free\n"

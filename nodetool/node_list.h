@@ -4,7 +4,8 @@
 //
 // The JSON document (UTF-8):
 //   { "nodes": [ { "node": 1,            position in USERON.BBS
-//                  "online": true,       a caller is on the node (the record names one)
+//                  "online": true,       a caller is on the node (the record names one,
+//                                        and its owner, if any, is not gone)
 //                  "line": 1,            the record's node number field; null when free
 //                  "name": "...",        the name column: the caller, the label or
 //                                        "Waiting For A Call"
