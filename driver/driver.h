@@ -112,7 +112,6 @@ class Driver {
   void pollSysopKeys();
   void chat();
   void dosShell();
-  void hangUp();
 
   // The local screen, which also records the caller's screen state.
   LocalScreen& localScreen();
@@ -144,12 +143,21 @@ class Driver {
   // A character from the caller, DEL read as backspace; empty when none is waiting.
   std::string readCallerKey();
   void actOnSysopKey(int keyCode);
+  // The ends that hang up first (time up, inactivity, Alt-H): the caller's colours are reset
+  // before the line drops, so the reset is the last the caller gets, then Driver shutdown.
+  [[noreturn]] void hangUpAndShutdown();
+  void hangUp();
+  // Driver shutdown's first step, the colour reset, on the line and the local screen.
+  void resetColours();
+  // Driver shutdown after its colour reset.
+  [[noreturn]] void closeAndEnd();
+  // What the caller was told last (a text with its colour sequences), for the SysOp too: it
+  // outlasts the local screen, as the reason the call ended.
+  void noteLastWords(std::string_view callerText);
   void chatKey(std::string_view key, std::string& line);
 
-  [[noreturn]] void shutdownFor(EndReason reason) {
-    endReason_ = reason;
-    driverShutdown();
-  }
+  // Remembers why the call ends, just before one of the ends runs.
+  void endFor(EndReason reason) { endReason_ = reason; }
 
   Platform& platform_;
   std::unique_ptr<State> state_;

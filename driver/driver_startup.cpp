@@ -105,11 +105,25 @@ std::string_view endReasonText(EndReason reason) {
 }
 
 void Driver::driverShutdown() {
-  State& s = *state_;
-  if (std::string_view reset = codesOf(s.emulation).reset; !reset.empty()) {
+  resetColours();
+  closeAndEnd();
+}
+
+void Driver::hangUpAndShutdown() {
+  resetColours();
+  hangUp();
+  closeAndEnd();
+}
+
+void Driver::resetColours() {
+  if (std::string_view reset = codesOf(state_->emulation).reset; !reset.empty()) {
     platform_.comm.writeText(reset);
     showLocal(reset);
   }
+}
+
+void Driver::closeAndEnd() {
+  State& s = *state_;
   // DESQview's end-of-update call (int 21h AX=2B05h) has nothing to tell on this host.
   if (s.localMode) {
     clearLocalScreen();

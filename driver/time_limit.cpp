@@ -78,8 +78,9 @@ void Driver::timeExceeded() {
   writeStatus(str(text::kExceeded), num(entry::kWindowBottom) + 1, 70);
   beepCaller();
   sendWithoutTimeCheck(str(text::kTimeLimitExceeded));
-  hangUp();
-  shutdownFor(EndReason::TimeUp);
+  noteLastWords(str(text::kTimeLimitExceeded));
+  endFor(EndReason::TimeUp);
+  hangUpAndShutdown();
 }
 
 void Driver::waitForInput() {
@@ -110,9 +111,10 @@ void Driver::waitForInput() {
     }
     if (idle > state_->inactivityLimit) {
       sendLine(str(text::kInactivityTimeout));
+      noteLastWords(str(text::kInactivityTimeout));
       waitTicks(platform_.clock, platform_.waiter, kInactivityPauseTicks);
-      hangUp();
-      shutdownFor(EndReason::Idle);
+      endFor(EndReason::Idle);
+      hangUpAndShutdown();
     }
   }
 }
@@ -120,7 +122,8 @@ void Driver::waitForInput() {
 void Driver::noCarrier() {
   statusMessage(str(text::kNoCarrier));
   waitTicks(platform_.clock, platform_.waiter, num(entry::kCarrierLossTicks));
-  shutdownFor(EndReason::CarrierLost);
+  endFor(EndReason::CarrierLost);
+  driverShutdown();
 }
 
 }  // namespace kivot

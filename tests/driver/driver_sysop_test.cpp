@@ -58,6 +58,7 @@ TEST_F(DriverTest, AltHOnALineDropsDtrFor55Ticks) {
   EXPECT_GE(fake.clock.ticks() - before, 55u);
   EXPECT_LE(fake.clock.ticks() - before, 56u);
   EXPECT_EQ(fake.comm.closeCount, 1);
+  EXPECT_TRUE(fake.comm.sentBeforeHangUp.ends_with("\x1b[0m"));  // the reset, before the line drops
 }
 
 struct TimeKeyCase {
