@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "door/door_log.h"
+#include "platform/keyboard/keyboard.h"
 #include "tests/door/door_fixture.h"
 
 namespace kivot::door::test {
@@ -83,6 +84,27 @@ TEST_F(DoorLogTest, ASignalEnds) {
   EXPECT_EQ(run(), 128 + SIGTERM);
   ASSERT_FALSE(recorded->events.empty());
   EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=signal-15 status=143");
+}
+
+TEST_F(DoorLogTest, TheSysopsKeysAndTheTimeLimitEnd) {
+  // How each end is told, the call run again for each.
+  struct Case {
+    std::function<void()> act;
+    std::string how;
+  };
+  const Case cases[] = {
+      {[this] { fake.keys().pressAlt(scan::kAltX); }, "sysop-ended"},
+      {[this] { fake.keys().pressAlt(scan::kAltH); }, "sysop-hung-up"},
+      {[this] { dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "0")); }, "time-up"},
+  };
+  for (const Case& c : cases) {
+    recorded->events.clear();
+    dir.write("DOOR.SYS", doorSys("1", "3"));
+    if (c.how == "time-up") c.act(); else at(1500, c.act);
+    EXPECT_EQ(run(), 0) << c.how;
+    ASSERT_FALSE(recorded->events.empty()) << c.how;
+    EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=" + c.how + " status=0");
+  }
 }
 
 TEST_F(DoorLogTest, ADoorThatCannotStartSaysWhy) {
