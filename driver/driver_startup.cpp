@@ -1,5 +1,7 @@
 // Driver start-up and shutdown, and the driver's view of its own state.
 
+#include <array>
+
 #include "driver/driver_state.h"
 
 namespace kivot {
@@ -87,21 +89,10 @@ StartupResult Driver::driverStartup(const DriverTables& tables, const CallerConn
 }
 
 std::string_view endReasonText(EndReason reason) {
-  switch (reason) {
-    case EndReason::ExitPath:
-      return "returned";
-    case EndReason::TimeUp:
-      return "time-up";
-    case EndReason::Idle:
-      return "inactive";
-    case EndReason::CarrierLost:
-      return "hung-up";
-    case EndReason::SysopEnded:
-      return "sysop-ended";
-    case EndReason::SysopHungUp:
-      return "sysop-hung-up";
-  }
-  return "returned";
+  // In the order of EndReason.
+  static constexpr std::array<std::string_view, 6> kTexts = {"returned", "time-up",     "inactive",
+                                                              "hung-up",  "sysop-ended", "sysop-hung-up"};
+  return kTexts.at(static_cast<std::size_t>(reason));
 }
 
 void Driver::driverShutdown() {
