@@ -1,14 +1,10 @@
 #include "door/door_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "door/text_rules.h"
+#include "files/text_file.h"
 #include "formats/cp437.h"
 
 namespace kivot::door {
@@ -36,23 +32,6 @@ std::string cp437Text(std::string_view text) {
   return cut(cp437ToUtf8(blanked));
 }
 
-// Opened for one event: appended to, never through a symbolic link, only a regular file (a FIFO
-// or a device under the name would block or swallow the lines); created for the owner and group.
-int openLogForAppend(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0660);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return -1;
-  }
-  return fd;
-}
-
 class FileLogSink final : public LogSink {
  public:
   FileLogSink(std::string path, std::function<std::time_t()> now) : path_(std::move(path)), now_(std::move(now)) {
@@ -61,27 +40,18 @@ class FileLogSink final : public LogSink {
 
   void write(std::string_view event) override {
     failure_.reset();
-    const std::string line = fileLogLine(now_(), static_cast<long>(::getpid()), event);
-    int fd = openLogForAppend(path_);
-    if (fd < 0) {
-      fail(errno == EINVAL ? "not a regular file" : std::strerror(errno));
-      return;
+    // Opened for this line alone and appended in one write, under the file layer's rule for shared
+    // names: never through a link, never into anything but a regular file of its own.
+    try {
+      files::appendToFile(path_, fileLogLine(now_(), static_cast<long>(::getpid()), event));
+    } catch (const std::exception& e) {
+      failure_ = e.what();
     }
-    // One write: O_APPEND puts the whole line at the end as one piece, whoever else appends.
-    ssize_t n;
-    do {
-      n = ::write(fd, line.data(), line.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) fail(std::strerror(errno));
-    else if (static_cast<std::size_t>(n) != line.size()) fail("the line was cut short (disk full?)");
-    if (::close(fd) != 0 && !failure_) fail(std::strerror(errno));
   }
 
   std::optional<std::string> failure() const override { return failure_; }
 
  private:
-  void fail(const std::string& why) { failure_ = path_ + ": " + why; }
-
   std::string path_;
   std::function<std::time_t()> now_;
   std::optional<std::string> failure_;
