@@ -5,6 +5,7 @@
 
 #include "door/checkpoints.h"
 #include "door/message_inbox.h"
+#include "door/node_owner.h"
 #include "door/read_messages.h"
 #include "door/send_message.h"
 #include "door/text_rules.h"
@@ -66,8 +67,9 @@ void Listing::refresh() {
   waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
-    EntryValues values = nodeEntry(firstNode + r - 1, records[static_cast<std::size_t>(r - 1)], state_.raDirectory,
-                                   state_.config, &state_.checkpoint);
+    const int node = firstNode + r - 1;
+    const NodeStatus record = liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)]);
+    EntryValues values = nodeEntry(node, record, state_.raDirectory, state_.config, &state_.checkpoint);
     state_.checkpoint = checkpoint::kFreeValues;
     drawEntry(r, values);
   }

@@ -25,6 +25,8 @@ constexpr std::string_view kUsage =
     "  KIVOT_NODE     the caller's node, 1 to 255, for drop files that do not say it\n"
     "  KIVOT_CHARSET  what the caller's terminal takes: cp437 (the default), utf-8, or auto to\n"
     "                 ask the terminal\n"
+    "  KIVOT_LOG      a file the door appends one line per event to (start, messages, errors,\n"
+    "                 the end), or syslog for the system log; unset: no log\n"
     "Watching the node with kivotspy:\n"
     "  KIVOT_RUN      the run directory of the nodes' sockets (unset: /run/kivot for root,\n"
     "                 $XDG_RUNTIME_DIR/kivot, or /tmp/kivot-<uid> without XDG_RUNTIME_DIR)\n"
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
     }
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();
+    options.callInUtf8 = [&host] { return host.callInUtf8(); };
     door::runDoor(host.platform(), start, options);
   });
 }

@@ -49,6 +49,7 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
   settings.runDirectory = spy::runDirectory(valueOf(environment, "KIVOT_RUN").value_or(""),
                                            valueOf(environment, "XDG_RUNTIME_DIR").value_or(""), geteuid());
   settings.spyGroup = valueOf(environment, "KIVOT_SPY_GROUP").value_or("");
+  if (auto value = valueOf(environment, "KIVOT_LOG")) settings.log = *value;
   return settings;
 }
 

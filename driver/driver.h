@@ -47,6 +47,11 @@ struct StartupResult {
 // Read field: the line as typed, or with letters A to Z upper-cased.
 enum class FieldLetters { AsTyped, Upper };
 
+// Why the driver shut down, for the door's log: the exit path (Enter, a missing file), the time
+// limit, the inactivity limit, the lost carrier, the SysOp's Alt-X or Alt-R, or Alt-H.
+enum class EndReason { ExitPath, TimeUp, Idle, CarrierLost, SysopEnded, SysopHungUp };
+std::string_view endReasonText(EndReason reason);
+
 class Driver {
  public:
   explicit Driver(Platform& platform);
@@ -64,6 +69,7 @@ class Driver {
   StartupResult driverStartup(const DriverTables& tables, const CallerConnection& caller,
                               LineAccess access = LineAccess::FossilFirst, int flowControl = 0, int portStatus = 0);
   [[noreturn]] void driverShutdown();
+  EndReason endReason() const { return endReason_; }
 
   // Output to the caller and the local screen.
   void sendText(std::string_view text);
@@ -150,8 +156,12 @@ class Driver {
   void noteLastWords(std::string_view callerText);
   void chatKey(std::string_view key, std::string& line);
 
+  // Remembers why the call ends, just before one of the ends runs.
+  void endFor(EndReason reason) { endReason_ = reason; }
+
   Platform& platform_;
   std::unique_ptr<State> state_;
+  EndReason endReason_ = EndReason::ExitPath;
 };
 
 }  // namespace kivot

@@ -1,5 +1,7 @@
 // Driver start-up and shutdown, and the driver's view of its own state.
 
+#include <array>
+
 #include "driver/driver_state.h"
 
 namespace kivot {
@@ -85,6 +87,13 @@ StartupResult Driver::driverStartup(const DriverTables& tables, const CallerConn
   pollSysopKeys();
   clearScreen();
   return {s.mode, portStatus};
+}
+
+std::string_view endReasonText(EndReason reason) {
+  // In the order of EndReason.
+  static constexpr std::array<std::string_view, 6> kTexts = {"returned", "time-up",     "inactive",
+                                                              "hung-up",  "sysop-ended", "sysop-hung-up"};
+  return kTexts.at(static_cast<std::size_t>(reason));
 }
 
 void Driver::driverShutdown() {

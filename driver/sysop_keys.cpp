@@ -27,10 +27,18 @@ void Driver::actOnSysopKey(int keyCode) {
     std::uint8_t scan;
     void (*act)(Driver&);
   };
+  static constexpr auto sysopExit = [](Driver& d) {
+    if (d.num(entry::kAltExits) != 1) return;
+    d.endFor(EndReason::SysopEnded);
+    d.driverShutdown();
+  };
   static constexpr std::array<Command, 7> kCommands = {{
-      {scan::kAltX, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
-      {scan::kAltR, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
-      {scan::kAltH, [](Driver& d) { d.hangUpAndShutdown(); }},
+      {scan::kAltX, sysopExit},
+      {scan::kAltR, sysopExit},
+      {scan::kAltH, [](Driver& d) {
+         d.endFor(EndReason::SysopHungUp);
+         d.hangUpAndShutdown();
+       }},
       {scan::kAltJ, [](Driver& d) { d.dosShell(); }},
       {scan::kAltC, [](Driver& d) { if (d.num(entry::kChatOn) == 0) d.chat(); }},
       {scan::kAltMinus, [](Driver& d) {

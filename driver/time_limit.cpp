@@ -79,6 +79,7 @@ void Driver::timeExceeded() {
   beepCaller();
   sendWithoutTimeCheck(str(text::kTimeLimitExceeded));
   noteLastWords(str(text::kTimeLimitExceeded));
+  endFor(EndReason::TimeUp);
   hangUpAndShutdown();
 }
 
@@ -112,6 +113,7 @@ void Driver::waitForInput() {
       sendLine(str(text::kInactivityTimeout));
       noteLastWords(str(text::kInactivityTimeout));
       waitTicks(platform_.clock, platform_.waiter, kInactivityPauseTicks);
+      endFor(EndReason::Idle);
       hangUpAndShutdown();
     }
   }
@@ -120,6 +122,7 @@ void Driver::waitForInput() {
 void Driver::noCarrier() {
   statusMessage(str(text::kNoCarrier));
   waitTicks(platform_.clock, platform_.waiter, num(entry::kCarrierLossTicks));
+  endFor(EndReason::CarrierLost);
   driverShutdown();
 }
 

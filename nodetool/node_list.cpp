@@ -47,7 +47,8 @@ std::optional<long> recordsIn(const std::string& statusPath) {
 
 }  // namespace
 
-std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory) {
+std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory,
+                                    const door::OwnerChecks& checks) {
   std::string configPath = std::string(configDirectory) + std::string(kConfigFile);
   std::string statusPath = std::string(raDirectory) + std::string(kNodeStatusFile);
   bool configured = files::fileExists(configPath);
@@ -61,8 +62,8 @@ std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_vi
     std::array<NodeStatus, 5> page{};
     if (records) page = readNodeRecords(statusPath, first, onPage);
     for (int r = 0; r < onPage; ++r) {
-      const NodeStatus& record = page[static_cast<std::size_t>(r)];
       int node = first + r;
+      const NodeStatus record = door::liveRecord(raDirectory, node, page[static_cast<std::size_t>(r)], checks);
       lines.push_back({node, record, asDrawn(door::nodeEntry(node, record, raDirectory, config))});
     }
   }

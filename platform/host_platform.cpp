@@ -90,4 +90,6 @@ void HostPlatform::watchNode(const WatchSettings& settings, const NodeWatchInfo&
     parts_->console.sysopNote("node " + std::to_string(info.node) + " cannot be watched: " + *problem);
 }
 
+bool HostPlatform::callInUtf8() const { return parts_->line.utf8(); }
+
 }  // namespace kivot

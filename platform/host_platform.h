@@ -27,6 +27,8 @@ class HostPlatform {
   HostPlatform& operator=(const HostPlatform&) = delete;
 
   Platform& platform();
+  // Whether the caller's line converts for a UTF-8 terminal (set, or found by the charset probe).
+  bool callInUtf8() const;
 
   // Makes the call watchable with kivotspy: listens on the node's socket in the run directory.
   // When it cannot, the SysOp is told why and the call runs on, unwatchable.

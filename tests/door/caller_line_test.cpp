@@ -209,6 +209,9 @@ TEST(DoorStart, RefusalsComeAfterTheDropFileAndStopTheCall) {
   // The drop file's own trouble is told first.
   DoorStart missing = doorStartFromPath(dir.path() + "/DOOR.SYS", Environment({{"KIVOT_NODE", "0"}}).lookup());
   EXPECT_EQ(startProblem(missing), dir.path() + "/DOOR.SYS not found or BBS type not recognized");
+  // In the case the SysOp wrote it, not upper-cased.
+  DoorStart lower = doorStartFromPath(dir.path() + "/Node1/door32.sys");
+  EXPECT_EQ(startProblem(lower), dir.path() + "/Node1/door32.sys not found or BBS type not recognized");
 }
 
 // A port number too long for the door's numbers would wrap round to another port, or below 0.
