@@ -64,7 +64,7 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
 }
 
 // Steps after the error trap is installed, up to the listing.
-[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options) {
+[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options, FileWatch* watch) {
   state.raDirectory = files::directoryFromEnv("RA");
   state.configDirectory = files::directoryFromEnv("FLAXU");
   state.doorDirectory = files::directoryFromEnv("KIVOT");
@@ -83,7 +83,7 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   if (state.ownNode)
     inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
                   [&state](const std::string& note) { state.platform.console.lastingNote(note); });
-  Listing listing(state, inbox ? &*inbox : nullptr);
+  Listing listing(state, inbox ? &*inbox : nullptr, watch);
   listing.run();
 }
 
@@ -193,7 +193,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   state.drop = values;
   state.ownNode = ownNodeFrom(values.ownNodeNumber);
   try {
-    loadAndRunListing(state, options);
+    loadAndRunListing(state, options, start.settings.watchFiles ? platform.watch : nullptr);
   } catch (const std::exception&) {
     handleTrappedError(state, trappedError(std::current_exception()));
   }

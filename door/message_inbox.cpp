@@ -53,6 +53,12 @@ std::string MessageInbox::claimedPath(int slot) const {
   return messagePath_ + ".CLAIMED" + (slot == 0 ? std::string() : std::to_string(slot + 1));
 }
 
+std::vector<std::string> MessageInbox::claimedPaths() const {
+  std::vector<std::string> paths;
+  for (int slot = 0; slot < options_.claimedNames; ++slot) paths.push_back(claimedPath(slot));
+  return paths;
+}
+
 InboxDelivery MessageInbox::collect() {
   InboxDelivery delivery;
   if (!foundLeftovers_) {

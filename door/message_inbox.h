@@ -83,6 +83,9 @@ class MessageInbox {
   void delivered(const InboxDelivery& delivery);
 
   std::string claimedPath(int slot) const;
+  // NODE<me>.RA, and every name a claim of it may have (for a watch on them).
+  const std::string& messagePath() const { return messagePath_; }
+  std::vector<std::string> claimedPaths() const;
 
  private:
   struct Claim {

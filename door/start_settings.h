@@ -23,6 +23,7 @@ struct StartSettings {
   std::optional<LineAddress> line;  // KIVOT_LINE: replaces the line of whatever drop file started the door
   std::optional<int> node;          // KIVOT_NODE: supplies or replaces the own node, 1 to 255
   LineCharset charset = LineCharset::Cp437;  // KIVOT_CHARSET: what the caller's terminal takes
+  bool watchFiles = true;           // KIVOT_WATCH: off leaves the listing to its five-second looks
   std::string problem;              // the first value refused, for the SysOp; empty when none
 };
 

@@ -44,6 +44,8 @@ class HostComm final : public Comm {
   static constexpr std::chrono::milliseconds kStallLimit{60000};
   // Output gathered beyond this goes out at once rather than at the next wait.
   static constexpr std::size_t kGatherLimit = 128 * 1024;
+  // How often an idle wait looks at a modem line's DCD.
+  static constexpr int kCarrierLookMs = 1000;
 
   // signals: where the open line registers the step that puts it back when a signal ends the
   // program; null: a signal leaves the line as it is.
@@ -71,6 +73,8 @@ class HostComm final : public Comm {
   void setDtr(bool on) override;
 
   int pollFd() const override { return open_ && !lost_ ? inFd_ : -1; }
+  // DCD is read by asking: a dropped carrier with CLOCAL set wakes no poll.
+  int carrierLookMs() const override { return open_ && !lost_ && modemLines_ ? kCarrierLookMs : -1; }
   int lineFd() const override;
 
   // True when the line would be the program's own terminal (stdio, fd:0, fd:1, or the very
