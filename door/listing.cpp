@@ -175,11 +175,9 @@ void Listing::watchShownFiles(int firstNode) {
     watched_.push_back({state_.activityPath(n), change::kAny, kPageChanged});
     watched_.push_back({labelPath(state_.raDirectory, n), change::kAny, kPageChanged});
   }
-  // A message file is taken once its writer is done with it: closed, or renamed into place.
   if (inbox_) {
-    watched_.push_back({inbox_->messagePath(), change::kClosed | change::kMovedIn, kInboxChanged});
-    for (const std::string& claimed : inbox_->claimedPaths())
-      watched_.push_back({claimed, change::kClosed, kInboxChanged});
+    std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
+    watched_.insert(watched_.end(), inbox.begin(), inbox.end());
   }
   watch_->watchFiles(watched_);
 }
