@@ -69,8 +69,7 @@ void Listing::refresh() {
   watchShownFiles(firstNode);
   takeChanges(kPageChanged);
   auto records = readNodeRecords(state_.nodeStatusPath(), firstNode, entriesOnPage_);
-  lastLookMicros_ = state_.platform.clock.microsSinceMidnight();
-  waitStart_ = std::round(static_cast<double>(lastLookMicros_) / 1e6);
+  waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
     EntryValues values = nodeEntry(firstNode + r - 1, records[static_cast<std::size_t>(r - 1)], state_.raDirectory,
@@ -134,19 +133,19 @@ std::string Listing::waitForKey() {
     double left = waitStart_ + kRefreshSeconds - now;
     if (left <= 0) return {};
     int ms = std::min(static_cast<int>(std::ceil(left * 1000)), state_.driver.msUntilDriverActs());
-    if (!watch_) {
-      p.waiter.waitForInput(ms);
-      continue;
-    }
+    // A message is looked for at once. A burst of page changes (a BBS writing record by record) is
+    // gathered: one redraw at once, what comes within kGatherMs after it at the end of that time;
+    // a message that arrives meanwhile still wakes the wait.
     takeChanges(0);
-    if (changes_ == 0) {
-      p.waiter.waitForInputOrChange(ms);
-      continue;
+    if (changes_ != 0) {
+      int due = (changes_ & kInboxChanged) ? 0 : msUntilChangesDue();
+      if (due == 0) {
+        if (changes_ & kPageChanged) lastChangeRedrawMicros_ = p.clock.microsSinceMidnight();
+        return {};
+      }
+      ms = std::min(ms, due);
     }
-    // A burst (a BBS writing record by record) is gathered: what comes meanwhile is taken then.
-    int due = msUntilChangesDue();
-    if (due == 0) return {};
-    p.waiter.waitForInput(std::min(ms, due));
+    p.waiter.waitForInputOrChange(ms);
   }
 }
 
@@ -169,11 +168,14 @@ bool Listing::usesKey(const std::string& key) const {
 
 void Listing::watchShownFiles(int firstNode) {
   if (!watch_) return;
+  // Not a close: the listing's own reading opens USERON.BBS for writing too (a missing file is
+  // created), and every writer that changed a file wrote to it.
+  constexpr unsigned kShown = change::kCreated | change::kWritten | change::kMovedIn | change::kRemoved;
   watched_.clear();
-  watched_.push_back({state_.nodeStatusPath(), change::kAny, kPageChanged});
+  watched_.push_back({state_.nodeStatusPath(), kShown, kPageChanged});
   for (int n = firstNode; n < firstNode + entriesOnPage_; ++n) {
-    watched_.push_back({state_.activityPath(n), change::kAny, kPageChanged});
-    watched_.push_back({labelPath(state_.raDirectory, n), change::kAny, kPageChanged});
+    watched_.push_back({state_.activityPath(n), kShown, kPageChanged});
+    watched_.push_back({labelPath(state_.raDirectory, n), kShown, kPageChanged});
   }
   if (inbox_) {
     std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
@@ -188,7 +190,7 @@ void Listing::takeChanges(unsigned done) {
 }
 
 int Listing::msUntilChangesDue() {
-  std::int64_t since = state_.platform.clock.microsSinceMidnight() - lastLookMicros_;
+  std::int64_t since = state_.platform.clock.microsSinceMidnight() - lastChangeRedrawMicros_;
   if (since < 0) since += kMicrosPerDay;
   std::int64_t left = kGatherMs * 1000LL - since;
   return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);

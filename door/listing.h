@@ -4,8 +4,9 @@
 // and the keys: Enter leaves, < and > page, S sends an online message. At every other key and
 // every refresh the door looks for online messages sent to its own node.
 //
-// With a file watch the refresh comes sooner: once a message file of the door's own node has been
-// written and closed, or a file the page shows has changed, at most one refresh in kGatherMs.
+// With a file watch the refresh comes sooner: at once when a message file of the door's own node
+// has been written and closed, and when a file the page shows has changed, at most one refresh in
+// kGatherMs for such changes.
 // Keys the listing does not use that are already waiting together cost one refresh, not one each;
 // after the driver has moved the screen under the page (chat, a shell, a warning) the next refresh
 // draws the whole page again.
@@ -66,7 +67,8 @@ class Listing {
   FileWatch* watch_;
   std::vector<WatchedFile> watched_;
   unsigned changes_ = 0;            // told by the watch, not yet acted on
-  std::int64_t lastLookMicros_ = 0;  // when the page's records were last read
+  // When a page change the watch told of was last acted on (-1 s: none yet).
+  std::int64_t lastChangeRedrawMicros_ = -1000000;
   int drawnAfter_ = 0;              // the driver's screen disturbances when the page was last shown
   int currentPage_ = 1;
   int lastPage_ = 0;
