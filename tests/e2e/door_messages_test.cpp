@@ -162,9 +162,11 @@ TEST_F(DoorMessages, AHeldFilesLatePartArrivesInTheSameCallOnce) {
   five.sendCaller("\r");
   ASSERT_TRUE(five.waitUntil([&] { return countOf(five.caller().text(), "Press (Enter) To Continue:") == 2; }));
   five.sendCaller("\r");
-  ASSERT_TRUE(five.waitUntil([&] { return five.caller().rowText(21) == kPrompt; }));
+  // Back in the listing the rest is shown at once: the writer has closed the file.
   ASSERT_TRUE(five.waitCaller("Second part", std::chrono::seconds(20))) << five.caller().text();
   EXPECT_FALSE(five.caller().contains("First part"));
+  EXPECT_EQ(countOf(five.callerBytes(), "First part"), 1);
+  EXPECT_EQ(countOf(five.callerBytes(), "Second part"), 1);
 }
 
 }  // namespace
