@@ -39,7 +39,11 @@ TEST_P(MessageSoak, EveryMessageArrivesOnceAndWhole) {
   EXPECT_GT(f.looks, 2);
   // Two looks at most as a rule; one more allowed for a sender held up between its clock reading
   // and its write on a loaded machine.
-  EXPECT_LE(f.mostLooksToArrive, 3);
+  // (With the watch a look follows every close, so a message may see several looks go by while
+  // another sender holds the file: what counts there is that none is lost.)
+  if (!s.watched) {
+    EXPECT_LE(f.mostLooksToArrive, 3);
+  }
   EXPECT_FALSE(dir.exists("NODE9.RA"));
   EXPECT_FALSE(dir.exists("NODE9.RA.CLAIMED"));
   EXPECT_FALSE(dir.exists("NODE9.RA.CLAIMED2"));
