@@ -1,10 +1,14 @@
 # make            build the four programs (build/)
 # make test       build and run every test, then again under AddressSanitizer and UBSan, then the
-#                 fuzz targets for a bounded time
+#                 fuzz targets for a bounded time, and build the programs as a release
+# make release-check  build the programs as a release (-O3) with every warning an error
 # make bench      build the benchmarks and print their figures
 # make demo       start the door locally on the sample BBS under demo/ (needs a terminal)
 # make install    install the programs, man pages and examples under PREFIX (/usr/local), into
 #                 DESTDIR when set; make uninstall removes what it installed
+# make lint       clang-tidy with the checks of .clang-tidy over the programs' sources (not part of
+#                 make test)
+# make format     clang-format -i over every source, in the style of .clang-format
 # make deb        build a Debian package (build-deb/kivot_<version>-1_<arch>.deb) and check it
 #                 with lintian when it is there
 
@@ -12,12 +16,13 @@ BUILD      ?= build
 BUILD_SAN  ?= build-san
 BUILD_FUZZ ?= build-fuzz
 BUILD_DEB  ?= build-deb
+BUILD_RELEASE ?= build-release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all test unit-test san-test fuzz-test demo bench deps install uninstall deb clean
+.PHONY: all test unit-test san-test fuzz-test release-check demo bench deps install uninstall deb lint format clean
 
 all:
 	@tools/ensure-build-deps
@@ -27,7 +32,7 @@ all:
 deps:
 	@tools/ensure-test-deps
 
-test: deps unit-test san-test fuzz-test
+test: deps unit-test san-test fuzz-test release-check
 
 unit-test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON -DKIVOT_WERROR=ON >/dev/null
@@ -46,6 +51,13 @@ fuzz-test: deps
 	  -DKIVOT_FUZZ=ON -DKIVOT_TESTS=ON >/dev/null
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	tools/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# The optimiser of a release build finds warnings the other builds do not; a build only, the
+# programs are the ones the tests ran already.
+release-check:
+	@tools/ensure-build-deps
+	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DKIVOT_TESTS=OFF -DKIVOT_WERROR=ON >/dev/null
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON >/dev/null
@@ -69,6 +81,16 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDOCDIR=share/doc/kivot -P cmake/uninstall.cmake
 
+# The compile options include GCC's own (-Wno-restrict), which clang's front end does not know.
+lint:
+	@command -v clang-tidy >/dev/null || { echo "make lint needs clang-tidy (apt-get install clang-tidy)" >&2; exit 1; }
+	cmake -S . -B $(BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	git ls-files '*.cpp' ':!tests/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --extra-arg=-Wno-unknown-warning-option
+
+format:
+	@command -v clang-format >/dev/null || { echo "make format needs clang-format (apt-get install clang-format)" >&2; exit 1; }
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
 # The package's maintainer: DEBFULLNAME and DEBEMAIL as for Debian's tools, else git's user.
 DEB_NAME  ?= $(or $(DEBFULLNAME),$(shell git config user.name 2>/dev/null),Kivot maintainers)
 DEB_EMAIL ?= $(or $(DEBEMAIL),$(shell git config user.email 2>/dev/null),kivot@localhost)
@@ -87,4 +109,4 @@ deb:
 	  else echo "lintian not installed: the package was not checked"; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB) $(BUILD_RELEASE)

@@ -13,6 +13,7 @@
 namespace kivot {
 
 // The Unicode character that the PC shows for each CP437 byte (0 to 31 and 127 as their glyphs).
+// clang-format off
 inline constexpr std::array<char16_t, 256> kCp437ToUnicode = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -47,6 +48,7 @@ inline constexpr std::array<char16_t, 256> kCp437ToUnicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // The CP437 byte for a Unicode character, or -1 where the code page has none. Plain ASCII maps to
 // itself; the glyphs of the control codes map back to their codes 1 to 31 and 127.
@@ -56,6 +58,12 @@ constexpr int unicodeToCp437(char32_t cp) {
     if (b != 0x20 && kCp437ToUnicode[static_cast<std::size_t>(b)] == cp) return b;
   return -1;
 }
+
+// A control code: 0 to 31 and 127. Whatever a SysOp or a caller types into a text takes every
+// other byte and none of these (the editor's fields, --import, the door's message editor), so no
+// text the door shows from a file can carry a line end, an escape sequence or an AVATAR code.
+constexpr bool isControlCode(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
+constexpr bool isControlCode(char c) { return isControlCode(static_cast<std::uint8_t>(c)); }
 
 // Appends the UTF-8 form of a Unicode character.
 void appendUtf8CodePoint(std::string& out, char32_t cp);
@@ -122,6 +130,8 @@ inline constexpr Cp437Bytes<sizeof(S.bytes)> kCp437Literal = toCp437(S);
 }  // namespace detail
 
 inline namespace literals {
+// Keep the literal as the std::string_view it is: clang 14 crashes on a local std::string made
+// from one alone (std::string s("═"_cp437)).
 template <detail::Utf8Literal S>
 constexpr std::string_view operator""_cp437() {
   return {detail::kCp437Literal<S>.bytes, detail::kCp437Literal<S>.size};

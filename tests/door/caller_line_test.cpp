@@ -52,7 +52,8 @@ struct PassedHandle {
 TEST(CallerLine, PortTakesItsLineFromKivotCom) {
   Environment env({{"KIVOT_COM7", "telnet:9"}, {"KIVOT_COM8", ""}, {"KIVOT_COM12", "/dev/ttyUSB0"}});
   EXPECT_EQ(lineOfPort(7, env.lookup()).kind, Kind::Telnet);
-  EXPECT_EQ(lineOfPort(8, env.lookup()).path, "/dev/ttyS7");
+  EXPECT_EQ(lineOfPort(8, env.lookup()).kind, Kind::Invalid) << "set but empty names no line";
+  EXPECT_EQ(lineOfPort(8, env.lookup()).reason.rfind("KIVOT_COM8=\"\": expected a device path", 0), 0u);
   EXPECT_EQ(lineOfPort(9, env.lookup()).path, "/dev/ttyS8");
   EXPECT_EQ(lineOfPort(12, env.lookup()).path, "/dev/ttyUSB0");
   EXPECT_EQ(lineOfPort(0, env.lookup()).kind, Kind::None);
@@ -185,20 +186,22 @@ TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {
   dir.write("DORINFO1.DEF", "B\r\nS\r\nO\r\nCOM1\r\n2400 BAUD\r\n0\r\nJOHN\r\nDOE\r\nX\r\n2\r\n100\r\n60\r\n");
   struct Case {
     std::string file;
-    LineTerminal terminal;
+    Emulation onTheLine;
   } cases[] = {
-      {"DOOR.SYS", LineTerminal::Ansi},
-      {"ASCII/DOOR.SYS", LineTerminal::Plain},
-      {"LOCAL/DOOR.SYS", LineTerminal::Plain},
-      {"DORINFO1.DEF", LineTerminal::Avatar},
+      {"DOOR.SYS", Emulation::Ansi},
+      {"ASCII/DOOR.SYS", Emulation::Ascii},
+      {"LOCAL/DOOR.SYS", Emulation::Ascii},
+      {"DORINFO1.DEF", Emulation::Avatar},
   };
   Environment env({{"KIVOT_CHARSET", "auto"}});
   for (const Case& c : cases) {
     LineTextSettings s = lineTextOf(doorStartFromPath(dir.path() + "/" + c.file, env.lookup()));
     EXPECT_EQ(s.charset, LineCharset::Auto) << c.file;
-    EXPECT_EQ(s.terminal, c.terminal) << c.file;
+    EXPECT_EQ(s.emulation, c.onTheLine) << c.file;
   }
-  EXPECT_EQ(lineTextOf(doorStartFromPath("", env.lookup())).terminal, LineTerminal::Plain);
+  // The driver gets the drop file's emulation whether or not there is a line.
+  EXPECT_EQ(doorStartFromPath(dir.path() + "/LOCAL/DOOR.SYS", env.lookup()).emulation, Emulation::Ansi);
+  EXPECT_EQ(lineTextOf(doorStartFromPath("", env.lookup())).emulation, Emulation::Ascii);
   EXPECT_EQ(lineTextOf(doorStartFromPath(dir.path() + "/DOOR.SYS")).charset, LineCharset::Cp437);
 }
 
@@ -324,7 +327,9 @@ TEST(CallerLine, ADeviceLineIsCheckedAtStartUp) {
       {ptyPath, ""},
       {dir.file("missing"), "KIVOT_COM2: cannot open the caller's line " + dir.file("missing") + ": No such file or directory"},
       {dir.file("plain"), "KIVOT_COM2: " + dir.file("plain") + " is not a terminal device; the caller's line needs one"},
-      {dir.path(), "KIVOT_COM2: " + dir.path() + " is not a terminal device; the caller's line needs one"},
+      {dir.path(), "KIVOT_COM2: cannot open the caller's line " + dir.path() + ": Is a directory"},
+      {"/dev/null", "KIVOT_COM2: /dev/null is not a terminal device; the caller's line needs one"},
+      {"/dev/zero", "KIVOT_COM2: /dev/zero is not a terminal device; the caller's line needs one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

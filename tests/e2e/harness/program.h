@@ -73,6 +73,8 @@ class Program {
   void sendConsole(std::string_view bytes);
   // Closes the console's terminal (the SysOp closes the window): the kernel hangs it up.
   void hangUpConsole();
+  // The SysOp resizes the console's window: the kernel tells the program with SIGWINCH.
+  void resizeConsole(int rows, int cols);
   const VtScreen& console() const { return *console_; }
   const std::string& consoleBytes() const { return consoleRaw_; }   // everything drawn, raw
   const std::string& stdoutBytes() const { return consoleRaw_; }   // headless: standard output
@@ -96,12 +98,15 @@ class Program {
   bool callerLineClosed() const { return callerClosed_; }
   bool waitCallerLineClosed(std::chrono::milliseconds timeout = kWait);
 
-  // Pumps both sides until pred() holds; false on time-out.
+  // Pumps both sides until pred() holds; false on time-out, or at once when the program has
+  // ended and pred() does not hold for what it left behind.
   bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kWait);
   // Pumps both sides until the program ends; its exit code (128 + signal when killed), or empty
   // on time-out.
   std::optional<int> waitExit(std::chrono::milliseconds timeout = kWait);
   bool running() const { return !exitCode_.has_value(); }
+  // The signal that killed the program (0 when it exited, whatever its status).
+  int killedBy() const { return killedBy_; }
   pid_t pid() const { return pid_; }
   // The console's terminal modes after the end (to check that they were put back).
   bool consoleInRawMode() const;
@@ -126,12 +131,14 @@ class Program {
   void showCaller(std::string_view bytes);
   void reap(bool block);
   void acceptCaller();
+  bool nothingMoreToCome() const;
+  void programEnded();
 
   RunOptions opt_;
   pid_t pid_ = -1;
   int pidFd_ = -1;
   int consoleFd_ = -1;      // pty master, or stdout pipe when headless
-  int consoleSlave_ = -1;   // kept to read its modes after the end
+  int consoleSlave_ = -1;   // kept until the end, when its modes are read and it is closed
   int stderrFd_ = -1;
   int callerFd_ = -1;       // our end of the caller's line
   int callerSlave_ = -1;    // the pty slave we keep open until hang-up
@@ -140,7 +147,12 @@ class Program {
   std::string callerPtyPath_;
   bool callerClosed_ = false;
   bool callerPaused_ = false;
+  // Each side read to its end (end of file, or the hang-up of a pseudo-terminal whose every
+  // other holder is gone): after the program's end, nothing more can come from it.
+  bool consoleEnded_ = false, stderrEnded_ = false, callerEnded_ = false;
+  bool consoleRawAtEnd_ = false;
   std::optional<int> exitCode_;
+  int killedBy_ = 0;
   std::unique_ptr<VtScreen> console_;
   std::unique_ptr<VtScreen> caller_;
   std::string consoleRaw_, stderr_, callerRaw_, telnetCommands_;
