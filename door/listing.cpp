@@ -162,8 +162,7 @@ std::string Listing::lastOfUnusedKeys(std::string key) {
 
 bool Listing::usesKey(const std::string& key) const {
   char k = key.size() == 1 ? key[0] : '\0';
-  return k == '\r' || (k == '<' && currentPage_ > 1) || (k == '>' && currentPage_ < lastPage_) || k == 'S' ||
-         k == 's';
+  return k == '\r' || (k == '<' && currentPage_ > 1) || (k == '>' && currentPage_ < lastPage_) || k == 'S' || k == 's';
 }
 
 void Listing::watchShownFiles(int firstNode) {

@@ -66,10 +66,10 @@ class Listing {
   MessageInbox* inbox_;
   FileWatch* watch_;
   std::vector<WatchedFile> watched_;
-  unsigned changes_ = 0;            // told by the watch, not yet acted on
+  unsigned changes_ = 0;  // told by the watch, not yet acted on
   // When a page change the watch told of was last acted on (-1 s: none yet).
   std::int64_t lastChangeRedrawMicros_ = -1000000;
-  int drawnAfter_ = 0;              // the driver's screen disturbances when the page was last shown
+  int drawnAfter_ = 0;  // the driver's screen disturbances when the page was last shown
   int currentPage_ = 1;
   int lastPage_ = 0;
   int entriesOnPage_ = 0;

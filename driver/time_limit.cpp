@@ -28,8 +28,8 @@ std::int32_t Driver::driverClock() {
 }
 
 int Driver::msUntilDriverSeconds(std::int64_t nowMicros, std::int64_t seconds) {
-  const std::int64_t target = (Clock::ticksAt(nowMicros) / kTicksPerDriverSecond + std::max<std::int64_t>(1, seconds)) *
-                              kTicksPerDriverSecond;
+  const std::int64_t target =
+      (Clock::ticksAt(nowMicros) / kTicksPerDriverSecond + std::max<std::int64_t>(1, seconds)) * kTicksPerDriverSecond;
   const std::int64_t at = Clock::tickStartMicros(target);
   return static_cast<int>(std::clamp<std::int64_t>((at - nowMicros + 999) / 1000, 1, INT32_MAX));
 }
@@ -43,7 +43,8 @@ std::int64_t Driver::secondsUntilTimeCheckActs(std::int32_t driverNow) const {
   // The minutes text, remaining div 60 + 1, changes once remaining falls below a multiple of 60.
   if (num(entry::kStatusBarOn) != 0 && num(entry::kShowMinutes) == 1) seconds = std::min(seconds, remaining % 60 + 1);
   const int threshold = num(entry::kWarningSeconds);
-  if (threshold > 0 && !s.warningGiven && remaining >= threshold) seconds = std::min(seconds, remaining - threshold + 1);
+  if (threshold > 0 && !s.warningGiven && remaining >= threshold)
+    seconds = std::min(seconds, remaining - threshold + 1);
   return seconds;
 }
 

@@ -20,7 +20,7 @@ inline constexpr unsigned kAny = kCreated | kWritten | kClosed | kMovedIn | kRem
 }  // namespace change
 
 struct WatchedFile {
-  std::string dosPath;  // as the program builds it; a name that is not there yet is watched too
+  std::string dosPath;              // as the program builds it; a name that is not there yet is watched too
   unsigned changes = change::kAny;  // which changes count
   unsigned tag = 1;                 // told back for a change of this file: a bit of the caller's
 };

@@ -150,7 +150,6 @@ class Board {
   std::vector<Door> doors_;
 };
 
-
 // Returns the number of goals missed.
 int runWith(const std::string& kivot, int doors) {
   auto started = Clock::now();
@@ -186,7 +185,9 @@ int runWith(const std::string& kivot, int doors) {
       kivot::files::appendToFile(board.dir() + "/SEM/NODE" + std::to_string(node) + ".RA", text);
       sent[i] = Clock::now();
     }
-    auto tag = [&](std::size_t i) { return "round " + std::to_string(round) + " to " + std::to_string(i + 1) + "\r\n"; };
+    auto tag = [&](std::size_t i) {
+      return "round " + std::to_string(round) + " to " + std::to_string(i + 1) + "\r\n";
+    };
     int arrived = 0;
     board.pump([&](std::size_t i) { return ds[i].seen.find(tag(i)) != std::string::npos; },
                [&](std::size_t i, Clock::time_point at) {

@@ -13,7 +13,8 @@ class ListingWatchTest : public DoorTest {
   void changeAt(std::int64_t ms, std::string name, unsigned what = change::kAny) {
     at(ms, [this, name, what] {
       for (const WatchedFile& f : fake.watch.watched)
-        if (f.dosPath.size() >= name.size() && f.dosPath.compare(f.dosPath.size() - name.size(), name.size(), name) == 0)
+        if (f.dosPath.size() >= name.size() &&
+            f.dosPath.compare(f.dosPath.size() - name.size(), name.size(), name) == 0)
           fake.watch.change(f.dosPath, what);
     });
   }
@@ -43,10 +44,10 @@ TEST_F(ListingWatchTest, TheFilesOfThePageAndTheOwnMessageFileAreWatched) {
   };
   std::vector<std::string> shown = names(firstPage);
   ASSERT_GE(shown.size(), 13u);
-  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 13),
-            (std::vector<std::string>{"USERON.BBS", "USERDOES.1", "OTHER.1", "USERDOES.2", "OTHER.2", "USERDOES.3",
-                                      "OTHER.3", "USERDOES.4", "OTHER.4", "USERDOES.5", "OTHER.5", "NODE3.RA",
-                                      "NODE3.RA.CLAIMED"}));
+  EXPECT_EQ(
+      std::vector<std::string>(shown.begin(), shown.begin() + 13),
+      (std::vector<std::string>{"USERON.BBS", "USERDOES.1", "OTHER.1", "USERDOES.2", "OTHER.2", "USERDOES.3", "OTHER.3",
+                                "USERDOES.4", "OTHER.4", "USERDOES.5", "OTHER.5", "NODE3.RA", "NODE3.RA.CLAIMED"}));
   // A message file counts once its writer is done with it, not while it is written.
   EXPECT_EQ(firstPage[11].changes, change::kClosed | change::kMovedIn);
   EXPECT_EQ(names(fake.watch.watched)[1], "USERDOES.6");  // page 2 watches its own nodes
