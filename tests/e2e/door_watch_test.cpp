@@ -24,7 +24,15 @@ int countOf(const std::string& text, std::string_view what) {
 }
 int redraws(const Program& p) { return countOf(p.callerBytes(), ") To Continue: "); }
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+// A change made just after a refresh: with the watch it is on the screen well before the next
+// refresh, five seconds on; without it, at that refresh (a loaded machine only makes it later).
+void expectArrival(bool watched, Clock::time_point changed) {
+  double took = std::chrono::duration<double>(Clock::now() - changed).count();
+  if (watched)
+    EXPECT_LT(took, 2.5);
+  else
+    EXPECT_GT(took, 3.5);
+}
 
 class DoorWatch : public ::testing::Test, public DoorBbs {
  protected:
@@ -55,11 +63,7 @@ TEST_F(DoorWatch, AMessageArrivesWellBeforeTheRefreshAndAtItWithoutTheWatch) {
     dir.write("SEM/NODE5.TMP", std::string(kMessage));
     ASSERT_EQ(std::rename(dir.file("SEM/NODE5.TMP").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
     ASSERT_TRUE(five.waitCaller("Message from John Doe on node 3:"));
-    double took = secondsSince(sent);
-    if (watched)
-      EXPECT_LT(took, 2.5);
-    else
-      EXPECT_GT(took, 3.5);
+    expectArrival(watched, sent);
     ASSERT_TRUE(five.waitCaller("Press (Enter) To Continue:"));
     five.sendCaller("\r");
     ASSERT_TRUE(five.waitUntil([&] { return countOf(five.caller().text(), "Press (Enter) To Continue:") == 2; }));
@@ -87,11 +91,7 @@ TEST_F(DoorWatch, ALogonIsDrawnAtOnceAndAtTheRefreshWithoutTheWatch) {
     Program node(set);
     ASSERT_EQ(node.waitExit(), 0);
     ASSERT_TRUE(three.waitCaller("Ann Smith"));
-    double took = secondsSince(start);
-    if (watched)
-      EXPECT_LT(took, 2.5);
-    else
-      EXPECT_GT(took, 3.5);
+    expectArrival(watched, start);
     EXPECT_EQ(countOf(three.callerBytes(), "Who is on line"), 1);  // in place, not a new page
     three.sendCaller("\r");
     EXPECT_EQ(three.waitExit(), 0);
