@@ -108,7 +108,7 @@ TEST_F(DoorWatch, ABurstOfRecordWritesIsGathered) {
   auto start = Clock::now();
   constexpr int kWrites = 200;
   for (int i = 1; i <= kWrites; ++i) setNode(2, "Writer " + std::to_string(i), 2400, "Here", 1);
-  double took = secondsSince(start);
+  double took = std::chrono::duration<double>(Clock::now() - start).count();
   ASSERT_TRUE(three.waitCaller("Writer " + std::to_string(kWrites)));
   // One at once, one a tenth of a second while the burst lasts, the last one, and a five-second
   // refresh that may fall in between.
