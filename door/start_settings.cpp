@@ -44,6 +44,12 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
       refuse(refused("KIVOT_CHARSET", *value, "the charset must be " + std::string(kLineCharsetChoices)));
   }
   if (auto value = valueOf(environment, "KIVOT_LOG")) settings.log = *value;
+  if (auto value = valueOf(environment, "KIVOT_WATCH")) {
+    if (*value == "on" || *value == "off")
+      settings.watchFiles = *value == "on";
+    else
+      refuse(refused("KIVOT_WATCH", *value, "the watch must be on or off"));
+  }
   return settings;
 }
 
