@@ -33,11 +33,15 @@ void HostWaiter::wait(int timeoutMs, bool withWatch) {
   if (commFd != deadCommFd_) deadCommFd_ = -1;
   bool pollComm = commFd >= 0 && commFd != deadCommFd_;
   if (pollComm) fds[n++] = {commFd, POLLIN, 0};
-  if (poll(fds, n, timeout) <= 0) return;  // time-out, or EINTR: a signal ends the wait too
+  if (pollFor(fds, n, timeout) <= 0) return;  // time-out, or EINTR: a signal ends the wait too
   // A hung-up line stays readable-as-closed for ever; the carrier check finds it lost, so later
   // waits leave it out rather than wake at once each time.
   const pollfd& line = fds[n - 1];
   if (pollComm && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) deadCommFd_ = commFd;
+}
+
+int HostWaiter::pollFor(pollfd* fds, nfds_t count, int timeoutMs) const {
+  return signals_ ? signals_->pollUnlessEndRequested(fds, count, timeoutMs) : ::poll(fds, count, timeoutMs);
 }
 
 void HostWaiter::waitForLine(int timeoutMs) {
@@ -47,7 +51,7 @@ void HostWaiter::waitForLine(int timeoutMs) {
   if (timeoutMs <= 0) return;
   // Without a line to watch nothing can arrive: the wait lasts its time rather than return at once.
   pollfd line{comm_.pollFd(), POLLIN, 0};
-  poll(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
+  pollFor(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
 }
 
 void HostWaiter::sleepMs(int ms) {

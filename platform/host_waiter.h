@@ -33,6 +33,7 @@ class HostWaiter final : public Waiter {
 
  private:
   void wait(int timeoutMs, bool withWatch);
+  int pollFor(pollfd* fds, nfds_t count, int timeoutMs) const;
 
   Console& console_;
   Comm& comm_;
