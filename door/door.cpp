@@ -65,7 +65,7 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
 }
 
 // Steps after the error trap is installed, up to the listing.
-[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options) {
+[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options, FileWatch* watch) {
   state.raDirectory = files::directoryFromEnv("RA");
   state.configDirectory = files::directoryFromEnv("FLAXU");
   state.doorDirectory = files::directoryFromEnv("KIVOT");
@@ -88,7 +88,7 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
                     state.log.setAside(note);
                     state.platform.console.lastingNote(note);
                   });
-  Listing listing(state, inbox ? &*inbox : nullptr);
+  Listing listing(state, inbox ? &*inbox : nullptr, watch);
   listing.run();
 }
 
@@ -220,7 +220,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
     platform.console.screen().cursor().visible = true;
     state.log.start(start.path, start.caller.line, charsetText(start, options));
     try {
-      loadAndRunListing(state, options);
+      loadAndRunListing(state, options, start.settings.watchFiles ? platform.watch : nullptr);
     } catch (const std::exception&) {
       handleTrappedError(state, trappedError(std::current_exception()));
     }

@@ -50,6 +50,12 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
                                            valueOf(environment, "XDG_RUNTIME_DIR").value_or(""), geteuid());
   settings.spyGroup = valueOf(environment, "KIVOT_SPY_GROUP").value_or("");
   if (auto value = valueOf(environment, "KIVOT_LOG")) settings.log = *value;
+  if (auto value = valueOf(environment, "KIVOT_WATCH")) {
+    if (*value == "on" || *value == "off")
+      settings.watchFiles = *value == "on";
+    else
+      refuse(refused("KIVOT_WATCH", *value, "the watch must be on or off"));
+  }
   return settings;
 }
 

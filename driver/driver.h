@@ -101,9 +101,11 @@ class Driver {
   void clearStatusBar();
   void statusMessage(std::string_view text);
   void waitForInput();
-  // How long a wait may block before the driver clock next moves (when Time check or the
-  // inactivity limit may act); for the door's own waits too.
-  int msToNextDriverSecond();
+  // How long a wait may block before the driver next has something to do: Time check's (the
+  // minutes on the status bar change, the warning is due, the time is up) or a look at a carrier
+  // that only a look finds lost (at least 1 ms). For the door's own waits too: a wait that ends no
+  // sooner wakes the program for nothing.
+  int msUntilDriverActs();
   void startTimeLimit();
   [[noreturn]] void timeExceeded();
   [[noreturn]] void noCarrier();
@@ -112,6 +114,11 @@ class Driver {
   void pollSysopKeys();
   void chat();
   void dosShell();
+
+  // How many times the driver's own texts have moved the caller's screen under the door so far
+  // (chat, the SysOp's shell, the time and inactivity warnings): a screen the door draws in place
+  // must be drawn whole again after one.
+  int screenDisturbances() const;
 
   // The local screen, which also records the caller's screen state.
   LocalScreen& localScreen();
@@ -134,6 +141,13 @@ class Driver {
   int num(int entry) const;
   // The driver clock: BIOS ticks divided by 18.
   std::int32_t driverClock();
+  // From the clock reading `nowMicros`, the milliseconds until the driver clock reads `seconds`
+  // driver seconds later (at least 1; at midnight at the latest, when the clock starts again).
+  static int msUntilDriverSeconds(std::int64_t nowMicros, std::int64_t seconds);
+  // Driver seconds from the reading `driverNow` until Time check acts.
+  std::int64_t secondsUntilTimeCheckActs(std::int32_t driverNow) const;
+  // A wait of `ms` shortened to the next look at a carrier that only a look finds lost.
+  int withCarrierLook(int ms);
   // Writes into the status bar area in the status bar colour, cut at column 80.
   void writeStatus(std::string_view text, int row, int col);
   void clearLocalScreen();

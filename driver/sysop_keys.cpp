@@ -41,13 +41,18 @@ void Driver::actOnSysopKey(int keyCode) {
        }},
       {scan::kAltJ, [](Driver& d) { d.dosShell(); }},
       {scan::kAltC, [](Driver& d) { if (d.num(entry::kChatOn) == 0) d.chat(); }},
+      // The minutes are shown at once: the wait that follows may not end for a minute.
       {scan::kAltMinus, [](Driver& d) {
-         if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) d.state_->startTime -= kTimeKeyStep;
+         if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
+           d.state_->startTime -= kTimeKeyStep;
+           d.timeCheck();
+         }
        }},
       {scan::kAltEquals, [](Driver& d) {
          if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
            d.state_->startTime += kTimeKeyStep;
            d.state_->warningGiven = false;
+           d.timeCheck();
          }
        }},
   }};

@@ -10,6 +10,7 @@
 #include "platform/comm/charset_comm.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
+#include "platform/watch/inotify_watch.h"
 
 namespace kivot {
 
@@ -70,10 +71,11 @@ struct HostPlatform::Parts {
   // The caller's line in the call's charset: what the driver and the waiter use.
   CharsetComm line;
   HostConsole console;
+  InotifyWatch watch;
   // Goes before the console: an attached terminal is put back first.
-  NodeWatch watch{console, &signals};
-  HostWaiter waiter{console, line, &signals, &watch};
-  Platform platform{clock, waiter, console, line};
+  NodeWatch nodeWatch{console, &signals};
+  HostWaiter waiter{console, line, &signals, &watch, &nodeWatch};
+  Platform platform{clock, waiter, console, line, &watch};
 };
 
 HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole, const LineTextSettings& lineText)
@@ -86,7 +88,7 @@ HostPlatform::~HostPlatform() = default;
 Platform& HostPlatform::platform() { return parts_->platform; }
 
 void HostPlatform::watchNode(const WatchSettings& settings, const NodeWatchInfo& info) {
-  if (auto problem = parts_->watch.listen(settings, info))
+  if (auto problem = parts_->nodeWatch.listen(settings, info))
     parts_->console.sysopNote("node " + std::to_string(info.node) + " cannot be watched: " + *problem);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Linux machine as a Platform: the system clock, the console terminal (or headless), the
-// serial-port kit, and a Waiter that polls the console and the caller's line.
+// serial-port kit, a Waiter that polls the console and the caller's line, and an inotify file watch.
 
 #include <memory>
 

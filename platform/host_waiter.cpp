@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 namespace kivot {
 
 // What the door sent since the last wait leaves in one write, before the console is drawn.
-void HostWaiter::waitForInput(int timeoutMs) {
+void HostWaiter::wait(int timeoutMs, bool withWatch) {
   comm_.flushOutput();
   console_.present();
   Keyboard& keyboard = console_.keyboard();
@@ -24,22 +25,29 @@ void HostWaiter::waitForInput(int timeoutMs) {
 
   fds_.clear();
   if (keyboard.pollFd() >= 0) fds_.push_back({keyboard.pollFd(), POLLIN, 0});
+  if (withWatch && watch_ && watch_->pollFd() >= 0) fds_.push_back({watch_->pollFd(), POLLIN, 0});
   int commFd = comm_.pollFd();
+  // A line found lost since the last wait (its end read on the way here) has nothing left to wake
+  // this wait: the wait ends, so that the carrier check runs now rather than at the time-out.
+  if (commFd < 0 && std::exchange(lastCommFd_, -1) >= 0) return;
+  lastCommFd_ = commFd;
   if (commFd != deadCommFd_) deadCommFd_ = -1;
   bool pollComm = commFd >= 0 && commFd != deadCommFd_;
   const std::size_t lineAt = fds_.size();
   if (pollComm) fds_.push_back({commFd, POLLIN, 0});
   const std::size_t extraAt = fds_.size();
   if (extra_) extra_->addPollFds(fds_);
-  // EINTR: a signal ends the wait too.
-  int ready = signals_ ? signals_->poll(fds_.data(), fds_.size(), timeout) : poll(fds_.data(), fds_.size(), timeout);
+  const int ready = pollFor(fds_.data(), fds_.size(), timeout);  // EINTR: a signal ends the wait too
   if (extra_) extra_->serve(fds_.data() + extraAt, fds_.size() - extraAt);
-  if (ready <= 0) return;
+  if (ready <= 0 || !pollComm) return;
   // A hung-up line stays readable-as-closed for ever; the carrier check finds it lost, so later
   // waits leave it out rather than wake at once each time.
-  if (!pollComm) return;
   const short seen = fds_[lineAt].revents;
   if ((seen & (POLLHUP | POLLERR | POLLNVAL)) && !(seen & POLLIN)) deadCommFd_ = commFd;
+}
+
+int HostWaiter::pollFor(pollfd* fds, nfds_t count, int timeoutMs) const {
+  return signals_ ? signals_->pollUnlessEndRequested(fds, count, timeoutMs) : ::poll(fds, count, timeoutMs);
 }
 
 void HostWaiter::waitForLine(int timeoutMs) {
@@ -49,7 +57,7 @@ void HostWaiter::waitForLine(int timeoutMs) {
   if (timeoutMs <= 0) return;
   // Without a line to watch nothing can arrive: the wait lasts its time rather than return at once.
   pollfd line{comm_.pollFd(), POLLIN, 0};
-  poll(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
+  pollFor(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
 }
 
 void HostWaiter::sleepMs(int ms) {

@@ -173,6 +173,8 @@ class HeldSignals {
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
+  const sigset_t& before() const { return before_; }
+
  private:
   sigset_t before_;
 };
@@ -256,21 +258,12 @@ int SignalHub::endRequested() const { return active_ ? state_->requested : 0; }
 
 int SignalHub::hangups() const { return active_ ? state_->hangups : 0; }
 
-int SignalHub::poll(pollfd* fds, nfds_t count, int timeoutMs) const {
-  const sigset_t set = handledSet();
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &set, &previous);
-  int result = -1;
-  if (endRequested() != 0) {
-    errno = EINTR;
-  } else {
-    timespec limit{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000};
-    result = ppoll(fds, count, timeoutMs < 0 ? nullptr : &limit, &previous);
-  }
-  const int error = errno;
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
-  return result;
+int SignalHub::pollUnlessEndRequested(pollfd* fds, nfds_t count, int timeoutMs) const {
+  if (!active_) return ::poll(fds, count, timeoutMs);
+  HeldSignals held;
+  if (state_->requested != 0) return 0;
+  timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000};
+  return ::ppoll(fds, count, timeoutMs < 0 ? nullptr : &timeout, &held.before());
 }
 
 }  // namespace kivot

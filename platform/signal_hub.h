@@ -70,10 +70,11 @@ class SignalHub {
   // How many times the kernel hung up a terminal whose owner notices it.
   int hangups() const;
 
-  // poll(2) that an end request always ends, however late before the wait it came: the hub's
-  // signals are held off from the last look at endRequested() until ppoll lets them in. -1 with
-  // EINTR at once when an end is requested already.
-  int poll(pollfd* fds, nfds_t count, int timeoutMs) const;
+  // poll(2) that no signal of the hub's can slip past: they are held off from just before the
+  // last look at endRequested() until ppoll lets them in together with its wait, so a request
+  // that comes in between ends this wait at once instead of at its time-out. 0 without waiting
+  // when an end was asked for already.
+  int pollUnlessEndRequested(pollfd* fds, nfds_t count, int timeoutMs) const;
 
  private:
   std::unique_ptr<SignalHubState> state_;

@@ -154,6 +154,26 @@ TEST(StartSettings, TheCallersCharset) {
   }
 }
 
+TEST(DoorStart, KivotWatchIsOnOrOff) {
+  struct Case {
+    const char* value;  // null: unset
+    bool watch;
+    const char* problem;
+  } cases[] = {
+      {nullptr, true, ""},
+      {"", true, ""},
+      {"on", true, ""},
+      {"off", false, ""},
+      {"no", true, "KIVOT_WATCH=\"no\": the watch must be on or off"},
+  };
+  for (const Case& c : cases) {
+    Environment env = c.value ? Environment({{"KIVOT_WATCH", c.value}}) : Environment();
+    StartSettings s = readStartSettings(env.lookup());
+    EXPECT_EQ(s.watchFiles, c.watch) << (c.value ? c.value : "unset");
+    EXPECT_EQ(s.problem, c.problem) << (c.value ? c.value : "unset");
+  }
+}
+
 // The line learns the charset as set and as much of the emulation as it needs: AVATAR's commands,
 // and whether the terminal may be asked (a local session has no line to ask).
 TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {

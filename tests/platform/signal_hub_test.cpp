@@ -88,11 +88,10 @@ TEST_F(SignalHubTest, AnEndRequestedJustBeforeTheWaitEndsItAtOnce) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   pollfd p{pipeFds[0], POLLIN, 0};
-  EXPECT_EQ(hub.poll(&p, 1, 10), 0) << "a wait without a request lasts its time";
+  EXPECT_EQ(hub.pollUnlessEndRequested(&p, 1, 10), 0) << "a wait without a request lasts its time";
   raise(SIGTERM);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(hub.poll(&p, 1, 60000), -1);
-  EXPECT_EQ(errno, EINTR);
+  EXPECT_EQ(hub.pollUnlessEndRequested(&p, 1, 60000), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   close(pipeFds[0]);
   close(pipeFds[1]);

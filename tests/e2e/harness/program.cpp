@@ -174,7 +174,12 @@ void Program::start() {
     if (childLine >= 0 && !opt_.callerOnStdio) dup2(childLine, 3);
     for (int fd = 3 + (childLine >= 0 && !opt_.callerOnStdio ? 1 : 0); fd < 1024; ++fd) close(fd);
     if (!opt_.cwd.empty() && chdir(opt_.cwd.c_str()) < 0) _exit(126);
-    signal(SIGPIPE, SIG_DFL);
+    // The program starts as a BBS starts it, whatever this test runner inherited: a shell without
+    // job control runs a job in the background with SIGINT and SIGQUIT ignored.
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(argv[0], argv.data(), envp.data());
     const char msg[] = "exec failed\n";
     (void)!write(2, msg, sizeof msg - 1);
