@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "door/text_rules.h"
 #include "formats/byte_scan.h"
@@ -95,6 +96,23 @@ std::size_t findStop(std::string_view bytes, std::size_t from) {
   return bytes.size();
 }
 
+// How many bytes from the start are whole lines ended by CR LF with no other control character
+// (nor DEL) in them: text lines that are shown as they are, none of them a header or a stop.
+// They run up to the line of the first byte that breaks them: a control character other than
+// CR and LF, an LF without a CR in front or a CR without an LF behind.
+std::size_t textLinesLength(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const char* const start = bytes.data();
+  const auto first = static_cast<std::uint8_t>(start[0]);  // it has no byte in front to look at
+  if ((first < 32 && first != '\r') || first == 127) return 0;
+  const char* const broken =
+      byte_scan::firstMatchAfter(start + 1, start + bytes.size(), [](auto before, auto c) {
+        return ((c < 32) & (c != '\r') & (c != '\n')) | (c == 127) | ((c == '\n') ^ (before == '\r'));
+      });
+  const void* lastLineEnd = ::memrchr(start, '\n', static_cast<std::size_t>(broken - start));
+  return lastLineEnd == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lastLineEnd) - start) + 1;
+}
+
 }  // namespace
 
 // A line that lies whole in `bytes` goes on as a view of them; only a line in progress across
@@ -108,6 +126,13 @@ void MessageLineSplitter::feed(std::string_view bytes, const Sink& sink) {
       continue;
     }
     afterCr_ = false;
+    if (runs_ == TextRuns::Gathered && current_.empty() && !started_) {
+      if (const std::size_t run = textLinesLength(bytes.substr(i)); run > 0) {
+        sink(MessagePiece{bytes.substr(i, run), true, true, true});
+        i += run;
+        continue;
+      }
+    }
     const std::size_t stop = findStop(bytes, i);
     const std::size_t room = maxPiece_ - current_.size();
     if (stop - i > room) {  // the piece is full before the line ends

@@ -33,9 +33,9 @@ bool InboxDelivery::hasText() const {
   return std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.to > p.from; });
 }
 
-void InboxDelivery::readPieces(const MessageLineSplitter::Sink& sink) const {
+void InboxDelivery::readPieces(const MessageLineSplitter::Sink& sink, TextRuns runs) const {
   for (const Part& part : parts_) {
-    MessageLineSplitter splitter(kPieceBytes);
+    MessageLineSplitter splitter(kPieceBytes, runs);
     for (std::uint64_t at = part.from; at < part.to;) {
       std::string bytes = part.file.read(at, static_cast<std::size_t>(std::min<std::uint64_t>(part.to - at, kReadBytes)));
       if (bytes.empty()) break;  // cut short under us: only a writer of its own could

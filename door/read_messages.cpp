@@ -40,6 +40,11 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
     };
     try {
       messages.readPieces([&](const MessagePiece& piece) {
+        if (piece.textLines) {  // shown as they stand: no line of them needs looking at
+          sendBatch();
+          d.sendText(piece.text);
+          return;
+        }
         if (!piece.startsLine || !piece.endsLine) {
           sendBatch();
           // A line too long for one piece can only be text.
@@ -66,7 +71,7 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
             if (batch.size() >= kBatchBytes) sendBatch();
             break;
         }
-      });
+      }, TextRuns::Gathered);
     } catch (...) {
       // The lines read before a failure of the file are shown, as they would have been one by one.
       if (!sending) sendBatch();

@@ -195,12 +195,6 @@ namespace {
 // Whether any of the eight bytes at p lies below 32, and so may be a control character.
 bool anyBelow32(const char* p) { return byte_scan::below(byte_scan::load(p), 32) != 0; }
 
-// The bytes of the eight at p that lie below 32 and are neither CR nor LF.
-std::uint64_t below32ButCrLf(const char* p) {
-  const std::uint64_t x = byte_scan::load(p);
-  return byte_scan::below(x, 32) & ~byte_scan::equal(x, '\r') & ~byte_scan::equal(x, '\n');
-}
-
 // Eight characters in `attr` into the eight cells at `cells`.
 void storeEight(std::uint8_t* cells, const char* p, std::uint8_t attr) {
   std::array<std::uint8_t, 16> out;
@@ -243,14 +237,9 @@ const char* LocalScreen::writePlainRun(const char* p, const char* end) {
 const char* LocalScreen::passScrolledOutLines(const char* p, const char* end) {
   if (parse_ != Parse::Text || insert_ || row_ != kBottom) return p;
   const char* stretchEnd = p;
-  while (stretchEnd != end) {
-    if (end - stretchEnd >= 8) {  // to the first byte that may end the stretch
-      const std::uint64_t low = below32ButCrLf(stretchEnd);
-      stretchEnd += byte_scan::firstMarked(low);
-      if (low == 0) continue;
-    }
-    const auto c = static_cast<std::uint8_t>(*stretchEnd);
-    if (c != '\r' && c != '\n' && Tables::isControl(c)) break;
+  for (;;) {  // to the first byte that may end the stretch; of those, only the table's do
+    stretchEnd = byte_scan::firstMatch(stretchEnd, end, [](auto c) { return (c < 32) & (c != '\r') & (c != '\n'); });
+    if (stretchEnd == end || Tables::isControl(static_cast<std::uint8_t>(*stretchEnd))) break;
     ++stretchEnd;
   }
   constexpr int kWindowRows = kBottom - kTop + 1;
