@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "door/text_rules.h"
 #include "formats/byte_scan.h"
@@ -96,23 +95,6 @@ std::size_t findStop(std::string_view bytes, std::size_t from) {
   return bytes.size();
 }
 
-// How many bytes from the start are whole lines ended by CR LF with no other control character
-// (nor DEL) in them: text lines that are shown as they are, none of them a header or a stop.
-// They run up to the line of the first byte that breaks them: a control character other than
-// CR and LF, an LF without a CR in front or a CR without an LF behind.
-std::size_t textLinesLength(std::string_view bytes) {
-  if (bytes.empty()) return 0;
-  const char* const start = bytes.data();
-  const auto first = static_cast<std::uint8_t>(start[0]);  // it has no byte in front to look at
-  if ((first < 32 && first != '\r') || first == 127) return 0;
-  const char* const broken =
-      byte_scan::firstMatchAfter(start + 1, start + bytes.size(), [](auto before, auto c) {
-        return ((c < 32) & (c != '\r') & (c != '\n')) | (c == 127) | ((c == '\n') ^ (before == '\r'));
-      });
-  const void* lastLineEnd = ::memrchr(start, '\n', static_cast<std::size_t>(broken - start));
-  return lastLineEnd == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lastLineEnd) - start) + 1;
-}
-
 }  // namespace
 
 // A line that lies whole in `bytes` goes on as a view of them; only a line in progress across
@@ -127,9 +109,9 @@ void MessageLineSplitter::feed(std::string_view bytes, const Sink& sink) {
     }
     afterCr_ = false;
     if (runs_ == TextRuns::Gathered && current_.empty() && !started_) {
-      if (const std::size_t run = textLinesLength(bytes.substr(i)); run > 0) {
-        sink(MessagePiece{bytes.substr(i, run), true, true, true});
-        i += run;
+      if (const TextLines run = TextLines::longestStartOf(bytes.substr(i)); !run.empty()) {
+        sink(MessagePiece{run.bytes(), true, true, run});
+        i += run.bytes().size();
         continue;
       }
     }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/text_lines.h"
+
 namespace kivot::door {
 
 // One message as the bytes that are appended in one write. Control characters in the name are
@@ -42,13 +44,13 @@ std::size_t completeLinesEnd(std::string_view bytes, bool lastCrEnds = false);
 
 // A piece of a line: a whole line, or, for a line longer than the splitter's piece size, a part
 // of it; the pieces of one line follow each other. A splitter that gathers text runs also hands
-// on runs of whole text lines as one piece (textLines): each line with its CR LF, and no other
-// control character in them, so they are shown just as they stand in the file.
+// on runs of whole text lines as one piece (textLines, the same bytes as text): none of them a
+// header or a stop, so they are shown just as they stand in the file.
 struct MessagePiece {
   std::string_view text;
   bool startsLine;
   bool endsLine;
-  bool textLines = false;
+  TextLines textLines{};
 };
 
 enum class TextRuns { LineByLine, Gathered };

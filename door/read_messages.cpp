@@ -40,9 +40,9 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
     };
     try {
       messages.readPieces([&](const MessagePiece& piece) {
-        if (piece.textLines) {  // shown as they stand: no line of them needs looking at
+        if (!piece.textLines.empty()) {  // shown as they stand: no line of them needs looking at
           sendBatch();
-          d.sendText(piece.text);
+          d.sendTextLines(piece.textLines);
           return;
         }
         if (!piece.startsLine || !piece.endsLine) {

@@ -12,7 +12,7 @@
 //    for, with the reading of the message file and the local screen kept exact; against cat
 //    writing the message file. Goal: at least half of cat's rate at every size.
 //
-// Every figure is the best of three runs (door and cat alike): on a busy machine the best run is
+// Every figure is the best of five runs (door and cat alike): on a busy machine the best run is
 // the one least disturbed. The message files are written and read as streams; nothing holds a
 // whole message in memory, so 1 GiB takes a second or two, and about that on disk for a moment.
 #include <fcntl.h>
@@ -48,7 +48,7 @@ constexpr std::string_view kPrompt = ") To Continue: ";
 constexpr std::string_view kListingPrompt = "end Message To Node";
 constexpr std::string_view kPressEnter = "Press (Enter) To Continue: ";
 constexpr int kTimeoutMs = 20000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr double kShareGoal = 0.5;
 constexpr int kKitMebibytes = 16;
 

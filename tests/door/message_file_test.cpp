@@ -105,7 +105,7 @@ TEST(MessageFile, GatheredRunsAreTheTextLinesAsTheyStand) {
     bool inLine = false;
     MessageLineSplitter splitter(std::string::npos, runs);
     auto sink = [&](const MessagePiece& piece) {
-      if (!piece.textLines) {
+      if (piece.textLines.empty()) {
         if (piece.startsLine) out.emplace_back();
         out.back() += piece.text;
         inLine = !piece.endsLine;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Runs of text lines gathered into one piece: again the same lines.
   kivot::door::MessageLineSplitter runs(5, kivot::door::TextRuns::Gathered);
   auto split = [&](const kivot::door::MessagePiece& piece) {
-    if (!piece.textLines) return join(piece);
+    if (piece.textLines.empty()) return join(piece);
     if (!piece.startsLine || !piece.endsLine || !piece.text.ends_with("\r\n")) __builtin_trap();
     for (const std::string& line : splitMessageLines(piece.text, true)) {
       for (char c : line)
