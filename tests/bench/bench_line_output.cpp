@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,9 +95,7 @@ Drained drainUntil(int fd, std::string_view marker) {
 int endDoor(int fd, pid_t pid) {
   send(fd, "\r");
   int status = 0;
-  rusage u{};
-  ::wait4(pid, &status, 0, &u);
-  std::fprintf(stderr, "DOOR CPU user %.3f sys %.3f\n", static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6, static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6);
+  ::waitpid(pid, &status, 0);
   ::close(fd);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -179,26 +176,23 @@ double drain(int fd, std::size_t want, Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// cat writing the file to a stream socket, and its bytes read at the other end; best of kRuns.
-Rate catRate(const std::string& path) {
+// cat writing the file to a stream socket, and its bytes read at the other end.
+Rate catOnce(const std::string& path) {
   const auto bytes = static_cast<std::size_t>(fs::file_size(path));
-  Rate best;
-  for (int run = 0; run < kRuns; ++run) {
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return {};
-    const auto start = Clock::now();
-    pid_t cat = ::fork();
-    if (cat == 0) {
-      ::dup2(sv[1], 1);
-      ::execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(sv[1]);
-    best.keepBest({static_cast<double>(bytes), drain(sv[0], bytes, start)});
-    ::waitpid(cat, nullptr, 0);
-    ::close(sv[0]);
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return {};
+  const auto start = Clock::now();
+  pid_t cat = ::fork();
+  if (cat == 0) {
+    ::dup2(sv[1], 1);
+    ::execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
   }
-  return best;
+  ::close(sv[1]);
+  const Rate rate{static_cast<double>(bytes), drain(sv[0], bytes, start)};
+  ::waitpid(cat, nullptr, 0);
+  ::close(sv[0]);
+  return rate;
 }
 
 // The goal at one size: at least half of cat's rate.
@@ -263,14 +257,15 @@ void wholeDoor(const std::string& dir, const std::vector<int>& sizes, kivot::ben
   for (int mebibytes : sizes) {
     const std::string path = dir + "/message-" + std::to_string(mebibytes);
     if (!writeMessageFile(path, mebibytes)) return goals.failed("the whole door", "no room for the message file");
-    Rate best;
-    for (int run = 0; run < kRuns; ++run) best.keepBest(showOnce(dir, path, sv[0]));
-    report(goals, "the whole door, message file to caller", mebibytes, best, catRate(path));
-    if (mebibytes == kKitMebibytes) {
-      Rate kit;
-      for (int run = 0; run < kRuns; ++run) kit.keepBest(kitSends(mebibytes));
-      report(goals, "the line's output path, gathered", mebibytes, kit, catRate(path));
+    // The door and cat take turns, so a machine that gets busier meanwhile weighs on both alike.
+    Rate door, kit, cat;
+    for (int run = 0; run < kRuns; ++run) {
+      door.keepBest(showOnce(dir, path, sv[0]));
+      if (mebibytes == kKitMebibytes) kit.keepBest(kitSends(mebibytes));
+      cat.keepBest(catOnce(path));
     }
+    report(goals, "the whole door, message file to caller", mebibytes, door, cat);
+    if (mebibytes == kKitMebibytes) report(goals, "the line's output path, gathered", mebibytes, kit, cat);
     fs::remove(path);
   }
   if (endDoor(sv[0], pid) != 0) goals.failed("the whole door", "the door did not end with 0");
