@@ -1,6 +1,7 @@
 # make            build the four programs (build/)
 # make test       build and run every test, then again under AddressSanitizer and UBSan, then the
-#                 fuzz targets for a bounded time
+#                 fuzz targets for a bounded time, and build the programs as a release
+# make release-check  build the programs as a release (-O3) with every warning an error
 # make bench      build the benchmarks and print their figures; fails when one misses a goal
 # make demo       start the door locally on the sample BBS under demo/ (needs a terminal)
 # make install    install the programs, man pages and examples under PREFIX (/usr/local), into
@@ -12,12 +13,13 @@ BUILD      ?= build
 BUILD_SAN  ?= build-san
 BUILD_FUZZ ?= build-fuzz
 BUILD_DEB  ?= build-deb
+BUILD_RELEASE ?= build-release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all test unit-test san-test fuzz-test demo bench deps install uninstall deb clean
+.PHONY: all test unit-test san-test fuzz-test release-check demo bench deps install uninstall deb clean
 
 all:
 	@tools/ensure-build-deps
@@ -27,7 +29,7 @@ all:
 deps:
 	@tools/ensure-test-deps
 
-test: deps unit-test san-test fuzz-test
+test: deps unit-test san-test fuzz-test release-check
 
 unit-test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON -DKIVOT_WERROR=ON >/dev/null
@@ -46,6 +48,13 @@ fuzz-test: deps
 	  -DKIVOT_FUZZ=ON -DKIVOT_TESTS=ON >/dev/null
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	tools/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# The optimiser of a release build finds warnings the other builds do not; a build only, the
+# programs are the ones the tests ran already.
+release-check:
+	@tools/ensure-build-deps
+	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DKIVOT_TESTS=OFF -DKIVOT_WERROR=ON >/dev/null
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON >/dev/null
@@ -87,4 +96,4 @@ deb:
 	  else echo "lintian not installed: the package was not checked"; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB) $(BUILD_RELEASE)

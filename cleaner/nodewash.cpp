@@ -8,7 +8,6 @@
 #include "cleaner/stdout_screen.h"
 #include "formats/node_status.h"
 #include "formats/number_text.h"
-#include "files/dos_error.h"
 #include "files/dos_path.h"
 
 namespace kivot::cleaner {
@@ -19,6 +18,13 @@ constexpr int kWhite = 15, kLightCyan = 11, kCyan = 3, kLightBlue = 9;
 // Far above any BBS (a record names its node in one byte), and a file of 14 MiB: a mistyped count
 // must not grow USERON.BBS until the disk is full.
 constexpr int kMostNodes = 65535;
+
+constexpr std::string_view kHelp =
+    "usage: nodewash N\n"
+    "       nodewash --help | --version\n"
+    "Empties node records 1 to N of USERON.BBS in the directory named by RA (created when\n"
+    "missing), so that the who's-online listing shows those nodes free. Only the leading\n"
+    "number counts: nodewash 2.5 empties records 1 and 2. See nodewash(1).\n";
 
 bool isBlankText(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
@@ -55,23 +61,7 @@ void wipeNodes(StdoutScreen& screen, std::string_view commandLine, const char* r
 
 }  // namespace
 
-std::optional<int> answerInformationOption(std::span<const char* const> arguments, std::ostream& out) {
-  if (arguments.empty()) return std::nullopt;
-  std::string_view first = arguments[0];
-  if (first == "--help") {
-    out << "usage: nodewash N\n"
-           "       nodewash --help | --version\n"
-           "Empties node records 1 to N of USERON.BBS in the directory named by RA (created when\n"
-           "missing), so that the who's-online listing shows those nodes free. Only the leading\n"
-           "number counts: nodewash 2.5 empties records 1 and 2. See nodewash(1).\n";
-  } else if (first == "--version") {
-    out << "nodewash " << KIVOT_VERSION << "\n";
-  } else {
-    return std::nullopt;
-  }
-  out.flush();
-  return 0;
-}
+const edge::Program kNodewash{"nodewash", kHelp};
 
 std::string commandLineOf(std::span<const char* const> arguments) {
   std::string line;
@@ -96,26 +86,24 @@ int runNodewash(const NodewashRun& run) {
   if (isBlankText(run.commandLine)) {
     showUsage(screen);
     screen.finish();
-    return 0;
+    return edge::kExitDone;
   }
   if (nodeCountOf(run.commandLine) > kMostNodes) {
     screen.finish();
     std::string_view given = run.commandLine;
     given.remove_prefix(std::min(given.find_first_not_of(" \t"), given.size()));
-    run.err << "nodewash: " << given << " nodes: at most " << kMostNodes << " nodes can be emptied\n";
+    run.err << kNodewash.name << ": " << given << " nodes: at most " << kMostNodes << " nodes can be emptied\n";
     run.err.flush();
-    return 1;
+    return edge::kExitFailure;
   }
   try {
     wipeNodes(screen, run.commandLine, run.raValue);
-  } catch (const files::DosError& e) {
-    screen.finish();
-    run.err << "nodewash: " << e.what() << " (error " << e.code() << ")\n";
-    run.err.flush();
-    return 1;
+  } catch (...) {
+    screen.finish();  // the terminal's colours back before the report
+    return edge::reportFailure(kNodewash.name, std::current_exception(), run.err);
   }
   screen.finish();
-  return 0;
+  return edge::kExitDone;
 }
 
 }  // namespace kivot::cleaner

@@ -3,11 +3,12 @@
 // so that the who's-online listing shows those nodes free. n is the leading number of the
 // command line; without a command line it shows how it is used.
 
-#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "edge/program_edge.h"
 
 namespace kivot::cleaner {
 
@@ -19,14 +20,15 @@ struct NodewashRun {
   bool terminal;                 // out is a terminal: colours and the screen clear
 };
 
-// The exit status: 0 when done (or after the usage text), 1 when a file error stopped the work
-// (records written before the error stay written) or the count is above 65535 (nothing is opened).
+// The exit status: 0 when done (or after the usage text), 1 when a failure stopped the work
+// (records written before it stay written) or the count is above 65535 (nothing is opened). The
+// screen's own output is not checked: a reader that went away (`nodewash 500 | head -2`) is no
+// failure of the work.
 int runNodewash(const NodewashRun& run);
 
-// --help or --version as the first argument: the answer on `out` and its exit status (0), before
-// any file is opened. Empty for every other command line, which keeps its meaning (only the
-// leading number counts).
-std::optional<int> answerInformationOption(std::span<const char* const> arguments, std::ostream& out);
+// The name and the --help answer. --help or --version as the first argument is answered before any
+// file is opened; behind a number they are words like any other (only the leading number counts).
+extern const edge::Program kNodewash;
 
 // The arguments behind the program name joined with blanks, the one command tail DOS passed.
 std::string commandLineOf(std::span<const char* const> arguments);

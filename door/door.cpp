@@ -10,7 +10,6 @@
 #include "door/listing.h"
 #include "door/sysop_console.h"
 #include "driver/driver.h"
-#include "driver/emulation.h"
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
@@ -120,7 +119,9 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   start.path = std::move(path);
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
-  int port = callerPortOf(start);
+  start.emulation = emulationOfCodeText(start.dropFile.values.emulationCode);
+  const int port = callerPortOf(start);
+  start.port = std::max(port, 0);
   if (port < 0)
     start.caller.problem =
         start.path + ": the com port \"" + start.dropFile.values.comPortText + "\" is not a port number";
@@ -160,22 +161,8 @@ int callerPortOf(const DoorStart& start) {
 }
 
 LineTextSettings lineTextOf(const DoorStart& start) {
-  LineTextSettings settings;
-  settings.charset = start.settings.charset;
-  if (start.caller.line.kind == LineAddress::Kind::None) return settings;
-  // As the driver reads the code.
-  switch (emulationOfCode(textToNumber(start.dropFile.values.emulationCode))) {
-    case Emulation::Ascii:
-      settings.terminal = LineTerminal::Plain;
-      break;
-    case Emulation::Ansi:
-      settings.terminal = LineTerminal::Ansi;
-      break;
-    case Emulation::Avatar:
-      settings.terminal = LineTerminal::Avatar;
-      break;
-  }
-  return settings;
+  const bool line = start.caller.line.kind != LineAddress::Kind::None;
+  return {.charset = start.settings.charset, .emulation = line ? start.emulation : Emulation::Ascii};
 }
 
 int detectedMultitasker() { return detectMultitasker(MultitaskerAnswers::host()).code; }
@@ -186,7 +173,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   Driver::capitaliseName(values.userName);
 
   Driver driver(platform);
-  driver.driverStartup(doorDriverTables(values, options.multitaskerCode));
+  driver.driverStartup(doorDriverTables(values, options.multitaskerCode), {start.port, start.emulation});
   platform.console.screen().cursor().visible = true;
 
   DoorState state(platform, driver);

@@ -10,12 +10,14 @@
 #include "door/drop_file.h"
 #include "door/message_inbox.h"
 #include "door/start_settings.h"
+#include "edge/program_edge.h"
+#include "formats/emulation.h"
 #include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
 namespace kivot::door {
 
-inline constexpr int kExitFailure = 1;
+using edge::kExitFailure;
 
 // What the command line and the environment give: the drop-file path, the drop file as read, the
 // start settings and the caller's line chosen from them. All of it is settled before the platform
@@ -25,6 +27,10 @@ struct DoorStart {
   DropFileResult dropFile;
   StartSettings settings;
   CallerLine caller;  // no line for a local session, nor when the door will not run
+  // The com port and the caller's emulation as the drop file gives them, decided once here for
+  // the line and the driver (port 0 and plain text without a drop file).
+  int port = 0;
+  Emulation emulation = Emulation::Ascii;
 };
 
 // Reads the drop file (when a path is given) and the start settings, and chooses the line.
@@ -40,7 +46,7 @@ bool runsCall(const DoorStart& start);
 // -1 when its number is too long to be a port).
 int callerPortOf(const DoorStart& start);
 
-// The caller's charset (KIVOT_CHARSET), with as much of the drop file's emulation as the line needs.
+// The caller's charset (KIVOT_CHARSET) and emulation, for the line (plain text without one).
 LineTextSettings lineTextOf(const DoorStart& start);
 
 struct DoorOptions {

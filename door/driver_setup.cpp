@@ -41,8 +41,6 @@ DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode)
   t.str(text::kTitle) = titleText(values.emulationCode, multitaskerCode);
   t.str(text::kUserName) = values.userName;
   t.str(text::kConnection) = values.connectionText;
-  t.str(text::kPort) = values.comPortText;
-  t.str(text::kEmulation) = values.emulationCode;
   t.str(text::kMinutesLeft) = values.minutesLeftText;
   t.num(entry::kStatusColour) = colourCode(15, 1);  // white on blue
   return t;

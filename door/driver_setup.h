@@ -16,7 +16,7 @@ namespace kivot::door {
 std::string titleText(std::string_view emulationCode, int multitaskerCode);
 
 // Both tables, with the title, the caller's values from the drop file (the name already
-// capitalised) and the status bar colour.
+// capitalised) and the status bar colour. The port and the emulation go to the driver typed.
 DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode);
 
 }  // namespace kivot::door

@@ -1,14 +1,14 @@
 // kivot: the who's-online door. The BBS starts it with the path of the caller's drop file.
-#include <cstdio>
-#include <exception>
-#include <string_view>
+#include <iostream>
+#include <span>
 
 #include "door/door.h"
+#include "edge/program_edge.h"
 #include "platform/host_platform.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr std::string_view kUsage =
     "usage: kivot DROPFILE\n"
     "       kivot --help | --version\n"
     "\n"
@@ -37,13 +37,11 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   using namespace kivot;
+  const edge::Program program{"kivot", kUsage};
   // Only the first word: a drop file's path never begins with two dashes.
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (first == "--help" || first == "--version") {
-    std::fputs(first == "--version" ? "kivot " KIVOT_VERSION "\n" : kUsage, stdout);
-    return std::fflush(stdout) == 0 ? 0 : door::kExitFailure;
-  }
-  try {
+  std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
+  if (auto status = edge::answerInformation(program, arguments, std::cout, std::cerr)) return *status;
+  return edge::guarded(program.name, std::cerr, [&]() -> int {
     door::DoorStart start = door::doorStartFromPath(door::dropFilePathFromArgs(argc, argv), door::processEnvironment());
     door::connectCallerLine(start.caller);
     // A door that only says why it cannot run ends at once, and the local screen would go with it:
@@ -52,10 +50,5 @@ int main(int argc, char** argv) {
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();
     door::runDoor(host.platform(), start, options);
-  } catch (const ProgramEnd& end) {
-    return end.exitCode;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kivot: %s\n", e.what());
-    return door::kExitFailure;
-  }
+  });
 }

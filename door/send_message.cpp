@@ -6,6 +6,7 @@
 #include "door/message_file.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
+#include "formats/cp437.h"
 #include "formats/node_status.h"
 #include "formats/number_text.h"
 #include "files/text_file.h"
@@ -19,8 +20,7 @@ constexpr int kDestinationWidth = 3;
 
 bool printable(const std::string& key) {
   if (key.size() != 1) return false;  // a local key without a character
-  auto c = static_cast<unsigned char>(key[0]);
-  return (c >= 32 && c <= 126) || c >= 128;
+  return !isControlCode(key[0]);
 }
 
 // A notice, then any key back to the listing.

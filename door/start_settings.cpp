@@ -1,6 +1,5 @@
 #include "door/start_settings.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "door/drop_file.h"
@@ -21,10 +20,6 @@ std::string refused(const char* name, const std::string& value, std::string_view
 }
 
 }  // namespace
-
-EnvironmentLookup processEnvironment() {
-  return [](const char* name) -> const char* { return std::getenv(name); };
-}
 
 StartSettings readStartSettings(const EnvironmentLookup& environment) {
   StartSettings settings;

@@ -4,20 +4,17 @@
 // A value that is set but not valid is refused: the door says why and does not start. A new
 // setting is a member here and a few lines in readStartSettings.
 
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "files/environment.h"
 #include "platform/comm/line_address.h"
 #include "platform/comm/line_charset.h"
 
 namespace kivot::door {
 
-// getenv's contract: the value, or null when the variable is unset.
-using EnvironmentLookup = std::function<const char*(const char*)>;
-
-// The program's own environment.
-EnvironmentLookup processEnvironment();
+using files::EnvironmentLookup;
+using files::processEnvironment;
 
 struct StartSettings {
   std::optional<LineAddress> line;  // KIVOT_LINE: replaces the line of whatever drop file started the door

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "formats/byte_scan.h"
+#include "formats/cp437.h"
 
 namespace kivot::door {
 
@@ -32,11 +33,6 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 
 namespace {
 
-bool isControl(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b < 32 || b == 127;
-}
-
 // Eight bytes at a time up to a group that holds one, then one by one.
 bool hasControls(std::string_view text) {
   std::size_t i = 0;
@@ -44,7 +40,8 @@ bool hasControls(std::string_view text) {
     const std::uint64_t x = byte_scan::load(text.data() + i);
     if ((byte_scan::below(x, 32) | byte_scan::equal(x, 127)) != 0) break;
   }
-  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), isControl);
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                     [](char c) { return isControlCode(c); });
 }
 
 }  // namespace
@@ -52,7 +49,7 @@ bool hasControls(std::string_view text) {
 std::string blankControls(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (isControl(c)) c = ' ';
+    if (isControlCode(c)) c = ' ';
   return out;
 }
 

@@ -31,6 +31,13 @@ enum class ConnectionMode { Local = -1, Fossil = 0, Direct = 1 };
 // otherwise, or the UART without asking for a FOSSIL driver.
 enum class LineAccess { FossilFirst = 0, DirectOnly = 1 };
 
+// How the caller is reached, as the door decided it from the drop file: the com port (0: a local
+// session without a line) and the caller's terminal emulation.
+struct CallerConnection {
+  int port = 0;
+  Emulation emulation = Emulation::Ascii;
+};
+
 // What start-up chose, and the port status the serial-port kit's open left (a FOSSIL driver's
 // answer; the door does not read it).
 struct StartupResult {
@@ -55,8 +62,8 @@ class Driver {
   // Start-up and end.
   // flowControl goes to the serial-port kit unchanged (0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both);
   // portStatus is the value its open starts from (the interrupt line of a port beyond COM4).
-  StartupResult driverStartup(const DriverTables& tables, LineAccess access = LineAccess::FossilFirst,
-                              int flowControl = 0, int portStatus = 0);
+  StartupResult driverStartup(const DriverTables& tables, const CallerConnection& caller,
+                              LineAccess access = LineAccess::FossilFirst, int flowControl = 0, int portStatus = 0);
   [[noreturn]] void driverShutdown();
 
   // Output to the caller and the local screen.
@@ -102,7 +109,6 @@ class Driver {
   void pollSysopKeys();
   void chat();
   void dosShell();
-  void hangUp();
 
   // The local screen, which also records the caller's screen state.
   LocalScreen& localScreen();
@@ -134,6 +140,17 @@ class Driver {
   // A character from the caller, DEL read as backspace; empty when none is waiting.
   std::string readCallerKey();
   void actOnSysopKey(int keyCode);
+  // The ends that hang up first (time up, inactivity, Alt-H): the caller's colours are reset
+  // before the line drops, so the reset is the last the caller gets, then Driver shutdown.
+  [[noreturn]] void hangUpAndShutdown();
+  void hangUp();
+  // Driver shutdown's first step, the colour reset, on the line and the local screen.
+  void resetColours();
+  // Driver shutdown after its colour reset.
+  [[noreturn]] void closeAndEnd();
+  // What the caller was told last (a text with its colour sequences), for the SysOp too: it
+  // outlasts the local screen, as the reason the call ended.
+  void noteLastWords(std::string_view callerText);
   void chatKey(std::string_view key, std::string& line);
 
   Platform& platform_;

@@ -1,7 +1,6 @@
 // Driver start-up and shutdown, and the driver's view of its own state.
 
 #include "driver/driver_state.h"
-#include "formats/number_text.h"
 
 namespace kivot {
 
@@ -26,7 +25,8 @@ void Driver::setProbeAnswers(const MultitaskerAnswers& multitasker, const Displa
   state_->displayAnswers = display;
 }
 
-StartupResult Driver::driverStartup(const DriverTables& tables, LineAccess access, int flowControl, int portStatus) {
+StartupResult Driver::driverStartup(const DriverTables& tables, const CallerConnection& caller, LineAccess access,
+                                    int flowControl, int portStatus) {
   State& s = *state_;
   Comm& comm = platform_.comm;
 
@@ -47,9 +47,9 @@ StartupResult Driver::driverStartup(const DriverTables& tables, LineAccess acces
   s.local.initialise(num(entry::kLocalAvatar) != 0, false, num(entry::kWindowBottom));
 
   s.inactivityLimit = num(entry::kInactivityLimit);
-  s.port = textToNumber(str(text::kPort));
+  s.port = caller.port;
   s.localMode = s.port == 0;
-  s.emulation = emulationOfCode(textToNumber(str(text::kEmulation)));
+  s.emulation = caller.emulation;
 
   if (s.localMode) {
     s.mode = ConnectionMode::Local;
@@ -87,11 +87,25 @@ StartupResult Driver::driverStartup(const DriverTables& tables, LineAccess acces
 }
 
 void Driver::driverShutdown() {
-  State& s = *state_;
-  if (std::string_view reset = codesOf(s.emulation).reset; !reset.empty()) {
+  resetColours();
+  closeAndEnd();
+}
+
+void Driver::hangUpAndShutdown() {
+  resetColours();
+  hangUp();
+  closeAndEnd();
+}
+
+void Driver::resetColours() {
+  if (std::string_view reset = codesOf(state_->emulation).reset; !reset.empty()) {
     platform_.comm.writeText(reset);
     showLocal(reset);
   }
+}
+
+void Driver::closeAndEnd() {
+  State& s = *state_;
   // DESQview's end-of-update call (int 21h AX=2B05h) has nothing to tell on this host.
   if (s.localMode) {
     clearLocalScreen();

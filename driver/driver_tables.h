@@ -26,8 +26,8 @@ inline constexpr int kChatStart = 1,          // sent when the SysOp breaks in f
     kPaused = 25,                             // status bar, in place of the minutes left
     kShellNotice = 26, kShellLocalText = 27, kShellReturned = 28,
     kTimeWarning = 29,                        // sent when the time warning threshold is reached
-    kUserName = 30, kConnection = 32, kPort = 33,
-    kEmulation = 34,                          // the emulation code as text: "0", "1", "2" and up
+    kUserName = 30, kConnection = 32,         // 33 and 34 stay empty: the port and the emulation
+                                              // reach the driver typed (CallerConnection)
     kMinutesLeft = 35, kLocalModeText = 36, kMinutesSuffix = 37;
 }  // namespace text
 
@@ -61,7 +61,7 @@ struct DriverTables {
   std::int16_t num(int entry) const { return ints.at(static_cast<std::size_t>(entry - 1)); }
 
   // The door's fixed texts and settings; the entries that come from the drop file (title, user
-  // name, connection, port, emulation, minutes left) are left empty for the door to fill.
+  // name, connection, minutes left) are left empty for the door to fill.
   static DriverTables doorDefaults();
 };
 

@@ -72,18 +72,6 @@ constexpr std::array<EmulationCodes, 3> kCodes = {{
 
 }  // namespace
 
-Emulation emulationOfCode(long code) {
-  if (code == 1) return Emulation::Ansi;
-  return code > 1 ? Emulation::Avatar : Emulation::Ascii;
-}
-
-std::optional<Emulation> emulationOfTagText(std::string_view code) {
-  if (code == "0") return Emulation::Ascii;
-  if (code == "1") return Emulation::Ansi;
-  if (code >= std::string_view("2")) return Emulation::Avatar;
-  return std::nullopt;
-}
-
 const EmulationCodes& codesOf(Emulation emulation) { return kCodes[static_cast<std::size_t>(emulation)]; }
 
 }  // namespace kivot

@@ -1,28 +1,17 @@
 #pragma once
-// The caller's terminal emulation, and everything the driver sends that depends on it: clear
+// Everything the driver sends that depends on the caller's emulation (formats/emulation.h): clear
 // screen, set colour, move cursor, the reset at the end and the tag on the status bar's title
 // row. One row of a table per emulation (emulation.cpp); a new emulation is a new row.
 //
 // Texts that carry sequences of their own (the chat and warning texts of the string table) reach
 // every caller unchanged; only these operations adapt.
 
-#include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "formats/avatar.h"
+#include "formats/emulation.h"
 
 namespace kivot {
-
-enum class Emulation : std::uint8_t { Ascii, Ansi, Avatar };
-
-// From the emulation code taken as a number: 1 ANSI, 2 and up AVATAR, anything else (0, a
-// negative number) plain text.
-Emulation emulationOfCode(long code);
-// The emulation the title tag names for the code as text, by text comparison: "0" ASCII, "1" ANSI,
-// anything that sorts at or after "2" AVATAR; none for other texts, so "" and "10" show no tag.
-std::optional<Emulation> emulationOfTagText(std::string_view code);
-
 
 // Where an emulation's operations send their bytes: to the caller and the local screen, in
 // pieces, each shown before the next is chosen (Set colour reads back what the last one did).

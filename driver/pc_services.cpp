@@ -1,6 +1,6 @@
 #include "driver/pc_services.h"
 
-#include <cstdlib>
+#include "files/environment.h"
 
 namespace kivot {
 
@@ -42,7 +42,7 @@ void writeAt(TextScreen& screen, std::string_view text, int row, int col, int at
 
 DisplayAnswers DisplayAnswers::host() {
   DisplayAnswers answers;  // VGA with a colour display
-  const char* noColor = std::getenv("NO_COLOR");
+  const char* noColor = files::environmentValue("NO_COLOR");
   if (noColor != nullptr && *noColor != '\0') {
     // A monochrome adapter alone: no display-combination or EGA answer, CRTC at 3B4h.
     answers.crtcBase = 0x3B4;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "driver/driver_state.h"
+#include "formats/cp437.h"
 
 namespace kivot {
 
@@ -34,9 +35,23 @@ void Driver::clearStatusBar() {
 void Driver::statusMessage(std::string_view text) {
   writeStatus(std::string(kScreenCols, ' '), kScreenRows, 1);
   writeStatus(text, kScreenRows, (kScreenCols - static_cast<int>(text.size())) / 2);
-  platform_.console.sysopNote(text);
-  // Drawn at once: most status messages come just before the call ends.
+  // Most status messages come just before the call ends and say why: they outlast the screen.
+  platform_.console.lastingNote(text);
   platform_.console.present();
+}
+
+void Driver::noteLastWords(std::string_view callerText) {
+  std::string words;
+  for (std::size_t i = 0; i < callerText.size(); ++i) {
+    if (callerText[i] == '\x1b' && i + 1 < callerText.size() && callerText[i + 1] == '[') {
+      // A colour sequence, up to and with its final byte.
+      for (i += 2; i < callerText.size() && (callerText[i] < 0x40 || callerText[i] > 0x7E); ++i) {
+      }
+    } else if (!isControlCode(callerText[i])) {
+      words += callerText[i];
+    }
+  }
+  platform_.console.lastingNote(words);
 }
 
 }  // namespace kivot

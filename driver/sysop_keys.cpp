@@ -30,7 +30,7 @@ void Driver::actOnSysopKey(int keyCode) {
   static constexpr std::array<Command, 7> kCommands = {{
       {scan::kAltX, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
       {scan::kAltR, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
-      {scan::kAltH, [](Driver& d) { d.hangUp(); d.driverShutdown(); }},
+      {scan::kAltH, [](Driver& d) { d.hangUpAndShutdown(); }},
       {scan::kAltJ, [](Driver& d) { d.dosShell(); }},
       {scan::kAltC, [](Driver& d) { if (d.num(entry::kChatOn) == 0) d.chat(); }},
       {scan::kAltMinus, [](Driver& d) {

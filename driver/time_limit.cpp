@@ -78,8 +78,8 @@ void Driver::timeExceeded() {
   writeStatus(str(text::kExceeded), num(entry::kWindowBottom) + 1, 70);
   beepCaller();
   sendWithoutTimeCheck(str(text::kTimeLimitExceeded));
-  hangUp();
-  driverShutdown();
+  noteLastWords(str(text::kTimeLimitExceeded));
+  hangUpAndShutdown();
 }
 
 void Driver::waitForInput() {
@@ -110,9 +110,9 @@ void Driver::waitForInput() {
     }
     if (idle > state_->inactivityLimit) {
       sendLine(str(text::kInactivityTimeout));
+      noteLastWords(str(text::kInactivityTimeout));
       waitTicks(platform_.clock, platform_.waiter, kInactivityPauseTicks);
-      hangUp();
-      driverShutdown();
+      hangUpAndShutdown();
     }
   }
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "edge/program_edge.h"
 #include "editor/config_text.h"
 #include "editor/editor_state.h"
 #include "editor/header_text.h"
-#include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/text_file.h"
 
@@ -25,6 +25,7 @@ constexpr std::string_view kUsage =
     "KIVOT.CFG is in the directory named by FLAXU; RA names RemoteAccess's, whose CONFIG.RA gives\n"
     "the names of a new KIVOT.CFG. See kivotcfg(1).\n";
 
+constexpr edge::Program kProgram{"kivotcfg", kUsage};
 constexpr std::string_view kStandardStream = "-";
 
 struct Tool {
@@ -43,12 +44,10 @@ std::string readInput(const CommandLineRun& run, std::string_view path) {
 }
 
 void writeOutput(const CommandLineRun& run, std::string_view path, std::string_view bytes) {
-  if (path == kStandardStream) {
-    run.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    run.out.flush();
-  } else {
+  if (path == kStandardStream)
+    edge::writeOutput(run.out, bytes);
+  else
     files::writeWholeFile(path, bytes);
-  }
 }
 
 void warn(const CommandLineRun& run, std::string_view note) {
@@ -108,25 +107,13 @@ int usageError(const CommandLineRun& run, std::string_view problem) {
 
 std::optional<int> runCommandLine(const CommandLineRun& run) {
   if (run.arguments.empty()) return std::nullopt;
+  if (auto status = edge::answerInformation(kProgram, run.arguments, run.out, run.err)) return status;
   std::string_view option = run.arguments[0];
-  if (option == "--help") {
-    run.out << kUsage;
-    return 0;
-  }
-  if (option == "--version") {
-    run.out << "kivotcfg " << KIVOT_VERSION << "\n";
-    return 0;
-  }
   for (const Tool& tool : kTools) {
     if (option != tool.option) continue;
     if (run.arguments.size() != tool.operands + 1)
       return usageError(run, std::string(option) + " takes " + (tool.operands == 1 ? "one file" : "two files"));
-    try {
-      return tool.run(run, run.arguments.subspan(1));
-    } catch (const files::DosError& e) {
-      run.err << "kivotcfg: " << e.what() << " (error " << e.code() << ")\n";
-      return kExitFailure;
-    }
+    return edge::guarded(kProgram.name, run.err, [&] { return tool.run(run, run.arguments.subspan(1)); });
   }
   return usageError(run, "unknown argument \"" + std::string(option) + "\"");
 }

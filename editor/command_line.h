@@ -11,11 +11,12 @@
 #include <optional>
 #include <span>
 
+#include "edge/program_edge.h"
 #include "editor/editor.h"
 
 namespace kivot::editor {
 
-inline constexpr int kExitUsage = 2;
+using edge::kExitUsage;
 
 struct CommandLineRun {
   std::span<const char* const> arguments;  // behind the program name

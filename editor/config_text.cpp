@@ -78,10 +78,7 @@ constexpr char kHex[] = "0123456789ABCDEF";
 bool plainIsExact(std::string_view cp437) {
   if (cp437.empty()) return true;
   if (cp437.front() == ' ' || cp437.back() == ' ' || cp437.front() == '"') return false;
-  return std::none_of(cp437.begin(), cp437.end(), [](char c) {
-    auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7F;
-  });
+  return std::none_of(cp437.begin(), cp437.end(), [](char c) { return isControlCode(c); });
 }
 
 std::string textValue(std::string_view cp437) {
@@ -92,7 +89,7 @@ std::string textValue(std::string_view cp437) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (b < 0x20 || b == 0x7F) {
+    } else if (isControlCode(b)) {
       out += "\\x";
       out += kHex[b >> 4];
       out += kHex[b & 15];
@@ -163,6 +160,15 @@ std::string parseText(const Line& line, std::string_view value) {
     line.fail("is " + std::to_string(result.size()) + " characters long; it holds at most " +
               std::to_string(line.setting.width));
   return result;
+}
+
+// A new text takes what the editor's fields take: a control code (typed, escaped, or as the
+// glyph the PC shows for it) is refused.
+void refuseControlCodes(const Line& line, std::string_view cp437) {
+  auto at = std::find_if(cp437.begin(), cp437.end(), [](char c) { return isControlCode(c); });
+  if (at == cp437.end()) return;
+  line.fail("character " + std::to_string(at - cp437.begin() + 1) + " is the control code " +
+            std::to_string(static_cast<std::uint8_t>(*at)) + "; a text takes printable characters only");
 }
 
 std::uint8_t parseByte(const Line& line, std::string_view value) {
@@ -262,9 +268,12 @@ ConfigRecord importConfigText(std::string_view text, const ConfigRecord& base) {
     switch (setting->kind) {
       case Kind::Text: {
         std::string cp437 = parseText(line, value);
-        // Repeating the value keeps the field's bytes, whatever lies behind its length.
-        if (decodeCounted(bytes, setting->offset, setting->width) != cp437)
-          encodeCounted(bytes, setting->offset, setting->width, cp437);
+        // Repeating the value keeps the field's bytes, whatever lies behind its length (and a
+        // control code a record already holds, as the editor keeps a field it was not told to
+        // change).
+        if (decodeCounted(bytes, setting->offset, setting->width) == cp437) break;
+        refuseControlCodes(line, cp437);
+        encodeCounted(bytes, setting->offset, setting->width, cp437);
         break;
       }
       case Kind::Number:

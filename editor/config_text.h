@@ -12,7 +12,10 @@
 //   reserved        = 00 1F ...  (the 204 unused bytes in hex; zeros at the end left out)
 //
 // Texts are UTF-8 here and CP437 in the record. A text in double quotes keeps blanks at its ends
-// and may hold \" \\ and \xHH (any byte); without quotes the blanks around it do not count.
+// and may hold \" \\ and \xHH (a byte by its number); without quotes the blanks around it do not
+// count. A new text takes printable characters only, as the editor's fields do: no control code
+// (0 to 31, 127), however written; export writes one that a record holds as \xHH, and importing
+// it back over that record keeps it.
 // Numbers and colour codes are whole numbers from 0 to 255 (a colour code is background x 16 +
 // foreground). A setting the text leaves out keeps its value.
 
@@ -26,7 +29,8 @@ namespace kivot::editor {
 
 // The whole record as text; imported over any record it gives this record back byte for byte,
 // except for the bytes behind a counted text's length, which are in no setting: they are kept from
-// the record the text is imported over (so over the record itself it is exact).
+// the record the text is imported over (so over the record itself it is exact). A text holding a
+// control code comes back only over a record that holds it already.
 std::string exportConfigText(const ConfigRecord& record);
 
 // The record `base` with every setting of the text applied. A field whose value the text repeats

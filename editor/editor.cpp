@@ -60,6 +60,7 @@ EditorOutcome ConfigEditor::run() {
     platform_.console.sysopNote("kivotcfg is a full-screen editor and needs a terminal; nothing was changed.");
     return {kExitNoTerminal, {}, {}};
   }
+  platform_.console.requireSize(kNeededRows, kNeededColumns, "kivotcfg");
   try {
     startUp();
     menuLoop();

@@ -2,17 +2,17 @@
 // kivotcfg: the full-screen editor of KIVOT.CFG. It runs on a Platform; everything the run needs
 // from the environment comes through the lookup, so tests hand in their own.
 
-#include <functional>
 #include <string>
 
+#include "edge/program_edge.h"
+#include "files/environment.h"
 #include "platform/platform.h"
 
 namespace kivot::editor {
 
-// getenv's contract: the value, or null when the variable is unset.
-using EnvironmentLookup = std::function<const char*(const char*)>;
+using files::EnvironmentLookup;
 
-inline constexpr int kExitFailure = 1;     // the failure handler ended the run
+using edge::kExitFailure;                  // the failure handler ended the run
 inline constexpr int kExitNoTerminal = 2;  // no console to draw on: nothing was touched
 
 struct EditorOutcome {

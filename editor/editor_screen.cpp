@@ -76,7 +76,8 @@ void drawBox(TextScreen& screen, const Box& box, std::string_view title) {
   int afterTitle = box.left + 2 + static_cast<int>(title.size());
   screen.writeAt(box.top, afterTitle, repeated("═"_cp437, box.right - afterTitle) + std::string("╕"_cp437),
                  attr::kFrame);
-  std::string side = std::string("│"_cp437) + std::string(static_cast<std::size_t>(inner), ' ') + std::string("│"_cp437);
+  std::string side(static_cast<std::size_t>(inner) + 2, ' ');  // "│", the blanks, "│"
+  side.front() = side.back() = "│"_cp437[0];
   for (int row = box.top + 1; row < box.bottom; ++row) screen.writeAt(row, box.left, side, attr::kFrame);
   screen.writeAt(box.bottom, box.left,
                  std::string("╘"_cp437) + repeated("═"_cp437, inner) + std::string("╛"_cp437), attr::kFrame);

@@ -28,6 +28,9 @@ inline constexpr std::uint8_t kBlink = 0x80;
 
 inline constexpr int kLastColumn = 79;
 inline constexpr int kHelpRow = 24;
+// The terminal the editor needs: every row it draws (row 25 it never writes) and the page's
+// 80 columns, so that 80 x 24, the size most terminals open with, is enough.
+inline constexpr int kNeededRows = kHelpRow, kNeededColumns = 80;
 
 // A box by its outer corners (borders included).
 struct Box {

@@ -52,9 +52,6 @@ bool refused(const FieldRequest& request, std::string_view text) {
   return !isUnsignedNumber(text) || leadingNumber(text) > request.largestNumber;
 }
 
-// What a text field takes, as the door's message editor does: no control character, so that no
-// text the door shows from the configuration can carry one.
-bool printable(const BiosKey& k) { return (k.ch >= 32 && k.ch <= 126) || k.ch >= 128; }
 
 CursorShape shapeFor(bool insert) { return insert ? CursorShape::HalfBlock : CursorShape::Underline; }
 
@@ -117,7 +114,7 @@ std::string editField(Platform& platform, const FieldRequest& request) {
           default:
             break;
         }
-      } else if (length < width && printable(k)) {  // a full field takes no more, in either mode
+      } else if (length < width && !isControlCode(k.ch)) {  // a full field takes no more, in either mode
         char c = static_cast<char>(k.ch);
         if (insert) {
           std::string s = field.read(kFirst, length + kFirst);

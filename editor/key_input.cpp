@@ -11,11 +11,16 @@ constexpr int kConsoleGone = 1;
 BiosKey waitForKey(Platform& platform) {
   Console& console = platform.console;
   for (;;) {
-    if (auto k = console.keyboard().readKey()) return *k;
-    // A terminal that has gone is found when the screen is drawn; the wait would not notice it
-    // and sleep its whole time-out first.
+    // Drawn before each key is taken: a terminal that has gone is found there (the wait would not
+    // notice it and sleep its whole time-out first), and so is one too small to show the screen,
+    // whose keys would answer a box the SysOp cannot see: they ring the bell and are dropped.
     console.present();
     if (console.headless()) throw ProgramEnd{kConsoleGone};
+    if (auto k = console.keyboard().readKey()) {
+      if (console.showsScreen()) return *k;
+      console.bell();
+      continue;
+    }
     platform.waiter.waitForInput(kKeyWaitMs);
   }
 }

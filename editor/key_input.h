@@ -15,7 +15,8 @@ inline constexpr std::uint8_t kRubout = 127;
 }  // namespace key
 
 // Blocks until the SysOp presses a key (the screen is drawn before every wait). A console that
-// has gone away (the terminal hung up) ends the run: ProgramEnd with a non-zero code.
+// has gone away (the terminal hung up) ends the run: ProgramEnd with a non-zero code. A key pressed
+// while the terminal is too small to show the screen rings the bell and is dropped.
 BiosKey waitForKey(Platform& platform);
 
 inline bool isExtended(const BiosKey& k) { return k.ch == 0; }

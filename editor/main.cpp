@@ -2,14 +2,13 @@
 // RA locates CONFIG.RA and FLAXU the KIVOT.CFG it edits. The options of editor/command_line.h
 // make it a tool for scripts instead.
 
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
-#include <exception>
+#include <cstdio>
 #include <iostream>
 #include <span>
 #include <string_view>
 
+#include "edge/program_edge.h"
 #include "editor/command_line.h"
 #include "editor/editor.h"
 #include "formats/cp437.h"
@@ -29,28 +28,20 @@ void printNote(std::string_view note) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const kivot::editor::EnvironmentLookup environment = [](const char* name) { return std::getenv(name); };
+  using namespace kivot;
+  const files::EnvironmentLookup environment = files::processEnvironment();
   std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
-  try {
-    if (auto status = kivot::editor::runCommandLine({arguments, environment, std::cin, std::cout, std::cerr}))
+  return edge::guarded("kivotcfg", std::cerr, [&] {
+    if (auto status = editor::runCommandLine({arguments, environment, std::cin, std::cout, std::cerr}))
       return *status;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kivotcfg: %s\n", e.what());
-    return kivot::editor::kExitFailure;
-  }
-
-  kivot::editor::EditorOutcome outcome;
-  try {
-    kivot::HostPlatform host;
-    outcome = kivot::editor::runEditor(host.platform(), environment);
-  } catch (const kivot::ProgramEnd& end) {
-    return end.exitCode;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kivotcfg: %s\n", e.what());
-    return kivot::editor::kExitFailure;
-  }
-  // The console is closed now and the terminal back on its normal screen.
-  printNote(outcome.failureNote);
-  printNote(outcome.leavingNote);
-  return outcome.exitCode;
+    editor::EditorOutcome outcome;
+    {
+      HostPlatform host;
+      outcome = editor::runEditor(host.platform(), environment);
+    }
+    // The console is closed now and the terminal back on its normal screen.
+    printNote(outcome.failureNote);
+    printNote(outcome.leavingNote);
+    return outcome.exitCode;
+  });
 }

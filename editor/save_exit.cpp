@@ -21,7 +21,7 @@ constexpr int kFrameMs = 15;
 // the right; once it fills the box the edge moves out of it, until all 28 cells are full.
 std::string progressFrame(int t) {
   const char full = "▓"_cp437[0];
-  const std::string edge(std::string("▒▒░░"_cp437));
+  constexpr std::string_view edge = "▒▒░░"_cp437;
   std::string bar(static_cast<std::size_t>(std::max(0, t - kEdgeCells)), full);
   bar += edge.substr(static_cast<std::size_t>(std::max(0, kEdgeCells - t)));
   bar.resize(std::min<std::size_t>(bar.size(), kBarCells));

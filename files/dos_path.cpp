@@ -3,8 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <optional>
+
+#include "files/environment.h"
 
 namespace kivot::files {
 
@@ -70,7 +71,7 @@ std::string takeDrive(std::string_view& path) {
   std::string variable = "KIVOT_DRIVE_";
   variable += asciiUpper(path[0]);
   path.remove_prefix(2);
-  const char* root = std::getenv(variable.c_str());
+  const char* root = environmentValue(variable.c_str());
   if (root == nullptr || *root == '\0') return {};
   std::string result = root;
   if (result.back() != '/') result += '/';
@@ -170,7 +171,7 @@ std::string directoryFromValue(const char* value) {
   return directory;
 }
 
-std::string directoryFromEnv(const char* variable) { return directoryFromValue(std::getenv(variable)); }
+std::string directoryFromEnv(const char* variable) { return directoryFromValue(environmentValue(variable)); }
 
 bool matchesDosWildcard(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") return true;

@@ -36,7 +36,7 @@ std::string cp437TextToUtf8(std::string_view cp437) {
   out.reserve(cp437.size() * 2);
   for (char c : cp437) {
     auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x20 || b == 0x7F)
+    if (isControlCode(b))
       out.push_back(c);
     else
       appendUtf8(out, b);

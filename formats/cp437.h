@@ -57,6 +57,12 @@ constexpr int unicodeToCp437(char32_t cp) {
   return -1;
 }
 
+// A control code: 0 to 31 and 127. Whatever a SysOp or a caller types into a text takes every
+// other byte and none of these (the editor's fields, --import, the door's message editor), so no
+// text the door shows from a file can carry a line end, an escape sequence or an AVATAR code.
+constexpr bool isControlCode(std::uint8_t b) { return b < 0x20 || b == 0x7F; }
+constexpr bool isControlCode(char c) { return isControlCode(static_cast<std::uint8_t>(c)); }
+
 // Appends the UTF-8 form of a Unicode character.
 void appendUtf8CodePoint(std::string& out, char32_t cp);
 // Appends the UTF-8 form of one CP437 byte.
@@ -122,6 +128,8 @@ inline constexpr Cp437Bytes<sizeof(S.bytes)> kCp437Literal = toCp437(S);
 }  // namespace detail
 
 inline namespace literals {
+// Keep the literal as the std::string_view it is: clang 14 crashes on a local std::string made
+// from one alone (std::string s("═"_cp437)).
 template <detail::Utf8Literal S>
 constexpr std::string_view operator""_cp437() {
   return {detail::kCp437Literal<S>.bytes, detail::kCp437Literal<S>.size};

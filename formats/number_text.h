@@ -35,8 +35,8 @@ double basicValue(std::string_view text);
 // The driver's Text to number: blanks in front skipped; then either "&H" and every character after
 // it taken as a hexadecimal digit, or an optional minus and the decimal digits up to the first
 // other character; no digits give 0. Whole numbers only, in 32-bit arithmetic that wraps.
-// The driver reads the port, the emulation code and the minutes left of its string table so, and
-// the door the port of the drop file (to choose the caller's line).
+// The driver reads the minutes left of its string table so, and the door the port and the
+// emulation code of the drop file (to choose the caller's line and to hand both to the driver).
 std::int32_t textToNumber(std::string_view text);
 
 // Rounds to the nearest whole number, a half to the even neighbour (2.5 -> 2, 3.5 -> 4), as

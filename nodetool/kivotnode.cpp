@@ -1,10 +1,9 @@
 #include "nodetool/kivotnode.h"
 
-#include <exception>
 #include <string>
 #include <variant>
 
-#include "files/dos_error.h"
+#include "edge/program_edge.h"
 #include "files/dos_path.h"
 #include "nodetool/command_line.h"
 #include "nodetool/node_files.h"
@@ -16,13 +15,6 @@ namespace {
 
 constexpr std::string_view kProgram = "kivotnode";
 
-int written(std::ostream& out, std::ostream& err) {
-  out.flush();
-  if (out) return kExitDone;
-  err << kProgram << ": cannot write the standard output\n";
-  return kExitFileError;
-}
-
 }  // namespace
 
 int runKivotnode(const KivotnodeRun& run) {
@@ -32,36 +24,24 @@ int runKivotnode(const KivotnodeRun& run) {
     run.err.flush();
     return kExitUsage;
   }
-  if (std::holds_alternative<ShowHelp>(command)) {
-    run.out << helpText();
-    return written(run.out, run.err);
-  }
-  if (std::holds_alternative<ShowVersion>(command)) {
-    run.out << kProgram << " " << KIVOT_VERSION << "\n";
-    return written(run.out, run.err);
-  }
-
-  std::string raDirectory = files::directoryFromValue(run.raValue);
-  try {
+  return edge::guarded(kProgram, run.err, [&] {
+    if (std::holds_alternative<ShowHelp>(command) || std::holds_alternative<ShowVersion>(command)) {
+      const std::string help = helpText();
+      const edge::Information asked =
+          std::holds_alternative<ShowHelp>(command) ? edge::Information::Help : edge::Information::Version;
+      return edge::answer({kProgram, help}, asked, run.out, run.err);
+    }
+    std::string raDirectory = files::directoryFromValue(run.raValue);
     if (const auto* set = std::get_if<SetNode>(&command)) {
       setNode(raDirectory, *set);
     } else if (const auto* freed = std::get_if<FreeNode>(&command)) {
       freeNode(raDirectory, freed->node);
     } else if (const auto* list = std::get_if<ListNodes>(&command)) {
       auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue));
-      run.out << (list->json ? listingJson(lines) : listingTable(lines));
-      return written(run.out, run.err);
+      edge::writeOutput(run.out, list->json ? listingJson(lines) : listingTable(lines));
     }
-  } catch (const files::DosError& e) {
-    run.err << kProgram << ": " << e.what() << " (error " << e.code() << ")\n";
-    run.err.flush();
-    return kExitFileError;
-  } catch (const std::exception& e) {  // out of memory, say: reported, never a crash
-    run.err << kProgram << ": " << e.what() << "\n";
-    run.err.flush();
-    return kExitFileError;
-  }
-  return kExitDone;
+    return kExitDone;
+  });
 }
 
 }  // namespace kivot::nodetool

@@ -7,9 +7,12 @@
 #include <span>
 #include <string_view>
 
+#include "edge/program_edge.h"
+
 namespace kivot::nodetool {
 
-inline constexpr int kExitDone = 0, kExitFileError = 1, kExitUsage = 2;
+using edge::kExitDone, edge::kExitUsage;
+inline constexpr int kExitFileError = edge::kExitFailure;
 
 struct KivotnodeRun {
   std::span<const std::string_view> arguments;  // behind the program name

@@ -25,12 +25,12 @@ CharsetComm::CharsetComm(Comm& line, const LineTextSettings& settings, Clock& cl
       settings_(settings),
       clock_(clock),
       waiter_(waiter),
-      output_(settings.terminal == LineTerminal::Avatar) {}
+      output_(settings.emulation == Emulation::Avatar) {}
 
 void CharsetComm::openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
                            bool fossil) {
   forgetInput();
-  output_ = Utf8LineOutput(settings_.terminal == LineTerminal::Avatar);
+  output_ = Utf8LineOutput(settings_.emulation == Emulation::Avatar);
   line_.openPort(port, portStatus, dataBits, parity, speed, flowControl, fossil);
   utf8_ = settings_.charset == LineCharset::Utf8;
   lateReport_ = false;
@@ -38,7 +38,7 @@ void CharsetComm::openPort(int port, int& portStatus, int dataBits, int parity, 
 }
 
 bool CharsetComm::asksTerminal(int port) {
-  return settings_.charset == LineCharset::Auto && port != 0 && settings_.terminal != LineTerminal::Plain &&
+  return settings_.charset == LineCharset::Auto && port != 0 && settings_.emulation != Emulation::Ascii &&
          !line_.carrierLost();
 }
 

@@ -21,15 +21,23 @@
 //
 // On a telnet line the door offers its own options at open (telnet_decoder.h) and answers the
 // client's commands as they arrive, in order with its output.
-
-#include <termios.h>
+//
+// The kit is put together from pieces that each do one thing: what opening each kind of line means
+// (line_kinds.h), the descriptors and what opening changed on them (line_descriptors.h), the
+// output gathered between waits (output_gatherer.h), the send that gives up on a stalled line
+// (stall_watch.h) and the watch for a hang-up that nothing read or written reports
+// (hangup_watch.h).
 
 #include <chrono>
 #include <functional>
 #include <string>
 
 #include "platform/comm/comm.h"
+#include "platform/comm/hangup_watch.h"
 #include "platform/comm/line_address.h"
+#include "platform/comm/line_descriptors.h"
+#include "platform/comm/output_gatherer.h"
+#include "platform/comm/stall_watch.h"
 #include "platform/comm/telnet_decoder.h"
 #include "platform/signal_hub.h"
 
@@ -43,7 +51,7 @@ class HostComm final : public Comm {
  public:
   static constexpr std::chrono::milliseconds kStallLimit{60000};
   // Output gathered beyond this goes out at once rather than at the next wait.
-  static constexpr std::size_t kGatherLimit = 128 * 1024;
+  static constexpr std::size_t kGatherLimit = OutputGatherer::kLimit;
 
   // signals: where the open line registers the step that puts it back when a signal ends the
   // program; null: a signal leaves the line as it is.
@@ -70,7 +78,7 @@ class HostComm final : public Comm {
   bool carrierLost() override;
   void setDtr(bool on) override;
 
-  int pollFd() const override { return open_ && !lost_ ? inFd_ : -1; }
+  int pollFd() const override { return open_ && !lost_ ? lines_.in() : -1; }
   int lineFd() const override;
 
   // True when the line would be the program's own terminal (stdio, fd:0, fd:1, or the very
@@ -81,73 +89,39 @@ class HostComm final : public Comm {
   void setNoteSink(std::function<void(const std::string&)> sink) { noteSink_ = std::move(sink); }
   // Called once per send that has to wait for the line (a slow line, a caller who stopped
   // reading), before it waits: the SysOp's screen is drawn then rather than when the send ends.
-  void setOutputWaitHook(std::function<void()> hook) { outputWaitHook_ = std::move(hook); }
+  void setOutputWaitHook(std::function<void()> hook) { stall_.setWaitHook(std::move(hook)); }
   // Asked each time a write is about to wait for the line: true (the program has been asked to
   // end) gives the line up, so a caller who stopped reading cannot hold up the end.
-  void setEndRequestCheck(std::function<bool()> check) { endRequestCheck_ = std::move(check); }
+  void setEndRequestCheck(std::function<bool()> check) { stall_.setEndRequestCheck(std::move(check)); }
 
  private:
   void note(const std::string& text);
-
-  // What open changed on a descriptor, to be put back at close (or by a signal that ends the
-  // program meanwhile).
-  struct Saved {
-    int fd = -1;
-    bool haveTermios = false;
-    termios settings{};
-    int statusFlags = -1;  // -1: not changed
-  };
-  // A line's input and output descriptors, in storage that stays put for the signal hub's
-  // restore step.
-  struct SavedLines {
-    Saved lines[2]{};
-    std::size_t count = 0;
-  };
-  // Puts back what open changed: at close, and as the restore step (signal handler context).
-  static void putBack(void* data);
-  struct LineSettings {
-    int dataBits = 0, parity = 0, flowControl = 0;
-    long speed = 0;
-    bool device = false;  // a device we opened: the line settings apply; a handle keeps its own
-  };
-
-  bool attach(const LineAddress& address);
-  void prepare(int fd, const LineSettings& line);
   void lose() {
     lost_ = true;
-    tx_.clear();  // a lost line takes nothing more
+    out_.clear();  // a lost line takes nothing more
   }
   void fill();
   void purgeInput();
   // Gathers bytes ready for the line (escaped already where telnet wants it).
   void queue(std::string_view bytes);
-  void writeRaw(std::string_view bytes);
   void consume(const char* bytes, std::size_t n, bool keepData);
 
-  std::chrono::milliseconds stallLimit_;
+  StallWatch stall_;
   LineAddress line_;
+  LineEnds ends_;
+  LineDescriptors lines_;
   bool open_ = false;
   bool lost_ = false;
   bool carrierWatch_ = false;
-  bool telnet_ = false;
   bool hungUp_ = false;
-  int inFd_ = -1, outFd_ = -1;
-  bool inSocket_ = false, outSocket_ = false;
-  bool ownsFd_ = false;
-  bool modemLines_ = false;
-  int modemFound_ = 0;
-  SavedLines saved_;
   SignalHub* signals_;
   RestoreRegistration registration_;
+  HangupWatch hangup_;
   TelnetDecoder decoder_;
   std::string rx_;
   std::size_t rxPos_ = 0;
-  std::string tx_;  // gathered output, sent by flushOutput
-  bool watchHangup_ = false;  // the line is the controlling terminal: the kernel's SIGHUP loses it
-  int hangupsAtOpen_ = 0;
+  OutputGatherer out_;
   std::function<void(const std::string&)> noteSink_;
-  std::function<void()> outputWaitHook_;
-  std::function<bool()> endRequestCheck_;
 };
 
 }  // namespace kivot

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "formats/emulation.h"
+
 namespace kivot {
 
 enum class LineCharset {
@@ -14,16 +16,11 @@ enum class LineCharset {
   Auto,   // the caller's terminal is asked once the line is open
 };
 
-// As much of the call's emulation as the line needs to know.
-enum class LineTerminal {
-  Plain,   // ASCII: never asked where its cursor is
-  Ansi,
-  Avatar,  // the bytes after AVATAR's ^V and ^Y are commands and their parameters
-};
-
+// The call's charset, and its emulation: a plain-text terminal is never asked where its cursor
+// is, and on an AVATAR line the bytes after ^V and ^Y are commands and their parameters.
 struct LineTextSettings {
   LineCharset charset = LineCharset::Cp437;
-  LineTerminal terminal = LineTerminal::Plain;
+  Emulation emulation = Emulation::Ascii;
 };
 
 // The charset a setting names: "cp437", "utf-8" (or "utf8"), "auto", in any case; empty is cp437.

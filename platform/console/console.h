@@ -22,6 +22,17 @@ class Console {
   virtual void present() = 0;
   // Sounds the console's bell.
   virtual void bell() = 0;
+  // A program whose screen is no use in part (the editor: a box off the terminal would still take
+  // its keys) names the least terminal it needs. On a smaller one the console shows, in place of
+  // the screen, a note of what `program` needs, until the terminal is resized to fit (a resize
+  // ends the wait, and the next present draws the screen whole again). Without it, whatever part
+  // of the screen fits is drawn.
+  virtual void requireSize(int rows, int cols, std::string_view program) {
+    (void)rows, (void)cols, (void)program;
+  }
+  // False while the last present() showed that note instead of the screen: a key read now answers
+  // nothing the SysOp can see.
+  virtual bool showsScreen() const { return true; }
   // A message for the SysOp that also reaches standard error when headless (CP437 text).
   virtual void sysopNote(std::string_view text) = 0;
   // A message that must outlast the screen it is shown on (the error report): as sysopNote, and

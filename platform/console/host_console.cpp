@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-
+#include "files/environment.h"
 #include "formats/cp437.h"
 #include "platform/fd_io.h"
 
@@ -19,7 +19,7 @@ namespace kivot {
 namespace {
 
 std::string envOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
+  const char* v = files::environmentValue(name);
   return v != nullptr && *v != '\0' ? std::string(v) : fallback;
 }
 
@@ -154,13 +154,57 @@ void HostConsole::present() {
     return;
   }
   if (!terminalReady()) return;
-  if (guard_->takeContinued()) renderer_.invalidate();
+  if (guard_->takeContinued()) {
+    renderer_.invalidate();
+    noteRows_ = 0;  // what the terminal shows is unknown: a note too is drawn again
+  }
   winsize ws{};
-  if (ioctl(options_.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+  if (ioctl(options_.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (ws.ws_row < needRows_ || ws.ws_col < needCols_) {
+      showSizeNote(ws.ws_row, ws.ws_col);
+      return;
+    }
     renderer_.setTerminalSize(ws.ws_row, ws.ws_col);
+  }
+  sizeNoteShown_ = false;
   frame_.clear();
   renderer_.render(screen_, frame_);
   if (!frame_.empty() && !writeTerminal(frame_)) goHeadless();
+}
+
+void HostConsole::requireSize(int rows, int cols, std::string_view program) {
+  needRows_ = rows;
+  needCols_ = cols;
+  needingProgram_ = program;
+}
+
+void HostConsole::showSizeNote(int rows, int cols) {
+  if (sizeNoteShown_ && rows == noteRows_ && cols == noteCols_) return;
+  sizeNoteShown_ = true;
+  noteRows_ = rows;
+  noteCols_ = cols;
+  renderer_.invalidate();  // the screen is drawn whole once the terminal fits
+  const std::string note = needingProgram_ + " needs a terminal of at least " + std::to_string(needCols_) + "x" +
+                           std::to_string(needRows_) + "; this one is " + std::to_string(cols) + "x" +
+                           std::to_string(rows) + ". Make it larger to go on.";
+  // Word by word into lines of the terminal's width; a word wider than that is cut.
+  std::string frame = "\x1b[0m\x1b[?25l\x1b[2J";
+  std::string line;
+  int row = 1;
+  auto endLine = [&] {
+    if (row <= rows) frame += "\x1b[" + std::to_string(row) + ";1H" + line;
+    ++row;
+    line.clear();
+  };
+  for (std::size_t at = 0; at < note.size();) {
+    std::size_t end = std::min(note.find(' ', at), note.size());
+    std::string word = note.substr(at, std::min<std::size_t>(end - at, static_cast<std::size_t>(cols)));
+    at = end + 1;
+    if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(cols)) endLine();
+    line += (line.empty() ? "" : " ") + word;
+  }
+  endLine();
+  if (!writeTerminal(frame)) goHeadless();
 }
 
 void HostConsole::bell() {

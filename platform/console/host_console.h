@@ -44,6 +44,8 @@ class HostConsole final : public Console {
   bool headless() const override { return !guard_; }
   void present() override;
   void bell() override;
+  void requireSize(int rows, int cols, std::string_view program) override;
+  bool showsScreen() const override { return !sizeNoteShown_; }
   void sysopNote(std::string_view text) override;
   void lastingNote(std::string_view text) override;
   bool terminalGone() const override { return terminalGone_ || keyboard_.hungUp(); }
@@ -57,6 +59,8 @@ class HostConsole final : public Console {
   // After a stall, nothing is written until the terminal has room again; the next frame is whole.
   bool terminalReady();
   void goHeadless();
+  // The note of the size needed, drawn once for each size the terminal has while too small.
+  void showSizeNote(int rows, int cols);
 
   HostConsoleOptions options_;
   TextScreen screen_;
@@ -67,6 +71,10 @@ class HostConsole final : public Console {
   std::string frame_;
   bool stalled_ = false;
   bool terminalGone_ = false;
+  int needRows_ = 0, needCols_ = 0;  // 0: draw whatever fits
+  std::string needingProgram_;
+  bool sizeNoteShown_ = false;
+  int noteRows_ = 0, noteCols_ = 0;  // the size the note was drawn for
   std::vector<std::string> lastingNotes_;  // for standard error once the terminal is given back
 };
 

@@ -58,10 +58,8 @@ int main(int argc, char** argv) {
   kivot::DriverTables tables = kivot::DriverTables::doorDefaults();
   tables.str(30) = "Idle Caller";
   tables.str(32) = "38400";
-  tables.str(33) = "1";
-  tables.str(34) = "1";
   tables.str(35) = "60";
-  driver.driverStartup(tables);
+  driver.driverStartup(tables, {1, kivot::Emulation::Ansi});
 
   // The caller presses a key once the time is up.
   std::thread caller([&] {

@@ -70,8 +70,10 @@ int writeInbox(const std::string& path) {
     if (messages == 2) {
       put(std::string(kBodyBytes, 'L') + "\r\n");  // one line of 1 MiB
     } else {
-      for (int line = 0; written < end; ++line) {
-        std::string text = "message " + std::to_string(messages) + " line " + std::to_string(line) + " ";
+      // A while: put() moves `written`, which clang's loop analysis would not see in a for.
+      int line = 0;
+      while (written < end) {
+        std::string text = "message " + std::to_string(messages) + " line " + std::to_string(line++) + " ";
         put(text + std::string(70 - text.size(), 'x') + "\r\n");
       }
     }

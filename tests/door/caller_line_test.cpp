@@ -165,20 +165,22 @@ TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {
   dir.write("DORINFO1.DEF", "B\r\nS\r\nO\r\nCOM1\r\n2400 BAUD\r\n0\r\nJOHN\r\nDOE\r\nX\r\n2\r\n100\r\n60\r\n");
   struct Case {
     std::string file;
-    LineTerminal terminal;
+    Emulation onTheLine;
   } cases[] = {
-      {"DOOR.SYS", LineTerminal::Ansi},
-      {"ASCII/DOOR.SYS", LineTerminal::Plain},
-      {"LOCAL/DOOR.SYS", LineTerminal::Plain},
-      {"DORINFO1.DEF", LineTerminal::Avatar},
+      {"DOOR.SYS", Emulation::Ansi},
+      {"ASCII/DOOR.SYS", Emulation::Ascii},
+      {"LOCAL/DOOR.SYS", Emulation::Ascii},
+      {"DORINFO1.DEF", Emulation::Avatar},
   };
   Environment env({{"KIVOT_CHARSET", "auto"}});
   for (const Case& c : cases) {
     LineTextSettings s = lineTextOf(doorStartFromPath(dir.path() + "/" + c.file, env.lookup()));
     EXPECT_EQ(s.charset, LineCharset::Auto) << c.file;
-    EXPECT_EQ(s.terminal, c.terminal) << c.file;
+    EXPECT_EQ(s.emulation, c.onTheLine) << c.file;
   }
-  EXPECT_EQ(lineTextOf(doorStartFromPath("", env.lookup())).terminal, LineTerminal::Plain);
+  // The driver gets the drop file's emulation whether or not there is a line.
+  EXPECT_EQ(doorStartFromPath(dir.path() + "/LOCAL/DOOR.SYS", env.lookup()).emulation, Emulation::Ansi);
+  EXPECT_EQ(lineTextOf(doorStartFromPath("", env.lookup())).emulation, Emulation::Ascii);
   EXPECT_EQ(lineTextOf(doorStartFromPath(dir.path() + "/DOOR.SYS")).charset, LineCharset::Cp437);
 }
 

@@ -35,13 +35,13 @@ TEST(DoorDriverTables, CallerValuesGoIntoTheirEntries) {
   EXPECT_EQ(t.str(24), titleText("1", 0));
   EXPECT_EQ(t.str(30), "John Doe");
   EXPECT_EQ(t.str(32), "2400 Baud");
-  EXPECT_EQ(t.str(33), "2");
-  EXPECT_EQ(t.str(34), "1");
+  EXPECT_EQ(t.str(33), "");  // the port and the emulation go to the driver typed
+  EXPECT_EQ(t.str(34), "");
   EXPECT_EQ(t.str(35), "45");
   EXPECT_EQ(t.num(8), 31);
   // Everything else is the door's fixed set.
   DriverTables fixed = DriverTables::doorDefaults();
-  for (int e : {24, 30, 32, 33, 34, 35}) t.str(e) = fixed.str(e);
+  for (int e : {24, 30, 32, 35}) t.str(e) = fixed.str(e);
   t.num(8) = fixed.num(8);
   EXPECT_EQ(t.strings, fixed.strings);
   EXPECT_EQ(t.ints, fixed.ints);

@@ -23,8 +23,8 @@ inline std::int64_t microsAtDriverSecond(std::int64_t second) {
 }
 
 struct CallSetup {
-  std::string port = "1";
-  std::string emulation = "1";
+  int port = 1;
+  Emulation emulation = Emulation::Ansi;
   std::string minutes = "60";
   std::string connection = "38400";
   bool fossil = false;
@@ -44,11 +44,9 @@ struct FakeCall {
   // Starts the driver; false when start-up itself ended the call.
   bool start(const CallSetup& setup = {}) {
     tables.str(32) = setup.connection;
-    tables.str(33) = setup.port;
-    tables.str(34) = setup.emulation;
     tables.str(35) = setup.minutes;
     fake.comm.fossilAnswers = setup.fossil;
-    return !endsWith([&] { started = driver.driverStartup(tables, access); });
+    return !endsWith([&] { started = driver.driverStartup(tables, {setup.port, setup.emulation}, access); });
   }
 
   // Runs `action`; the exit code when the driver ended the call, empty when it returned.

@@ -63,7 +63,7 @@ class ReadField : public DriverTest, public ::testing::WithParamInterface<FieldC
 
 TEST_P(ReadField, Keys) {
   const FieldCase& c = GetParam();
-  ASSERT_TRUE(start({.emulation = "0"}));
+  ASSERT_TRUE(start({.emulation = Emulation::Ascii}));
   fake.comm.takeSent();
   fake.comm.callerTypes(c.callerTypes);
   std::string result = driver.readField("", 7, 0, c.maximum, c.letters);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{std::string("\x01\0z\r", 4), 5, kAsTyped, "\x01z", "\x01z"}));  // controls kept, NUL not
 
 TEST_F(DriverTest, ReadFieldIgnoresLocalKeysWithoutCharacters) {
-  ASSERT_TRUE(start({.port = "0"}));
+  ASSERT_TRUE(start({.port = 0}));
   fake.keys().pressScan(scan::kLeft);
   fake.keys().pressScan(scan::kF1);
   fake.keys().type("a\r");
@@ -95,7 +95,7 @@ TEST_F(DriverTest, ReadFieldIgnoresLocalKeysWithoutCharacters) {
 }
 
 struct PurgeCase {
-  const char* port;
+  int port;
   bool fossil;
   int flushes, purges;
 };
@@ -115,8 +115,8 @@ TEST_P(PurgeInput, EmptiesTheLineAndTheLocalKeyboard) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PurgeInput,
-                         ::testing::Values(PurgeCase{"0", false, 0, 0}, PurgeCase{"1", false, 1, 0},
-                                           PurgeCase{"1", true, 0, 1}));
+                         ::testing::Values(PurgeCase{0, false, 0, 0}, PurgeCase{1, false, 1, 0},
+                                           PurgeCase{1, true, 0, 1}));
 
 }  // namespace
 }  // namespace kivot::test

@@ -7,7 +7,7 @@ namespace kivot::test {
 namespace {
 
 struct ColourCase {
-  const char* emulation;
+  Emulation emulation;
   int startAttribute;
   int foreground, background;
   std::string expected;
@@ -22,7 +22,7 @@ TEST_P(SetColour, SendsExactlyTheseBytes) {
   fake.comm.takeSent();
   driver.setColour(c.foreground, c.background);
   EXPECT_EQ(fake.comm.takeSent(), c.expected);
-  if (std::string(c.emulation) != "0") {
+  if (c.emulation != Emulation::Ascii) {
     EXPECT_EQ(driver.currentAttribute(), c.background * 16 + c.foreground);
   }
 }
@@ -31,25 +31,25 @@ INSTANTIATE_TEST_SUITE_P(
     Emulations, SetColour,
     ::testing::Values(
         // Already in effect: nothing, in every emulation.
-        ColourCase{"0", 0x1E, 14, 1, ""}, ColourCase{"1", 0x1E, 14, 1, ""}, ColourCase{"2", 0x1E, 14, 1, ""},
+        ColourCase{Emulation::Ascii, 0x1E, 14, 1, ""}, ColourCase{Emulation::Ansi, 0x1E, 14, 1, ""}, ColourCase{Emulation::Avatar, 0x1E, 14, 1, ""},
         // ANSI: bright to dim resets (and so the background), then the colours.
-        ColourCase{"1", 0x0F, 7, 1, esc("[0m") + esc("[37m") + esc("[44m")},
+        ColourCase{Emulation::Ansi, 0x0F, 7, 1, esc("[0m") + esc("[37m") + esc("[44m")},
         // ANSI: dim to bright adds bold; the background already black sends nothing.
-        ColourCase{"1", 0x07, 14, 0, esc("[1m") + esc("[33m")},
+        ColourCase{Emulation::Ansi, 0x07, 14, 0, esc("[1m") + esc("[33m")},
         // ANSI: same brightness, other colour; PC colour numbers to ANSI (red 4 is 31, blue 1 is 34).
-        ColourCase{"1", 0x07, 4, 0, esc("[31m")},
-        ColourCase{"1", 0x07, 7, 1, esc("[44m")},
-        ColourCase{"1", 0x0C, 9, 6, esc("[34m") + esc("[43m")},
+        ColourCase{Emulation::Ansi, 0x07, 4, 0, esc("[31m")},
+        ColourCase{Emulation::Ansi, 0x07, 7, 1, esc("[44m")},
+        ColourCase{Emulation::Ansi, 0x0C, 9, 6, esc("[34m") + esc("[43m")},
         // ANSI: a reset to black when the wanted background is black sends no background.
-        ColourCase{"1", 0x1F, 3, 0, esc("[0m") + esc("[36m")},
+        ColourCase{Emulation::Ansi, 0x1F, 3, 0, esc("[0m") + esc("[36m")},
         // AVATAR: one attribute command; any code 2 and up is AVATAR.
-        ColourCase{"2", 0x07, 15, 1, std::string("\x16\x01\x1f")},
-        ColourCase{"5", 0x07, 0, 7, std::string("\x16\x01\x70")},
+        ColourCase{Emulation::Avatar, 0x07, 15, 1, std::string("\x16\x01\x1f")},
+        ColourCase{Emulation::Avatar, 0x07, 0, 7, std::string("\x16\x01\x70")},
         // ASCII never sends colours.
-        ColourCase{"0", 0x07, 15, 1, ""}));
+        ColourCase{Emulation::Ascii, 0x07, 15, 1, ""}));
 
 struct MoveCase {
-  const char* emulation;
+  Emulation emulation;
   int fromRow, fromCol;
   int row, col;
   std::string expected;
@@ -69,18 +69,18 @@ TEST_P(MoveCursor, SendsExactlyTheseBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Emulations, MoveCursor,
     ::testing::Values(
-        MoveCase{"1", 1, 1, 10, 5, esc("[10;5H")}, MoveCase{"1", 7, 7, 1, 1, esc("[1;1H")},
-        MoveCase{"2", 1, 1, 5, 10, std::string("\x16\x08\x05\x0a")},
+        MoveCase{Emulation::Ansi, 1, 1, 10, 5, esc("[10;5H")}, MoveCase{Emulation::Ansi, 7, 7, 1, 1, esc("[1;1H")},
+        MoveCase{Emulation::Avatar, 1, 1, 5, 10, std::string("\x16\x08\x05\x0a")},
         // AVATAR sends the coordinates as they are; row 13 is a CR in the stream.
-        MoveCase{"3", 1, 1, 13, 80, std::string("\x16\x08\x0d\x50")},
+        MoveCase{Emulation::Avatar, 1, 1, 13, 80, std::string("\x16\x08\x0d\x50")},
         // ASCII moves only down and right, with line ends and blanks.
-        MoveCase{"0", 3, 1, 5, 10, "\r\n\r\n" + std::string(9, ' ')},
-        MoveCase{"0", 5, 10, 2, 12, "  "},   // a row above: no line ends
-        MoveCase{"0", 5, 10, 5, 3, ""},      // left of the cursor: nothing
-        MoveCase{"0", 4, 20, 6, 5, "\r\n\r\n    "}));  // the column is read again after the line ends
+        MoveCase{Emulation::Ascii, 3, 1, 5, 10, "\r\n\r\n" + std::string(9, ' ')},
+        MoveCase{Emulation::Ascii, 5, 10, 2, 12, "  "},   // a row above: no line ends
+        MoveCase{Emulation::Ascii, 5, 10, 5, 3, ""},      // left of the cursor: nothing
+        MoveCase{Emulation::Ascii, 4, 20, 6, 5, "\r\n\r\n    "}));  // the column is read again after the line ends
 
 struct ClearCase {
-  const char* emulation;
+  Emulation emulation;
   std::string expected;
 };
 
@@ -100,8 +100,8 @@ TEST_P(ClearScreen, SendsTheClearAndHomesTheLocalCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulations, ClearScreen,
-                         ::testing::Values(ClearCase{"0", "\x0c"}, ClearCase{"1", esc("[0m") + esc("[2J") + esc("[H")},
-                                           ClearCase{"2", "\x0c"}));
+                         ::testing::Values(ClearCase{Emulation::Ascii, "\x0c"}, ClearCase{Emulation::Ansi, esc("[0m") + esc("[2J") + esc("[H")},
+                                           ClearCase{Emulation::Avatar, "\x0c"}));
 
 TEST_F(DriverTest, CountedOutputSendsNothingForZeroOrLess) {
   ASSERT_TRUE(start());
@@ -131,7 +131,7 @@ TEST_F(DriverTest, TextGoesToTheCallerAndTheLocalScreenAlike) {
 }
 
 TEST_F(DriverTest, LocalModeSendsNothingToTheLineButDrawsLocally) {
-  ASSERT_TRUE(start({.port = "0"}));
+  ASSERT_TRUE(start({.port = 0}));
   driver.sendText("local");
   EXPECT_EQ(fake.comm.sent, "");
   EXPECT_EQ(row(1).substr(0, 5), "local");

@@ -9,7 +9,7 @@ namespace kivot::test {
 namespace {
 
 TEST_F(DriverTest, LocalModeOpensNoLineAndShowsLocalMode) {
-  ASSERT_TRUE(start({.port = "0"}));
+  ASSERT_TRUE(start({.port = 0}));
   EXPECT_EQ(static_cast<int>(started.mode), -1);
   EXPECT_TRUE(driver.localMode());
   EXPECT_EQ(fake.comm.openedPort, 0);
@@ -35,7 +35,7 @@ class Connection : public DriverTest, public ::testing::WithParamInterface<Conne
 TEST_P(Connection, ChoosesFossilOrDirectAndOpensThePort) {
   const ConnectionCase& c = GetParam();
   access = static_cast<LineAccess>(c.modeOnEntry);
-  ASSERT_TRUE(start({.port = "2", .connection = "38400", .fossil = c.fossilAnswers}));
+  ASSERT_TRUE(start({.port = 2, .connection = "38400", .fossil = c.fossilAnswers}));
   EXPECT_EQ(static_cast<int>(started.mode), c.chosen);
   EXPECT_EQ(static_cast<int>(driver.connectionMode()), c.chosen);
   EXPECT_EQ(fake.comm.openedPort, 2);
@@ -50,19 +50,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, Connection,
                                            ConnectionCase{0, false, 1, "38400"},
                                            ConnectionCase{1, true, 1, "38400"}));  // no probe asked
 
-TEST(DriverStartup, EmulationCodeFromItsText) {
-  constexpr Emulation kAscii = Emulation::Ascii, kAnsi = Emulation::Ansi, kAvatar = Emulation::Avatar;
-  const std::pair<const char*, Emulation> cases[] = {{"0", kAscii}, {"1", kAnsi},    {"2", kAvatar}, {"5", kAvatar},
-                                                     {"ANSI", kAscii}, {"-3", kAscii}, {"", kAscii}};
-  for (const auto& [textCode, code] : cases) {
+TEST(DriverStartup, TakesThePortAndTheEmulationAsTheyCome) {
+  for (Emulation emulation : {Emulation::Ascii, Emulation::Ansi, Emulation::Avatar}) {
     FakeCall call;
-    ASSERT_TRUE(call.start({.emulation = textCode}));
-    EXPECT_EQ(call.driver.emulation(), code) << textCode;
+    ASSERT_TRUE(call.start({.port = 3, .emulation = emulation}));
+    EXPECT_EQ(call.driver.emulation(), emulation);
+    EXPECT_EQ(call.fake.comm.openedPort, 3);
   }
 }
 
 TEST_F(DriverTest, StartUpEndsWithTheClearAsTheCallersFirstBytes) {
-  ASSERT_TRUE(start({.emulation = "1"}));
+  ASSERT_TRUE(start({.emulation = Emulation::Ansi}));
   EXPECT_EQ(fake.comm.sent, esc("[0m") + esc("[2J") + esc("[H"));
 }
 
@@ -72,11 +70,6 @@ TEST_F(DriverTest, WorksOnItsOwnCopiesOfTheTables) {
   tables.num(17) = 0;
   driver.clearScreen();
   EXPECT_EQ(row(25).substr(1, 8), "Jane Doe");
-}
-
-TEST_F(DriverTest, PortTextThatIsNotANumberMeansLocal) {
-  ASSERT_TRUE(start({.port = "COM2"}));
-  EXPECT_TRUE(driver.localMode());
 }
 
 TEST_F(DriverTest, DesqviewGivesItsVideoSegment) {
@@ -107,7 +100,7 @@ TEST_F(DriverTest, MonochromeAdapterGivesB000AndTheCallerStillGetsHisColours) {
 }
 
 TEST_F(DriverTest, RemoteShutdownResetsColoursShowsTheMessageAndClosesTheLine) {
-  ASSERT_TRUE(start({.emulation = "1"}));
+  ASSERT_TRUE(start({.emulation = Emulation::Ansi}));
   fake.comm.takeSent();
   EXPECT_EQ(endsWith([&] { driver.driverShutdown(); }), 0);
   EXPECT_EQ(fake.comm.sent, esc("[0m"));
@@ -119,7 +112,7 @@ TEST_F(DriverTest, RemoteShutdownResetsColoursShowsTheMessageAndClosesTheLine) {
 }
 
 TEST_F(DriverTest, AsciiShutdownSendsNoReset) {
-  ASSERT_TRUE(start({.emulation = "0"}));
+  ASSERT_TRUE(start({.emulation = Emulation::Ascii}));
   fake.comm.takeSent();
   EXPECT_EQ(endsWith([&] { driver.driverShutdown(); }), 0);
   EXPECT_EQ(fake.comm.sent, "");

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ExitKeys,
                                            ExitKeyCase{120 /* Alt-1 */, 1, false}));
 
 TEST_F(DriverTest, AltHInLocalModeTouchesNoLine) {
-  ASSERT_TRUE(start({.port = "0"}));
+  ASSERT_TRUE(start({.port = 0}));
   fake.keys().pressAlt(scan::kAltH);
   EXPECT_EQ(endsWith([&] { driver.getKey(); }), 0);
   EXPECT_EQ(fake.console.notes, std::vector<std::string>{" Hanging Up..."});
@@ -58,6 +58,7 @@ TEST_F(DriverTest, AltHOnALineDropsDtrFor55Ticks) {
   EXPECT_GE(fake.clock.ticks() - before, 55u);
   EXPECT_LE(fake.clock.ticks() - before, 56u);
   EXPECT_EQ(fake.comm.closeCount, 1);
+  EXPECT_TRUE(fake.comm.sentBeforeHangUp.ends_with("\x1b[0m"));  // the reset, before the line drops
 }
 
 struct TimeKeyCase {

@@ -79,12 +79,17 @@ TEST_F(DriverTest, TimeRunsOutAtZero) {
   fake.comm.takeSent();
   advanceDriverSeconds(1);
   EXPECT_EQ(endsWith([&] { driver.timeCheck(); }), 0);
-  EXPECT_EQ(fake.comm.sent, "\x07" + kExceededLine + "\x1b[0m");
+  // The colour reset goes out before the hang-up: a line that drops with it (a socket) gets it.
+  EXPECT_EQ(fake.comm.sentBeforeHangUp, "\x07" + kExceededLine + "\x1b[0m");
+  EXPECT_EQ(fake.comm.sent, fake.comm.sentBeforeHangUp);
   EXPECT_EQ(row(24).substr(69, 10), "Exceeded  ");
   EXPECT_EQ(fake.comm.dtrLog, (std::vector<bool>{false, true}));
   EXPECT_EQ(fake.comm.closeCount, 1);
   EXPECT_EQ(row(25), centred("  Returning to BBS..."));
-  EXPECT_EQ(fake.console.notes, (std::vector<std::string>{" Hanging Up...", "  Returning to BBS..."}));
+  // Why the call ended, for the SysOp after the end too.
+  EXPECT_EQ(fake.console.lastingNotes,
+            (std::vector<std::string>{"Sorry, daily time limit exceeded -- call back tomorrow.", " Hanging Up...",
+                                      "  Returning to BBS..."}));
 }
 
 TEST(DriverTime, NoTimeLeftEndsTheCallDuringStartUp) {
@@ -138,6 +143,9 @@ TEST_F(DriverTest, InactivityWarnsAfter271AndDisconnectsAfter301) {
 
   EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 0);
   EXPECT_TRUE(sentHas(kInactivityWarning + kInactivityTimeout));
+  EXPECT_TRUE(fake.comm.sentBeforeHangUp.ends_with(kInactivityTimeout + "\x1b[0m"));
+  EXPECT_EQ(fake.console.lastingNotes, (std::vector<std::string>{"* User Inactivity Timeout, Disconnecting *",
+                                                                 " Hanging Up...", "  Returning to BBS..."}));
   // About three seconds' pause, then the hang-up holds DTR low for 55 ticks.
   EXPECT_GE(driverClock() - idleStart, 301 + 3 + 2);
   EXPECT_LE(driverClock() - idleStart, 301 + 3 + 4);
@@ -198,7 +206,7 @@ TEST_F(DriverTest, LostCarrierIsFoundByGetKeyAsTheListingPolls) {
 // In a local session the SysOp is the caller: his console's terminal going away is a lost carrier,
 // not a call that runs on to its time limit. In a call with a caller, the call goes on headless.
 TEST_F(DriverTest, ALocalSessionWhoseConsoleGoesAwayEndsLikeALostCarrier) {
-  ASSERT_TRUE(start({.port = "0"}));
+  ASSERT_TRUE(start({.port = 0}));
   const std::int64_t t0 = fake.clock.elapsedMicros();
   fake.waiter.after(3000, [&] { fake.console.loseTerminal(); });
   EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 0);
@@ -237,9 +245,8 @@ TEST(DriverTime, AWaitJustBeforeMidnightBlocksNoLongerThanADriverSecond) {
     Platform platform{time, time, console, comm};
     Driver driver(platform);
     DriverTables tables = FakeCall::doorTables();
-    tables.str(33) = "0";
     tables.str(35) = "60";
-    driver.driverStartup(tables);
+    driver.driverStartup(tables, {});
     time.now = start;
     int waits = 0;
     time.onWait = [&] {

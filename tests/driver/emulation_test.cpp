@@ -1,5 +1,5 @@
-// The emulation table: which emulation a code means, as a number and as the title's text, and
-// what each emulation sends, piece by piece, for the operations that depend on it.
+// The emulation table: what each emulation sends, piece by piece, for the operations that depend
+// on it, and its title tag.
 
 #include "driver/emulation.h"
 
@@ -11,20 +11,7 @@
 namespace kivot {
 namespace {
 
-TEST(Emulation, OfTheCodeAsANumber) {
-  const std::pair<long, Emulation> cases[] = {{0, Emulation::Ascii},   {1, Emulation::Ansi},
-                                              {2, Emulation::Avatar},  {255, Emulation::Avatar},
-                                              {-1, Emulation::Ascii},  {-2147483648L, Emulation::Ascii}};
-  for (const auto& [code, emulation] : cases) EXPECT_EQ(emulationOfCode(code), emulation) << code;
-}
-
-// The tag goes by text comparison, so it can name another emulation than the number does.
-TEST(Emulation, OfTheCodeAsTheTitlesText) {
-  const std::pair<const char*, std::optional<Emulation>> cases[] = {
-      {"0", Emulation::Ascii}, {"1", Emulation::Ansi}, {"2", Emulation::Avatar}, {"9", Emulation::Avatar},
-      {"ANSI", Emulation::Avatar},  // sorts after "2"
-      {"", std::nullopt},      {"10", std::nullopt},   {"00", std::nullopt},     {" 1", std::nullopt}};
-  for (const auto& [text, emulation] : cases) EXPECT_EQ(emulationOfTagText(text), emulation) << '"' << text << '"';
+TEST(Emulation, TitleTags) {
   EXPECT_EQ(codesOf(Emulation::Ascii).titleTag, "(ASCII)");
   EXPECT_EQ(codesOf(Emulation::Ansi).titleTag, " (ANSI)");
   EXPECT_EQ(codesOf(Emulation::Avatar).titleTag, "  (AVT)");

@@ -71,6 +71,24 @@ TEST_F(DoorListing, SevenNodesOnTwoPagesAndEnterReturnsToTheBbs) {
   EXPECT_FALSE(p.consoleInRawMode());
 }
 
+// Time up on a socket, whose hang-up closes it: the caller gets why, then the colour reset, and
+// only then the line drops; the SysOp finds the door's last words on the terminal after the end.
+TEST_F(DoorListing, AtTimeUpTheColourResetIsTheLastTheCallerGets) {
+  storeConfig();
+  RunOptions o = door(3);
+  dir.write("NODE3/DOOR.SYS", door::test::doorSys("1", "3", "JOHN DOE", "GR", "1"));
+  Program p(o);
+  ASSERT_TRUE(p.waitCaller(kPrompt));
+  p.sendConsole(keys::alt('-'));  // the SysOp takes the last minute away
+  EXPECT_EQ(p.waitExit(), 0);
+  const std::string& bytes = p.callerBytes();
+  EXPECT_TRUE(bytes.ends_with("\x1b[1;31;40mSorry, daily time limit exceeded -- call back tomorrow.\r\n\x1b[0m"))
+      << bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 80));
+  EXPECT_EQ(p.stderrBytes(),
+            "Sorry, daily time limit exceeded -- call back tomorrow.\n Hanging Up...\n  Returning to BBS...\n");
+  EXPECT_FALSE(p.consoleInRawMode());
+}
+
 TEST_F(DoorListing, OnePageAndNoNodes) {
   for (int nodes : {5, 0}) {
     config.setNodeCount(static_cast<std::uint8_t>(nodes));

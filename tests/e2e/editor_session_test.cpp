@@ -147,6 +147,40 @@ TEST_F(EditorSession, FieldEditingAndSave) {
   EXPECT_EQ(after.substr(ConfigRecord::kReservedOffset), before.substr(ConfigRecord::kReservedOffset));
 }
 
+// On a terminal too small for the screen (40 x 10 here) the editor says what it needs, and a key
+// answers nothing the SysOp cannot see (the bell rings instead); once the window is large enough
+// the screen is drawn whole and the keys work again, and so on each time it is resized.
+TEST_F(EditorSession, ATerminalTooSmallShowsTheSizeNeededAndTakesNoKey) {
+  std::string before = writeExisting();
+  RunOptions o = options();
+  o.rows = 10;
+  o.cols = 40;
+  Program p(o);
+  ASSERT_TRUE(p.waitUntil([&] { return p.console().rowText(2) == "80x24; this one is 40x10. Make it larger"; }))
+      << p.console().text();
+  EXPECT_EQ(p.console().rowText(1), "kivotcfg needs a terminal of at least");
+  auto bells = [&p] { return std::count(p.consoleBytes().begin(), p.consoleBytes().end(), '\a'); };
+  for (std::string_view key : {keys::kEnter, keys::kEsc}) {  // would open SysOp Name; would leave
+    auto bellsBefore = bells();
+    p.sendConsole(key);
+    ASSERT_TRUE(p.waitUntil([&] { return bells() > bellsBefore; }));
+  }
+  EXPECT_TRUE(p.running());
+
+  p.resizeConsole(25, 80);
+  ASSERT_TRUE(p.waitConsole(kTitle)) << p.console().text();
+  ASSERT_TRUE(p.waitConsole("System Operator's Name"));
+  EXPECT_FALSE(p.console().contains("The System Operator's Name."));  // no dialog opened
+
+  p.resizeConsole(20, 80);
+  ASSERT_TRUE(p.waitConsole("this one is 80x20"));
+  p.resizeConsole(24, 80);  // enough: row 25 is never written
+  ASSERT_TRUE(p.waitConsole(kTitle)) << p.console().text();
+  p.sendConsole(keys::kEsc);
+  ASSERT_EQ(p.waitExit(), 0);
+  EXPECT_EQ(dir_.read("KIVOT.CFG"), before);
+}
+
 TEST_F(EditorSession, DosShellHandsOverTheTerminalAndComesBack) {
   writeExisting();
   // The shell says when it runs: what is typed before it has the terminal may be lost with the

@@ -4,9 +4,11 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "editor/config_text.h"
 #include "formats/counted_text.h"
+#include "formats/cp437.h"
 
 namespace kivot::editor {
 namespace {
@@ -54,7 +56,10 @@ TEST(ConfigText, ExportThenImportIsTheIdentityOnAnOddRecord) {
   EXPECT_EQ(importConfigText(text, odd).bytes(), odd.bytes());
 
   // Over another record every field comes back; only the bytes behind a length are no field's.
-  ConfigRecord over = importConfigText(text, ConfigRecord());
+  // (bbs_name's control codes come back only over a record that holds them already.)
+  ConfigRecord other;
+  other.setBbsName(odd.bbsName());
+  ConfigRecord over = importConfigText(text, other);
   EXPECT_EQ(exportConfigText(over), text);
   EXPECT_EQ(over.bbsName(), odd.bbsName());
   EXPECT_EQ(over.statusText(1), odd.statusText(1));
@@ -89,7 +94,7 @@ TEST(ConfigText, TextsInTheirReadableForms) {
       {"sysop_name =    Ann Sysop  \t", "Ann Sysop"},
       {"sysop_name = \"  Ann  \"", "  Ann  "},
       {"sysop_name = J\xC3\xBCrgen \xE2\x95\x94", "J\x81rgen \xC9"},
-      {"sysop_name = \"say \\\"hi\\\" \\\\ \\x01\\x00\"", std::string("say \"hi\" \\ \x01\0", 13)},
+      {"sysop_name = \"say \\\"hi\\\" \\\\ \\xC9\\x41\"", "say \"hi\" \\ \xC9" "A"},
       {"sysop_name = \"\"", ""},
       {"sysop_name =", ""},
       {"sysop_name = # not a comment", "# not a comment"},
@@ -159,6 +164,43 @@ TEST(ConfigText, ABadLineIsRefusedWithItsNumber) {
       EXPECT_EQ(std::string(e.what()).rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << e.what();
     }
   }
+}
+
+// A new text takes what the editor's field takes: every control code is refused with the line's
+// number, whether typed into the file, escaped, or written as the glyph the PC shows for it.
+TEST(ConfigText, ControlCodesInANewTextAreRefused) {
+  std::vector<int> codes;
+  for (int c = 0; c < 32; ++c) codes.push_back(c);
+  codes.push_back(127);
+  const char hex[] = "0123456789ABCDEF";
+  for (int code : codes) {
+    const char byte = static_cast<char>(code);
+    std::vector<std::string> forms = {"\"Ab\\x" + std::string{hex[code >> 4], hex[code & 15]} + "c\""};
+    if (code != '\n') {
+      forms.push_back("Ab" + std::string(1, byte) + "c");
+      forms.push_back("\"Ab" + std::string(1, byte) + "c\"");
+    }
+    if (code != 0) {  // byte 0 shows as a blank
+      std::string glyph;
+      appendUtf8(glyph, static_cast<std::uint8_t>(code));
+      forms.push_back("Ab" + glyph + "c");
+    }
+    for (const std::string& form : forms) {
+      const std::string text = "node_count = 3\nstatus_text[2] = " + form + "\n";
+      try {
+        importConfigText(text, ConfigRecord::defaults());
+        ADD_FAILURE() << "taken: code " << code << " as " << form;
+      } catch (const TextLineError& e) {
+        EXPECT_EQ(e.line(), 2) << code;
+        EXPECT_EQ(std::string(e.what()), "line 2: status_text[2]: character 3 is the control code " +
+                                             std::to_string(code) + "; a text takes printable characters only")
+            << form;
+      }
+    }
+  }
+  // Their neighbours are taken: the blank, the tilde and the first byte above 127.
+  ConfigRecord r = importConfigText("status_text[2] = \" ~\\x80\"\n", ConfigRecord::defaults());
+  EXPECT_EQ(r.statusText(2), " ~\x80");
 }
 
 TEST(ConfigText, ReservedBytesInHexWithTheTrailingZerosLeftOut) {

@@ -63,7 +63,10 @@ class FakeComm final : public Comm {
   void writeText(std::string_view bytes) override;
   void flushOutput() override { ++outputFlushes; }
   bool carrierLost() override { return open && lost; }
-  void setDtr(bool on) override { dtrLog.push_back(on); }
+  void setDtr(bool on) override {
+    if (!on && dtrLog.empty()) sentBeforeHangUp = sent;
+    dtrLog.push_back(on);
+  }
 
   // Script and record.
   void callerTypes(std::string_view bytes) { input.append(bytes); }
@@ -78,6 +81,7 @@ class FakeComm final : public Comm {
   int outputFlushes = 0;  // flushOutput calls (what was written is in `sent` at once)
   int carrierWatch = 0;
   std::vector<bool> dtrLog;
+  std::string sentBeforeHangUp;  // `sent` when DTR first dropped: what a socket's caller still got
   std::string sent;   // every byte written while a port was open, in order
   std::string input;  // bytes the caller has typed and the door has not read
 };

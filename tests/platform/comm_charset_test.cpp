@@ -16,7 +16,7 @@ constexpr std::string_view kProbe = "\r\xc3\xa9\x1b[6n";
 constexpr std::string_view kWipe = "\r      \r";
 
 struct Line {
-  explicit Line(LineCharset charset, LineTerminal terminal = LineTerminal::Ansi)
+  explicit Line(LineCharset charset, Emulation terminal = Emulation::Ansi)
       : comm(fake, LineTextSettings{charset, terminal}, clock, waiter) {}
 
   void open(int port = 1) {
@@ -37,7 +37,7 @@ struct Line {
 };
 
 TEST(CharsetComm, Cp437PassesEveryByteAsItIs) {
-  Line line(LineCharset::Cp437, LineTerminal::Avatar);
+  Line line(LineCharset::Cp437, Emulation::Avatar);
   line.open();
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
@@ -82,7 +82,7 @@ TEST(CharsetComm, APurgeForgetsACharacterBegun) {
 }
 
 TEST(CharsetComm, AvatarParametersAreNeverConverted) {
-  Line line(LineCharset::Utf8, LineTerminal::Avatar);
+  Line line(LineCharset::Utf8, Emulation::Avatar);
   line.open();
   line.comm.writeText("\x16\x01\x9f");   // bright white on blue
   line.comm.writeText("\x16\x08\x81");   // row 129: cut inside the command
@@ -93,7 +93,7 @@ TEST(CharsetComm, AvatarParametersAreNeverConverted) {
 // How a terminal answers the probe, and when.
 struct ProbeCase {
   std::string_view name;
-  LineTerminal terminal;
+  Emulation terminal;
   std::string_view answer;  // empty: none
   int answerAfterMs;
   bool asked;
@@ -101,13 +101,13 @@ struct ProbeCase {
 };
 
 const ProbeCase kProbeCases[] = {
-    {"UTF-8 terminal", LineTerminal::Ansi, "\x1b[1;2R", 40, true, true},
-    {"UTF-8 AVATAR terminal", LineTerminal::Avatar, "\x1b[25;2R", 40, true, true},
-    {"CP437 terminal", LineTerminal::Ansi, "\x1b[1;3R", 40, true, false},
-    {"an answer just in time", LineTerminal::Ansi, "\x1b[1;2R", 990, true, true},
-    {"no answer", LineTerminal::Ansi, "", 0, true, false},
-    {"an odd column", LineTerminal::Ansi, "\x1b[1;1R", 40, true, false},
-    {"ASCII callers are not asked", LineTerminal::Plain, "\x1b[1;2R", 40, false, false},
+    {"UTF-8 terminal", Emulation::Ansi, "\x1b[1;2R", 40, true, true},
+    {"UTF-8 AVATAR terminal", Emulation::Avatar, "\x1b[25;2R", 40, true, true},
+    {"CP437 terminal", Emulation::Ansi, "\x1b[1;3R", 40, true, false},
+    {"an answer just in time", Emulation::Ansi, "\x1b[1;2R", 990, true, true},
+    {"no answer", Emulation::Ansi, "", 0, true, false},
+    {"an odd column", Emulation::Ansi, "\x1b[1;1R", 40, true, false},
+    {"ASCII callers are not asked", Emulation::Ascii, "\x1b[1;2R", 40, false, false},
 };
 
 TEST(CharsetComm, AutoAsksTheTerminalWhereItsCursorIs) {

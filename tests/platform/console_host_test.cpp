@@ -71,6 +71,50 @@ TEST_F(ConsoleTest, DrawsOnTheTerminalAndPutsItBack) {
   EXPECT_TRUE(t.c_lflag & ICANON);
 }
 
+// A program that needs a size of terminal: on a smaller one the note of what it needs takes the
+// screen's place, at any size down to one cell, and the screen comes back whole once it fits.
+TEST_F(ConsoleTest, ATerminalTooSmallForTheRequiredSizeShowsTheNoteInstead) {
+  PtyPair pty;
+  HostConsole console({.inFd = pty.slave, .outFd = pty.slave});
+  console.requireSize(24, 80, "prog");
+  console.screen().writeAt(1, 1, "READY", 7);
+  std::string seen;
+  for (auto [rows, cols] : {std::pair{1, 1}, {3, 7}, {10, 40}, {25, 79}}) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+    console.present();
+    EXPECT_FALSE(console.showsScreen()) << rows << "x" << cols;
+    seen.clear();
+    readAvailable(pty.master, seen);
+    e2e::VtScreen vt(rows, cols);
+    vt.feed(seen);
+    EXPECT_EQ(seen.find("READY"), std::string::npos);
+    std::string expected = "prog needs a terminal of at least 80x24; this one is " + std::to_string(cols) + "x" +
+                           std::to_string(rows) + ". Make it larger to go on.";
+    if (cols >= 40) {
+      std::string shown;
+      for (int r = 1; r <= rows; ++r) shown += (r > 1 && !vt.rowText(r).empty() ? " " : "") + vt.rowText(r);
+      EXPECT_EQ(shown, expected) << vt.text();
+    }
+    console.present();  // the same size: not drawn again
+    seen.clear();
+    readAvailable(pty.master, seen, 20);
+    EXPECT_EQ(seen, "");
+  }
+  winsize fits{};
+  fits.ws_row = 24;
+  fits.ws_col = 80;
+  ASSERT_EQ(ioctl(pty.master, TIOCSWINSZ, &fits), 0);
+  console.present();
+  EXPECT_TRUE(console.showsScreen());
+  seen.clear();
+  readAvailable(pty.master, seen);
+  EXPECT_NE(seen.find("\x1b[2J"), std::string::npos) << "drawn whole";
+  EXPECT_NE(seen.find("READY"), std::string::npos);
+}
+
 // A lasting note (an error report, a message file set aside) would be lost under the next frame
 // and with the alternate screen: it waits until the terminal is back, then goes to standard error.
 TEST_F(ConsoleTest, ALastingNoteWaitsForTheTerminalToBeGivenBack) {

@@ -154,8 +154,7 @@ DriverTables tablesFor(const Options& o) {
   values.userName = o.name;
   Driver::capitaliseName(values.userName);
   values.connectionText = o.connection;
-  values.comPortText = std::to_string(o.port);
-  values.emulationCode = o.emulation;
+  values.emulationCode = o.emulation;  // for the title tag
   values.minutesLeftText = o.minutes;
   DriverTables t = kivot::door::doorDriverTables(values, 0);
   for (const auto& [entry, v] : o.ints) t.num(entry) = static_cast<std::int16_t>(v);
@@ -245,7 +244,7 @@ int main(int argc, char** argv) {
   Driver driver(host.platform());
   try {
     DriverTables tables = tablesFor(options);
-    driver.driverStartup(tables);
+    driver.driverStartup(tables, {options.port, kivot::emulationOfCodeText(options.emulation)});
     for (const std::string& step : options.steps) {
       if (!runStep(driver, host.platform(), step)) {
         driver.sendLine("drivertest: unknown step " + step);

@@ -440,6 +440,16 @@ void Program::hangUpConsole() {
   consoleFd_ = -1;
 }
 
+void Program::resizeConsole(int rows, int cols) {
+  if (!opt_.console || consoleFd_ < 0) return;
+  readConsole(kEverything);  // what was drawn at the old size
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  if (ioctl(consoleFd_, TIOCSWINSZ, &ws) < 0) fail("TIOCSWINSZ");
+  console_->resize(rows, cols);
+}
+
 bool Program::consoleInRawMode() const {
   if (consoleSlave_ < 0) return false;
   termios t{};

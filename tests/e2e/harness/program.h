@@ -73,6 +73,8 @@ class Program {
   void sendConsole(std::string_view bytes);
   // Closes the console's terminal (the SysOp closes the window): the kernel hangs it up.
   void hangUpConsole();
+  // The SysOp resizes the console's window: the kernel tells the program with SIGWINCH.
+  void resizeConsole(int rows, int cols);
   const VtScreen& console() const { return *console_; }
   const std::string& consoleBytes() const { return consoleRaw_; }   // everything drawn, raw
   const std::string& stdoutBytes() const { return consoleRaw_; }   // headless: standard output

@@ -41,6 +41,12 @@ VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
+void VtScreen::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+}
+
 int VtScreen::onTermProp(int prop, void* value, void* user) {
   auto* self = static_cast<VtScreen*>(user);
   auto* val = static_cast<VTermValue*>(value);

@@ -33,6 +33,8 @@ class VtScreen {
   void feedCp437(std::string_view bytes);
   // What the terminal answered to the bytes fed since the last call (a cursor position report).
   std::string takeAnswers();
+  // The window resized: the cells that still fit keep what they show.
+  void resize(int rows, int cols);
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
