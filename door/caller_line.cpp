@@ -1,11 +1,14 @@
 #include "door/caller_line.h"
 
+#include "platform/comm/line_kinds.h"
 #include "platform/comm/tcp_connect.h"
 
 namespace kivot::door {
 
 LineAddress lineOfPort(int port, const EnvironmentLookup& environment) {
   const char* value = port > 0 ? environment(portVariable(port).c_str()) : nullptr;
+  // Set but empty is a value that names no line, not the port's own device.
+  if (value && !*value) return parseLineValue(portVariable(port), value);
   return parseLineAddress(port, value ? value : "");
 }
 
@@ -34,7 +37,7 @@ CallerLine chooseCallerLine(int port, const StartSettings& settings, const std::
 void connectCallerLine(CallerLine& caller) {
   LineAddress& line = caller.line;
   if (!caller.problem.empty()) return;
-  if (auto problem = deviceLineProblem(line)) {
+  if (auto problem = openDeviceLine(line)) {
     caller.problem = caller.source + ": " + *problem;
     line = {};
     return;

@@ -23,12 +23,13 @@ struct CallerLine {
 CallerLine chooseCallerLine(int port, const StartSettings& settings, const std::optional<LineAddress>& dropFileLine,
                             std::string_view dropFilePath, const EnvironmentLookup& environment);
 
-// The line of port n as KIVOT_COM<n> names it (unset or empty: /dev/ttyS<n-1>); port 0 is none.
+// The line of port n as KIVOT_COM<n> names it (unset: /dev/ttyS<n-1>; set but empty names no
+// line); port 0 is none.
 LineAddress lineOfPort(int port, const EnvironmentLookup& environment);
 
-// Connects a connect-back line (tcp:) now and checks that a device line is there and is a terminal
-// device, so that a wrong address ends the door at once; other lines are left as they are. On
-// failure the problem is set.
+// Connects a connect-back line (tcp:) and opens a device line now, so that a line that cannot
+// carry the caller ends the door at once; other lines are left as they are (their handles were
+// looked at by chooseCallerLine). On failure the problem is set.
 void connectCallerLine(CallerLine& caller);
 
 }  // namespace kivot::door

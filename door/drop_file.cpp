@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cstdint>
 
 #include "door/text_rules.h"
@@ -147,16 +146,16 @@ std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
                      "\" on line 1 is not 0 (local), 1 (serial) or 2 (telnet)";
     return address;
   }
-  int fd = -1;
-  auto [end, ec] = std::from_chars(handle.data(), handle.data() + handle.size(), fd);
-  if (handle.empty() || ec != std::errc() || end != handle.data() + handle.size() || fd < 0) {
+  std::optional<int> fd = plainNumber(handle);
+  if (!fd) {
     address.kind = LineAddress::Kind::Invalid;
     address.reason = std::string(path) + ": the comm handle \"" + line(l, 2) +
                      "\" on line 2 is not the number of an open handle";
     return address;
   }
   address.kind = type == "1" ? LineAddress::Kind::Handle : LineAddress::Kind::Telnet;
-  address.inFd = address.outFd = fd;
+  address.negotiator = LineAddress::Negotiator::Bbs;
+  address.inFd = address.outFd = *fd;
   return address;
 }
 

@@ -1,17 +1,18 @@
 #include "door/message_inbox.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "files/dos_error.h"
+#include "files/set_aside.h"
 #include "files/text_file.h"
 
 namespace kivot::door {
 
 namespace {
 
-constexpr int kAsideNames = 999;
+// How many names set aside stay for the SysOp to look at; older ones are removed.
+constexpr int kAsideKept = 8;
 
 // Behind the last complete line of the file between `from` and `size`, read backwards in parts.
 std::uint64_t completeLinesEndOf(const files::ClaimedFile& file, std::uint64_t from, std::uint64_t size) {
@@ -128,19 +129,8 @@ files::WriterCheck MessageInbox::writersAtLook(files::ClaimedFile& file, bool fr
 }
 
 void MessageInbox::setAside(const std::string& path) {
-  for (int k = 1; k <= kAsideNames; ++k) {
-    std::string aside = messagePath_ + ".ASIDE" + std::to_string(k);
-    switch (files::renameNoReplace(path, aside)) {
-      case files::RenameResult::Renamed:
-        if (note_) note_(messagePath_ + " is not a regular file: set aside unread as " + aside);
-        return;
-      case files::RenameResult::SourceMissing:
-        return;
-      case files::RenameResult::TargetExists:
-        break;
-    }
-  }
-  files::throwFileError(EEXIST, path, "set aside");
+  std::optional<std::string> aside = files::setAside(path, messagePath_ + ".ASIDE", kAsideKept);
+  if (aside && note_) note_(messagePath_ + " is not a regular file: set aside unread as " + *aside);
 }
 
 std::optional<int> MessageInbox::freeSlot() const {

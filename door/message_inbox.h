@@ -24,7 +24,8 @@
 //     still have the file open cannot be known: the file is finished once its size has held still
 //     from one look to the next.
 //  6. Only regular files are read, never through a symbolic link; anything else under a claimed
-//     name (a link, a directory, a pipe) is set aside unread as NODE<me>.RA.ASIDE<k>, with a note.
+//     name (a link, a directory, a pipe) is set aside unread as NODE<me>.RA.ASIDE<k>, with a note;
+//     the eight newest such names stay, older ones are removed (files/set_aside.h).
 
 #include <cstdint>
 #include <functional>

@@ -12,8 +12,9 @@ OwnActivity::OwnActivity(DoorState& state, int checkpoint)
 }
 
 void OwnActivity::show(std::string_view activity) {
-  changed_ = true;
+  // The file is replaced whole or not at all: after a failure there is nothing to put back.
   files::writeLineFile(path_, activity);
+  changed_ = true;
 }
 
 void OwnActivity::restore() {

@@ -60,6 +60,11 @@ StartupResult Driver::driverStartup(const DriverTables& tables, const CallerConn
     s.mode = ConnectionMode::Direct;
   }
 
+  // From here on a BBS that ends the door by a signal gets an end like any other: the door's files
+  // put back, the line and the terminal as they were, exit status 128 + the signal. That includes
+  // the open, where the line may wait for the caller's terminal to answer (charset_comm.h).
+  platform_.waiter.answerEndRequests();
+
   switch (s.mode) {
     case ConnectionMode::Local:
       comm.openPort(0, portStatus, 0, 0, 0, 0, false);
@@ -75,10 +80,6 @@ StartupResult Driver::driverStartup(const DriverTables& tables, const CallerConn
       s.tables.str(text::kConnection) += " (Fossil)";
       break;
   }
-  // With the line open and its guard in place, a BBS that ends the door by a signal gets an end
-  // like any other: the door's files put back, the line and the terminal as they were.
-  platform_.waiter.answerEndRequests();
-
   startTimeLimit();
   statusRedraw();
   pollSysopKeys();

@@ -40,7 +40,7 @@ std::string configPath(const CommandLineRun& run) {
 
 std::string readInput(const CommandLineRun& run, std::string_view path) {
   if (path == kStandardStream) return {std::istreambuf_iterator<char>(run.in), std::istreambuf_iterator<char>()};
-  return files::TextReader(path).bytes();
+  return files::TextReader(path, files::Links::Follow).bytes();
 }
 
 void writeOutput(const CommandLineRun& run, std::string_view path, std::string_view bytes) {
@@ -63,8 +63,10 @@ int importConfig(const CommandLineRun& run, std::span<const char* const> operand
   std::string text = readInput(run, operands[0]);
   std::string path = configPath(run);
   // Over the record there is, so that what the text leaves out (and the unused bytes) stays; over
-  // the editor's first-run record when there is none.
-  ConfigRecord base = files::TextReader::openIfPresent(path)
+  // the editor's first-run record when there is none, or only the part of one that a full disk
+  // left behind.
+  auto existing = files::TextReader::openIfPresent(path);
+  ConfigRecord base = existing && existing->bytes().size() >= ConfigRecord::kSize
                           ? loadConfig(path)
                           : defaultRecord(readConfigRa(files::directoryFromValue(run.environment("RA"))));
   ConfigRecord record;

@@ -91,9 +91,10 @@ void ConfigEditor::startUp() {
   place_ = FailurePlace::ConfigRa;
   state_.raBuffer = readConfigRa(state_.raDirectory);
 
-  // Only "file not found" here means a first run; a missing directory still fails.
+  // Only "file not found" here means a first run; a missing directory still fails, and a name that
+  // is no regular file is refused as the record is read, not taken for a first run.
   place_ = FailurePlace::ExistenceTest;
-  bool exists = files::TextReader::openIfPresent(state_.configPath()).has_value();
+  bool exists = files::namePresent(state_.configPath());
 
   fileExisted_ = exists;
   if (exists) {

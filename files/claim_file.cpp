@@ -9,6 +9,7 @@
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/host_io.h"
+#include "files/shared_open.h"
 
 namespace kivot::files {
 
@@ -47,26 +48,17 @@ bool renameIfPresent(std::string_view dosFrom, std::string_view dosTo) {
 
 ClaimedOpen ClaimedFile::open(std::string_view dosPath) {
   std::string path = hostPath(dosPath);
-  // O_NONBLOCK: a pipe in that name must not hold the door until someone writes to it.
-  int fd = openRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    int e = errno;
-    // ELOOP is what O_NOFOLLOW answers for a symbolic link; ENXIO a socket.
-    if (e == ELOOP || e == ENXIO) return {ClaimedOpen::Kind::NotRegular, std::nullopt};
-    if (errorCodeForPath(e, path) == err::kFileNotFound) return {};
-    throwFileError(e, path, "open");
+  OpenedName opened = openName(path, O_RDONLY);
+  switch (opened.kind) {
+    case NameKind::Absent:
+      if (errorCodeForPath(opened.errnum, path) == err::kFileNotFound) return {};
+      throwFileError(opened.errnum, path, "open");
+    case NameKind::NotRegular:
+      return {ClaimedOpen::Kind::NotRegular, std::nullopt};
+    case NameKind::Regular:
+      break;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    throwFileError(e, path, "stat");
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {ClaimedOpen::Kind::NotRegular, std::nullopt};
-  }
-  return {ClaimedOpen::Kind::Regular, ClaimedFile(fd, path)};
+  return {ClaimedOpen::Kind::Regular, ClaimedFile(opened.fd.release(), path)};
 }
 
 ClaimedFile::ClaimedFile(ClaimedFile&& other) noexcept : fd_(other.fd_), hostPath_(std::move(other.hostPath_)) {

@@ -26,11 +26,19 @@ void closeChecked(int fd, const std::string& hostPath);
 // Closes the descriptor on every way out unless it was closed on purpose.
 class ScopedFd {
  public:
-  explicit ScopedFd(int fd) : fd_(fd) {}
+  explicit ScopedFd(int fd = -1) : fd_(fd) {}
   ~ScopedFd();
+  ScopedFd(ScopedFd&& other) noexcept : fd_(other.release()) {}
+  ScopedFd& operator=(ScopedFd&& other) noexcept;
   ScopedFd(const ScopedFd&) = delete;
   ScopedFd& operator=(const ScopedFd&) = delete;
   int get() const { return fd_; }
+  // Hands the descriptor over: it is no longer closed here.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void close(const std::string& hostPath);
 
  private:

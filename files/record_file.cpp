@@ -12,12 +12,11 @@
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/host_io.h"
+#include "files/shared_open.h"
 
 namespace kivot::files {
 
 namespace {
-
-bool mayNotWrite(int errnum) { return errnum == EACCES || errnum == EPERM || errnum == EROFS; }
 
 // Where record `record` (1 or more) starts; empty when that lies beyond any file the host can hold.
 std::optional<off_t> offsetOf(long record, std::size_t length) {
@@ -32,17 +31,21 @@ RecordFile::RecordFile(std::string_view dosPath, std::size_t recordLength, Open 
     : length_(recordLength), hostPath_(hostPath(dosPath)) {
   if (recordLength == 0) throw std::invalid_argument("record length 0");
   if (hostPath_.empty()) throwDosError(err::kBadFileName, hostPath_, "open");
-  fd_ = openRetrying(hostPath_, O_RDWR | (open == Open::Create ? O_CREAT : 0));
-  if (fd_ >= 0) return;
-  int refused = errno;
-  if (mayNotWrite(refused)) {
-    fd_ = openRetrying(hostPath_, O_RDONLY);
-    readOnly_ = fd_ >= 0;
-    if (readOnly_) return;
+  try {
+    fd_ = openRegular(hostPath_, O_RDWR | (open == Open::Create ? O_CREAT : 0), "open").release();
+  } catch (const DosError& refused) {
+    if (refused.code() != err::kPermissionDenied) throw;
+    std::optional<OpenedName> reading;
+    try {
+      reading = openName(hostPath_, O_RDONLY);
+    } catch (const DosError&) {
+    }
+    // The first failure tells the real story: a missing file in a directory we may not write to
+    // is "permission denied", not "file not found".
+    if (!reading || reading->kind != NameKind::Regular) throw;
+    fd_ = reading->fd.release();
+    readOnly_ = true;
   }
-  // The first failure tells the real story: a missing file in a directory we may not write to
-  // is "permission denied", not "file not found".
-  throwFileError(refused, hostPath_, "open");
 }
 
 RecordFile::~RecordFile() {

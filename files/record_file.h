@@ -5,7 +5,8 @@
 // destructor, and callers keep it open only for one step.
 //
 // A file this user may read but not write (a read-only file, a file of another user) is opened
-// for reading: its records read as usual and a write is error 70.
+// for reading: its records read as usual and a write is error 70. The name is opened by the rule
+// of shared_open.h: a link, a pipe, a directory or a hard link there is refused (error 75).
 
 #include <cstddef>
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/host_io.h"
+#include "files/replace_file.h"
 
 namespace kivot::files {
 
@@ -26,36 +27,33 @@ std::string resolved(std::string_view dosPath, const char* action) {
   return host;
 }
 
-void writeFile(std::string_view dosPath, int flags, std::string_view bytes) {
-  std::string host = resolved(dosPath, "open");
-  ScopedFd fd(openRetrying(host, O_WRONLY | O_CREAT | flags));
-  if (fd.get() < 0) throwFileError(errno, host, "open");
-  writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, host);
-  fd.close(host);
-}
-
 }  // namespace
 
-std::optional<TextReader> TextReader::load(std::string_view dosPath, bool absentIsEmpty) {
+std::optional<TextReader> TextReader::load(std::string_view dosPath, bool absentIsEmpty, Links links) {
   std::string host = resolved(dosPath, "open");
-  // Not blocking: opening a FIFO would wait for a writer.
-  ScopedFd fd(openRetrying(host, O_RDONLY | O_NONBLOCK));
-  if (fd.get() < 0) {
-    int errnum = errno;
-    if (absentIsEmpty && errorCodeForPath(errnum, host) == err::kFileNotFound) return std::nullopt;
-    throwFileError(errnum, host, "open");
+  OpenedName opened = openName(host, O_RDONLY, links);
+  switch (opened.kind) {
+    case NameKind::Absent:
+      if (absentIsEmpty && errorCodeForPath(opened.errnum, host) == err::kFileNotFound) return std::nullopt;
+      throwFileError(opened.errnum, host, "open");
+    case NameKind::NotRegular:
+      // Another user's name in a shared directory costs only what that file would have said.
+      if (absentIsEmpty) return std::nullopt;
+      throwRefusedName(host, "open", opened.what);
+    case NameKind::Regular:
+      break;
   }
-  // A FIFO or a device (a name made to point at /dev/zero) would never come to an end.
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throwDosError(err::kPathFileAccess, host, "open");
-  std::string data = readToEnd(fd.get(), host);
-  fd.close(host);
+  std::string data = readToEnd(opened.fd.get(), host);
+  opened.fd.close(host);
   return fromBytes(std::move(data), std::move(host));
 }
 
-TextReader::TextReader(std::string_view dosPath) : TextReader(std::move(*load(dosPath, false))) {}
+TextReader::TextReader(std::string_view dosPath, Links links)
+    : TextReader(std::move(*load(dosPath, false, links))) {}
 
-std::optional<TextReader> TextReader::openIfPresent(std::string_view dosPath) { return load(dosPath, true); }
+std::optional<TextReader> TextReader::openIfPresent(std::string_view dosPath) {
+  return load(dosPath, true, Links::Refuse);
+}
 
 TextReader TextReader::fromBytes(std::string bytes, std::string name) {
   TextReader reader;
@@ -117,6 +115,15 @@ std::string TextReader::readBytes(std::size_t count) {
   return bytes;
 }
 
+bool namePresent(std::string_view dosPath) {
+  std::string host = resolved(dosPath, "look for");
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0) return true;
+  int errnum = errno;
+  if (errorCodeForPath(errnum, host) == err::kFileNotFound) return false;
+  throwFileError(errnum, host, "look for");
+}
+
 std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath) {
   std::optional<TextReader> reader = TextReader::openIfPresent(dosPath);
   if (!reader) return std::nullopt;
@@ -126,12 +133,17 @@ std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath) {
 void writeLineFile(std::string_view dosPath, std::string_view line) {
   std::string bytes(line);
   bytes += "\r\n";
-  writeFile(dosPath, O_TRUNC, bytes);
+  writeWholeFile(dosPath, bytes);
 }
 
-void writeWholeFile(std::string_view dosPath, std::string_view bytes) { writeFile(dosPath, O_TRUNC, bytes); }
+void writeWholeFile(std::string_view dosPath, std::string_view bytes) { replaceFile(resolved(dosPath, "open"), bytes); }
 
-void appendToFile(std::string_view dosPath, std::string_view bytes) { writeFile(dosPath, O_APPEND, bytes); }
+void appendToFile(std::string_view dosPath, std::string_view bytes) {
+  std::string host = resolved(dosPath, "open");
+  ScopedFd fd = openRegular(host, O_WRONLY | O_CREAT | O_APPEND, "open");
+  writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, host);
+  fd.close(host);
+}
 
 void deleteFile(std::string_view dosPath) {
   std::string host = resolved(dosPath, "delete");

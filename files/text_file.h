@@ -10,14 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "files/shared_open.h"
+
 namespace kivot::files {
 
 class TextReader {
  public:
   // Reads the whole file and closes it. Throws DosError (53, 76, 70, ...) when the file cannot be
-  // opened or read.
-  explicit TextReader(std::string_view dosPath);
-  // Empty when the file does not exist (error 53); other failures still throw.
+  // opened or read, and 75 when the name is not a regular file (shared_open.h); `links` Follow
+  // only for a file the user named on a command line.
+  explicit TextReader(std::string_view dosPath, Links links = Links::Refuse);
+  // Empty when the file does not exist (error 53) and when the name is not a regular file (a
+  // link, a pipe, a directory or a device planted there reads as no file); other failures throw.
   static std::optional<TextReader> openIfPresent(std::string_view dosPath);
   // A reader over bytes already in memory; `name` stands in for the path in messages.
   static TextReader fromBytes(std::string bytes, std::string name = {});
@@ -40,7 +44,7 @@ class TextReader {
 
  private:
   TextReader() = default;
-  static std::optional<TextReader> load(std::string_view dosPath, bool absentIsEmpty);
+  static std::optional<TextReader> load(std::string_view dosPath, bool absentIsEmpty, Links links);
   bool atLineEnd() const;
   void skipLineEnd();
   [[noreturn]] void throwPastEnd() const;
@@ -51,15 +55,22 @@ class TextReader {
   std::string hostPath_;
 };
 
+// Whether anything is under the name, a regular file or not (a link, a pipe, a directory): for a
+// file whose absence has a fallback but whose unfit name must be refused, not passed over. A
+// missing directory throws 76.
+bool namePresent(std::string_view dosPath);
+
 // The first line of a file; empty optional when it does not exist; throws 62 for an empty file.
 std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath);
 
-// Creates or truncates the file and writes `line` followed by CR LF.
+// Replaces the file (or creates it) with `line` followed by CR LF, atomically (replace_file.h).
 void writeLineFile(std::string_view dosPath, std::string_view line);
-// Creates or truncates the file and writes the bytes as they are.
+// Replaces the file (or creates it) with the bytes as they are, atomically (replace_file.h).
 void writeWholeFile(std::string_view dosPath, std::string_view bytes);
 // Appends the bytes with one write (O_APPEND), creating the file; a write the disk cannot take is
-// error 61.
+// error 61. The name must be a regular file of its own or absent (shared_open.h): anything else
+// is refused (error 75) and nothing is written. The way for any file that several programs add
+// to, one event at a time (online messages, a log).
 void appendToFile(std::string_view dosPath, std::string_view bytes);
 void deleteFile(std::string_view dosPath);
 // As deleteFile, but a file that is not there is no error: false then.

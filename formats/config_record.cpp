@@ -6,6 +6,7 @@
 
 #include "formats/counted_text.h"
 #include "files/record_file.h"
+#include "files/text_file.h"
 
 namespace kivot {
 
@@ -79,9 +80,7 @@ ConfigRecord loadConfig(std::string_view dosPath) {
 }
 
 void storeConfig(std::string_view dosPath, const ConfigRecord& record) {
-  files::RecordFile file(dosPath, ConfigRecord::kSize);
-  file.write(1, record.bytes());
-  file.close();
+  files::writeWholeFile(dosPath, std::string(record.bytes().begin(), record.bytes().end()));
 }
 
 }  // namespace kivot

@@ -76,7 +76,8 @@ class ConfigRecord {
 // behind its end. Throws files::DosError: 53 when the file is missing (it is not created), 76
 // when its directory is.
 ConfigRecord loadConfig(std::string_view dosPath);
-// Writes record 1 (exactly 913 bytes), creating the file; bytes behind the record stay.
+// Replaces the file with the record (exactly 913 bytes), atomically: a failure leaves the old file
+// as it was (files/replace_file.h).
 void storeConfig(std::string_view dosPath, const ConfigRecord& record);
 
 }  // namespace kivot

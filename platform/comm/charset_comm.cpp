@@ -45,21 +45,23 @@ bool CharsetComm::asksTerminal(int port) {
 void CharsetComm::probe() {
   line_.writeText(kProbe);
   line_.flushOutput();
-  CursorReportScanner scanner;
+  scanner_ = CursorReportScanner();
   std::string typed;
   const std::int64_t start = clock_.microsSinceMidnight();
   for (;;) {
-    while (!scanner.found() && typed.size() < kProbeKeeps && line_.dataWaiting())
-      scanner.push(line_.readChar(), typed);
-    if (scanner.found() || typed.size() >= kProbeKeeps) break;
+    while (!scanner_.found() && typed.size() < kProbeKeeps && line_.dataWaiting())
+      scanner_.push(line_.readChar(), typed);
+    if (scanner_.found() || typed.size() >= kProbeKeeps) break;
     const std::int64_t left = kProbeMs - msSince(clock_, start);
-    if (left <= 0 || line_.carrierLost()) break;
+    if (left <= 0 || line_.carrierLost() || waiter_.endRequested()) break;
     waiter_.waitForLine(static_cast<int>(left));
   }
-  scanner.finish(typed);
   line_.writeText(kProbeWipe);
-  utf8_ = scanner.column() == kUtf8Column;
-  lateReport_ = !scanner.found();
+  utf8_ = scanner_.column() == kUtf8Column;
+  lateReport_ = !scanner_.found();
+  // Unanswered, an answer begun stays held for the rest of it to come late.
+  if (!lateReport_) scanner_.finish(typed);
+  heldSinceMicros_ = scanner_.holding() ? clock_.microsSinceMidnight() : -1;
   keep(typed);
 }
 
@@ -82,6 +84,9 @@ void CharsetComm::forgetInput() {
   keys_.clear();
   keysPos_ = 0;
   input_.reset();
+  std::string dropped;
+  scanner_.finish(dropped);
+  heldSinceMicros_ = -1;
 }
 
 void CharsetComm::keep(std::string_view typed) {
@@ -97,25 +102,38 @@ void CharsetComm::keep(std::string_view typed) {
 }
 
 void CharsetComm::receive() {
-  if (lateReport_) {
-    // An answer that missed the probe arrives in one piece: it is taken out, once.
-    CursorReportScanner scanner;
-    std::string typed;
-    for (std::size_t n = 0; n < kLateReportChunk && line_.dataWaiting(); ++n) scanner.push(line_.readChar(), typed);
-    scanner.finish(typed);
-    if (scanner.found()) lateReport_ = false;
-    keep(typed);
-    return;
-  }
   while (keysPos_ == keys_.size() && line_.dataWaiting()) {
     const char c = static_cast<char>(line_.readChar());
     keep(std::string_view(&c, 1));
   }
 }
 
+// While an answer to the probe may still come, it is taken out of what the caller types, once.
+void CharsetComm::receiveLate() {
+  std::string typed;
+  std::size_t n = 0;
+  for (; n < kLateReportChunk && !scanner_.found() && line_.dataWaiting(); ++n) scanner_.push(line_.readChar(), typed);
+  if (scanner_.found()) {
+    lateReport_ = false;
+    scanner_.finish(typed);
+  } else if (!scanner_.holding()) {
+    heldSinceMicros_ = -1;
+  } else if (n > 0 || heldSinceMicros_ < 0) {
+    heldSinceMicros_ = clock_.microsSinceMidnight();  // the hold counts from the last byte that came
+  } else if (msSince(clock_, heldSinceMicros_) >= kLateHoldMs) {
+    scanner_.finish(typed);  // no more of it came: it was typed
+    heldSinceMicros_ = -1;
+  }
+  keep(typed);
+}
+
 bool CharsetComm::dataWaiting() {
   if (keysPos_ < keys_.size()) return true;
-  if (!utf8_ && !lateReport_) return line_.dataWaiting();
+  if (lateReport_) {
+    receiveLate();
+    if (lateReport_ || keysPos_ < keys_.size()) return keysPos_ < keys_.size();
+  }
+  if (!utf8_) return line_.dataWaiting();
   receive();
   return keysPos_ < keys_.size();
 }

@@ -8,8 +8,11 @@
 // With the charset left to `auto`, the terminal of an ANSI or AVATAR caller is asked once the line
 // is open: a carriage return, one two-byte UTF-8 character and a cursor position request. A
 // terminal that took the two bytes as one character answers column 2 and is UTF-8; column 3, any
-// other answer, or none within kProbeMs, is CP437. The probe is wiped again. What the caller typed
-// meanwhile stays for the door; the answer never reaches it as keys, nor does one that comes late.
+// other answer, or none within kProbeMs, is CP437; a lost line or an end asked for by a signal ends
+// the wait at once. The probe is wiped again. What the caller typed meanwhile stays for the door,
+// in order. A terminal's answer never reaches it as keys (cursor_report.h), however it is cut up
+// and whenever it comes: after an unanswered probe, an answer begun is held until it is whole, and
+// handed on as typed only when nothing more of it comes for kLateHoldMs.
 
 #include <string>
 
@@ -25,6 +28,7 @@ namespace kivot {
 class CharsetComm final : public Comm {
  public:
   static constexpr int kProbeMs = 1000;
+  static constexpr int kLateHoldMs = 1000;
 
   // The clock and the waiter serve the probe; the waiter may still be under construction.
   CharsetComm(Comm& line, const LineTextSettings& settings, Clock& clock, Waiter& waiter);
@@ -53,6 +57,7 @@ class CharsetComm final : public Comm {
   void probe();
   // Takes what the line has into keys_, as CP437.
   void receive();
+  void receiveLate();
   void keep(std::string_view typed);
   void forgetInput();
 
@@ -62,6 +67,8 @@ class CharsetComm final : public Comm {
   Waiter& waiter_;
   bool utf8_ = false;
   bool lateReport_ = false;  // the probe went unanswered: an answer may still come
+  CursorReportScanner scanner_;
+  std::int64_t heldSinceMicros_ = -1;  // when the last byte the scanner holds came; -1: none held
   Utf8LineOutput output_;
   Utf8LineInput input_;
   std::string keys_;  // keys ready for the door, CP437

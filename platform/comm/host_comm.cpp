@@ -53,7 +53,7 @@ HostComm::~HostComm() {
 
 void HostComm::useLine(LineAddress line) {
   closePort();
-  if (line_.kind == LineAddress::Kind::Tcp && line_.inFd >= 0) ::close(line_.inFd);
+  if (line_.openedAtStart()) ::close(line_.inFd);
   line_ = std::move(line);
 }
 

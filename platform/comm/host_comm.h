@@ -19,8 +19,9 @@
 // while the line is slow, but a write that makes no progress for the stall limit counts as a lost
 // line, so the door never hangs on a caller who stopped reading. Input never blocks.
 //
-// On a telnet line the door offers its own options at open (telnet_decoder.h) and answers the
-// client's commands as they arrive, in order with its output.
+// On a telnet line the door answers the client's commands as they arrive, in order with its
+// output; where it is the telnet end itself it also offers its own options at open
+// (telnet_decoder.h), but not on a connection a BBS negotiated and passed in.
 //
 // The kit is put together from pieces that each do one thing: what opening each kind of line means
 // (line_kinds.h), the descriptors and what opening changed on them (line_descriptors.h), the
@@ -61,7 +62,7 @@ class HostComm final : public Comm {
   HostComm& operator=(const HostComm&) = delete;
 
   // The caller's line, for the ports the driver opens (port 0 is always no line). A connection
-  // made at start-up (tcp:) becomes the kit's: it is closed when the kit goes.
+  // made or a device opened at start-up becomes the kit's: it is closed when the kit goes.
   void useLine(LineAddress line);
 
   std::uint16_t fossilProbe(int port) override;

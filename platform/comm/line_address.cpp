@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 
@@ -12,11 +11,20 @@ namespace kivot {
 
 namespace {
 
-// A number: decimal digits only, no sign, no blanks, within int.
-bool parseNumber(std::string_view digits, int& n) {
-  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return false;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-  return ec == std::errc() && end == digits.data() + digits.size();
+// A handle a BBS passes (fd:, telnet:, DOOR32.SYS) is its caller's socket or terminal; a file, a
+// directory, a pipe or a device such as /dev/null is no line. Standard input and output (stdio)
+// are taken as the BBS redirected them.
+std::optional<std::string> handleTypeProblem(int fd, LineAddress::Kind kind) {
+  struct stat st {};
+  if (kind == LineAddress::Kind::Stdio || ::fstat(fd, &st) != 0) return std::nullopt;
+  if (S_ISSOCK(st.st_mode) || ::isatty(fd) == 1) return std::nullopt;
+  const char* what = S_ISREG(st.st_mode)    ? "a file"
+                     : S_ISDIR(st.st_mode)  ? "a directory"
+                     : S_ISFIFO(st.st_mode) ? "a pipe"
+                     : S_ISCHR(st.st_mode)  ? "a device that is no terminal"
+                                            : "neither a socket nor a terminal";
+  return "handle " + std::to_string(fd) + " of the caller's line is " + what +
+         ", not a socket or a terminal";
 }
 
 LineAddress invalid(std::string_view source, std::string_view value, std::string_view why) {
@@ -29,9 +37,8 @@ LineAddress invalid(std::string_view source, std::string_view value, std::string
 // "HOST:PORT", the host a name, an IPv4 address or an IPv6 address in brackets.
 LineAddress parseTcp(std::string_view source, std::string_view value, std::string_view rest) {
   auto colon = rest.rfind(':');
-  int port = 0;
-  if (colon == std::string_view::npos || !parseNumber(rest.substr(colon + 1), port) || port < 1 ||
-      port > 65535)
+  const std::optional<int> port = colon == std::string_view::npos ? std::nullopt : plainNumber(rest.substr(colon + 1));
+  if (!port || *port < 1 || *port > 65535)
     return invalid(source, value, "expected tcp:<host>:<port>, the port a number from 1 to 65535");
   std::string_view host = rest.substr(0, colon);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
@@ -40,13 +47,21 @@ LineAddress parseTcp(std::string_view source, std::string_view value, std::strin
   LineAddress address;
   address.kind = LineAddress::Kind::Tcp;
   address.host = std::string(host);
-  address.tcpPort = port;
+  address.tcpPort = *port;
   return address;
 }
 
 }  // namespace
 
 std::string portVariable(int port) { return "KIVOT_COM" + std::to_string(port); }
+
+std::optional<int> plainNumber(std::string_view digits) {
+  int n = 0;
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
 
 LineAddress parseLineValue(std::string_view source, std::string_view value) {
   LineAddress address;
@@ -59,12 +74,10 @@ LineAddress parseLineValue(std::string_view source, std::string_view value) {
   for (auto [prefix, kind] : {std::pair{std::string_view("fd:"), LineAddress::Kind::Handle},
                               std::pair{std::string_view("telnet:"), LineAddress::Kind::Telnet}}) {
     if (value.substr(0, prefix.size()) != prefix) continue;
-    int fd = -1;
-    if (!parseNumber(value.substr(prefix.size()), fd)) {
-      return invalid(source, value, "the handle must be a number of 0 or more");
-    }
+    const std::optional<int> fd = plainNumber(value.substr(prefix.size()));
+    if (!fd) return invalid(source, value, "the handle must be a number of 0 or more");
     address.kind = kind;
-    address.inFd = address.outFd = fd;
+    address.inFd = address.outFd = *fd;
     return address;
   }
   if (value.substr(0, 4) == "tcp:") return parseTcp(source, value, value.substr(4));
@@ -97,18 +110,8 @@ std::optional<std::string> inheritedHandleProblem(const LineAddress& address) {
     // A handle the BBS passed came through exec, which closes the close-on-exec ones: this one is
     // the program's own (the console's terminal, say), never the caller's line.
     if (flags & FD_CLOEXEC) return "handle " + std::to_string(fd) + " of the caller's line was not passed to the door";
+    if (auto problem = handleTypeProblem(fd, address.kind)) return problem;
   }
-  return std::nullopt;
-}
-
-// Looked at, not opened: a test open and close of a serial line would drop DTR on a modem whose
-// caller is still there.
-std::optional<std::string> deviceLineProblem(const LineAddress& address) {
-  if (address.kind != LineAddress::Kind::Device) return std::nullopt;
-  struct stat st {};
-  if (::stat(address.path.c_str(), &st) != 0 || ::access(address.path.c_str(), R_OK | W_OK) != 0)
-    return deviceOpenProblem(address.path, errno);
-  if (!S_ISCHR(st.st_mode)) return deviceNotTerminalProblem(address.path);
   return std::nullopt;
 }
 

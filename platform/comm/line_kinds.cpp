@@ -1,6 +1,7 @@
 #include "platform/comm/line_kinds.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,18 +17,32 @@ Opened refused(const LineAddress& address, std::string& problem) {
   return std::nullopt;
 }
 
-// A serial line, USB modem or pseudo-terminal: the door opens it, and it must be a terminal.
-Opened device(const LineAddress& address, std::string& problem) {
-  int fd = ::open(address.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+// A serial line, USB modem or pseudo-terminal, opened by the door; it must be a terminal, and a
+// serial port whose UART is missing answers its first modem-line question with ENXIO or EIO.
+// The descriptor, or -1 with the SysOp's words in `problem`.
+int openDevice(const std::string& path, std::string& problem) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    problem = deviceOpenProblem(address.path, errno);
-    return std::nullopt;
+    problem = deviceOpenProblem(path, errno);
+    return -1;
   }
+  int lines = 0;
   if (::isatty(fd) != 1) {
-    problem = deviceNotTerminalProblem(address.path);
-    ::close(fd);
-    return std::nullopt;
+    problem = deviceNotTerminalProblem(path);
+  } else if (::ioctl(fd, TIOCMGET, &lines) != 0 && (errno == ENXIO || errno == EIO)) {
+    problem = deviceOpenProblem(path, errno);
+  } else {
+    return fd;
   }
+  ::close(fd);
+  return -1;
+}
+
+// Opened at start-up already (the address keeps it), or opened here and closed at close.
+Opened device(const LineAddress& address, std::string& problem) {
+  if (address.inFd >= 0) return LineEnds{.inFd = address.inFd, .outFd = address.outFd, .device = true};
+  int fd = openDevice(address.path, problem);
+  if (fd < 0) return std::nullopt;
   return LineEnds{.inFd = fd, .outFd = fd, .ownsFd = true, .device = true};
 }
 
@@ -42,7 +57,10 @@ Opened inherited(const LineAddress& address, std::string& problem) {
 
 Opened telnet(const LineAddress& address, std::string& problem) {
   Opened ends = inherited(address, problem);
-  if (ends) ends->telnet = ends->offers = true;
+  if (ends) {
+    ends->telnet = true;
+    ends->offers = address.negotiator == LineAddress::Negotiator::Door;
+  }
   return ends;
 }
 
@@ -67,6 +85,15 @@ constexpr KindRow kKinds[] = {
 };
 
 }  // namespace
+
+std::optional<std::string> openDeviceLine(LineAddress& address) {
+  if (address.kind != LineAddress::Kind::Device || address.inFd >= 0) return std::nullopt;
+  std::string problem;
+  int fd = openDevice(address.path, problem);
+  if (fd < 0) return problem;
+  address.inFd = address.outFd = fd;
+  return std::nullopt;
+}
 
 std::optional<LineEnds> openLineEnds(const LineAddress& address, std::string& problem) {
   for (const KindRow& row : kKinds)

@@ -23,4 +23,11 @@ struct LineEnds {
 // SysOp's words for why in `problem`.
 std::optional<LineEnds> openLineEnds(const LineAddress& address, std::string& problem);
 
+// Opens the device of a device address now, at start-up, so that a device that cannot carry the
+// caller is refused before the call rather than found lost in it: missing, not ours, no terminal
+// (/dev/null, /dev/zero), or a serial port with no UART behind it. The address keeps the
+// descriptor, open until it goes (once opened, a serial line is not closed and opened again, which
+// would drop DTR under a caller). Nothing when it can carry the caller, else the SysOp's words.
+std::optional<std::string> openDeviceLine(LineAddress& address);
+
 }  // namespace kivot

@@ -52,7 +52,8 @@ struct PassedHandle {
 TEST(CallerLine, PortTakesItsLineFromKivotCom) {
   Environment env({{"KIVOT_COM7", "telnet:9"}, {"KIVOT_COM8", ""}, {"KIVOT_COM12", "/dev/ttyUSB0"}});
   EXPECT_EQ(lineOfPort(7, env.lookup()).kind, Kind::Telnet);
-  EXPECT_EQ(lineOfPort(8, env.lookup()).path, "/dev/ttyS7");
+  EXPECT_EQ(lineOfPort(8, env.lookup()).kind, Kind::Invalid) << "set but empty names no line";
+  EXPECT_EQ(lineOfPort(8, env.lookup()).reason.rfind("KIVOT_COM8=\"\": expected a device path", 0), 0u);
   EXPECT_EQ(lineOfPort(9, env.lookup()).path, "/dev/ttyS8");
   EXPECT_EQ(lineOfPort(12, env.lookup()).path, "/dev/ttyUSB0");
   EXPECT_EQ(lineOfPort(0, env.lookup()).kind, Kind::None);
@@ -306,7 +307,9 @@ TEST(CallerLine, ADeviceLineIsCheckedAtStartUp) {
       {ptyPath, ""},
       {dir.file("missing"), "KIVOT_COM2: cannot open the caller's line " + dir.file("missing") + ": No such file or directory"},
       {dir.file("plain"), "KIVOT_COM2: " + dir.file("plain") + " is not a terminal device; the caller's line needs one"},
-      {dir.path(), "KIVOT_COM2: " + dir.path() + " is not a terminal device; the caller's line needs one"},
+      {dir.path(), "KIVOT_COM2: cannot open the caller's line " + dir.path() + ": Is a directory"},
+      {"/dev/null", "KIVOT_COM2: /dev/null is not a terminal device; the caller's line needs one"},
+      {"/dev/zero", "KIVOT_COM2: /dev/zero is not a terminal device; the caller's line needs one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -151,6 +151,9 @@ TEST(DropFileReaders, Door32NamesTheLineItself) {
     EXPECT_EQ(r.line->kind, *c.kind);
     EXPECT_EQ(r.line->inFd, c.fd);
     EXPECT_EQ(r.line->outFd, c.fd);
+    if (r.line->kind != Kind::Invalid) {
+      EXPECT_EQ(r.line->negotiator, LineAddress::Negotiator::Bbs);  // the BBS's connection: no offers
+    }
     if (r.line->kind == Kind::Invalid) {
       EXPECT_EQ(r.line->reason.find("/BBS/DOOR32.SYS: the comm "), 0u) << r.line->reason;
     }

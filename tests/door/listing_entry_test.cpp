@@ -1,6 +1,9 @@
 // The values of a listing entry: occupied nodes from their record and activity file, free nodes
 // from their label file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "door/listing_entry.h"
 #include "door/text_rules.h"
@@ -82,6 +85,21 @@ TEST(ListingEntry, ActivityFileFirstLineEmptyOrAbsent) {
   EXPECT_EQ(readActivity(dir.file("USERDOES.3")), "");
   EXPECT_EQ(readActivity(dir.file("USERDOES.4")), std::nullopt);
   EXPECT_EQ(testing::dosErrorOf([&] { readActivity(dir.file("missing/USERDOES.4")); }), 76);
+}
+
+// A name another user planted in the RA directory costs only its own line: it reads as no file,
+// and the listing shows the status text or "Waiting For A Call" there.
+TEST(ListingEntry, ActivityAndLabelNamesThatAreNoRegularFileReadAsAbsent) {
+  TempDir dir;
+  dir.write("secret", "root:x:0:0\r\n");
+  std::filesystem::create_symlink(dir.file("secret"), dir.file("USERDOES.1"));
+  ASSERT_EQ(::mkfifo(dir.file("USERDOES.2").c_str(), 0666), 0);
+  dir.mkdir("OTHER.3");
+  std::filesystem::create_symlink("/dev/zero", dir.file("OTHER.4"));
+  EXPECT_EQ(readActivity(dir.file("USERDOES.1")), std::nullopt);
+  EXPECT_EQ(readActivity(dir.file("USERDOES.2")), std::nullopt);
+  EXPECT_FALSE(readNodeLabel(dir.file("OTHER.3")));
+  EXPECT_FALSE(readNodeLabel(dir.file("OTHER.4")));
 }
 
 TEST(TextRules, FieldsFitTheirColumnsAndControlsAreBlanked) {

@@ -220,6 +220,23 @@ TEST_F(InboxTest, WhatIsNotARegularFileIsSetAsideUnread) {
   }
 }
 
+// However many names were set aside (or planted to look so), one more is set aside and a message
+// waiting behind it arrives; only the newest few set-aside names stay.
+TEST_F(InboxTest, NoCountOfSetAsideNamesStopsTheMessages) {
+  for (int k = 1; k <= 999; ++k) std::filesystem::create_symlink("SECRET", dir.file("NODE5.RA.ASIDE" + std::to_string(k)));
+  std::filesystem::create_symlink("SECRET", dir.file("NODE5.RA"));
+  dir.write("NODE5.RA.CLAIMED2", encodeMessage("Al", 4, {"waiting", ""}));
+  std::vector<std::string> notes;
+  MessageInbox inbox(messagePath(), fake.waiter, {}, [&](const std::string& n) { notes.push_back(n); });
+  EXPECT_EQ(take(inbox).at(1), "waiting");
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("NODE5.RA.ASIDE1000"), std::string::npos) << notes[0];
+  long asides = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    asides += entry.path().filename().string().find(".ASIDE") != std::string::npos;
+  EXPECT_EQ(asides, 8);
+}
+
 TEST_F(InboxTest, MissingDirectoryIsAnError) {
   MessageInbox inbox(dir.file("nowhere/NODE5.RA"), fake.waiter);
   EXPECT_EQ(testing::dosErrorOf([&] { take(inbox); }), 76);

@@ -2,8 +2,12 @@
 // accented name and the other's message as it was meant, and the files keep CP437. With `auto`
 // the door asks the caller's terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
 
 #include "tests/e2e/door_bbs.h"
+#include "tests/e2e/driver_e2e.h"
 
 namespace kivot::e2e {
 namespace {
@@ -135,6 +139,64 @@ TEST_F(DoorCharset, ATerminalThatNeverAnswersIsCp437AndKeysTypedMeanwhileCount) 
   EXPECT_NE(p.callerBytes().find("\xc9\xcd\xcd\xcd\xbb"), std::string::npos);
   p.sendCaller("\r");
   ASSERT_TRUE(p.waitCaller(kPrompt));
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
+// The BBS ends the door by a signal while it waits for the terminal's answer: the door ends as a
+// signal ends it anywhere, with 128 + the signal and the terminal put back, not killed by it.
+TEST_F(DoorCharset, ASignalDuringTheProbeEndsTheDoorWith128PlusTheSignal) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    Program p(autoCaller(CallerCharset::Cp437, false));
+    ASSERT_TRUE(p.waitCallerBytes("\x1b[6n"));
+    kill(p.pid(), sig);
+    EXPECT_EQ(p.waitExit(), 128 + sig);
+    EXPECT_EQ(p.killedBy(), 0);
+    EXPECT_FALSE(p.consoleInRawMode());
+    EXPECT_NE(p.callerBytes().find("\r      \r"), std::string::npos) << "the probe wiped";
+  }
+}
+
+// The caller hangs up while the door waits for the answer: the probe ends, and the call with it.
+TEST_F(DoorCharset, ACallerWhoHangsUpDuringTheProbeEndsTheCall) {
+  for (CallerLine line : {CallerLine::Socket, CallerLine::Pty}) {
+    SCOPED_TRACE(line == CallerLine::Socket ? "socket" : "pseudo-terminal");
+    Program p(autoCaller(CallerCharset::Cp437, false, line));
+    ASSERT_TRUE(p.waitCallerBytes("\x1b[6n"));
+    p.hangUpCaller();
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_TRUE(consoleShowed(p, 25, "No Carrier, Communication Lost."));
+  }
+}
+
+// A terminal's answer never becomes keys: one that comes after the probe's wait, in two pieces as a
+// modem delivers it, types nothing into the field the caller is in.
+TEST_F(DoorCharset, ALateAnswerInPiecesTypesNothing) {
+  Program p(autoCaller(CallerCharset::Cp437, false));
+  ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
+  p.sendCaller("S");
+  ASSERT_TRUE(p.waitCaller("Destination Node:"));
+  p.sendCaller("\x1b[");
+  p.pump(200);  // as the pieces come apart on a modem line
+  p.sendCaller("1;3R");
+  p.sendCaller("5");
+  ASSERT_TRUE(p.waitCaller("Destination Node: 5")) << p.caller().text();
+  EXPECT_FALSE(p.caller().contains("[1;")) << p.caller().text();
+  p.sendCaller("\r");
+  ASSERT_TRUE(p.waitCaller("Enter A Blank Line When Done.")) << p.caller().text();
+}
+
+// A control sequence that is no cursor report, sent while the door waits for one, is no key
+// either: its S does not open Send.
+TEST_F(DoorCharset, AnAnswerThatIsNoReportDuringTheProbeIsNoKey) {
+  Program p(autoCaller(CallerCharset::Cp437, false));
+  ASSERT_TRUE(p.waitCallerBytes("\x1b[6n"));
+  p.sendCaller("\x1b[1;2S");
+  ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
+  p.sendCaller(">");
+  ASSERT_TRUE(p.waitUntil([&] { return p.caller().rowText(20) == "(<) Reverse"; })) << p.caller().text();
+  EXPECT_FALSE(p.caller().contains("Destination Node:")) << p.caller().text();
   p.sendCaller("\r");
   EXPECT_EQ(p.waitExit(), 0);
 }

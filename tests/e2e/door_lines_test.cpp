@@ -3,11 +3,17 @@
 // listening socket and to a closed port, and --help and --version.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/e2e/door_bbs.h"
@@ -109,6 +115,49 @@ TEST_F(DoorLines, Door32ShortOrWithAHandleThatIsNotOpenIsRefused) {
   EXPECT_NE(said.find("THE COMM HANDLE \"-1\" ON LINE 2 IS NOT THE NUMBER OF AN OPEN HANDLE"), std::string::npos) << said;
 }
 
+// A handle that is no line (a file, a directory, a pipe, /dev/null) is refused at start-up, whether
+// DOOR32.SYS passes it or KIVOT_LINE names it, and so is the handle -0; a socket or a terminal
+// is what a BBS passes.
+TEST_F(DoorLines, AHandleThatIsNoLineIsRefused) {
+  dir.write("plain", "x");
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  struct Handle {
+    std::string redirect;  // how the shell opens handle 3 for the door
+    const char* what;
+  } handles[] = {
+      {"3<" + dir.file("plain"), "A FILE"},
+      {"3<" + dir.path(), "A DIRECTORY"},
+      {"3<>" + dir.file("fifo"), "A PIPE"},
+      {"3</dev/null", "A DEVICE THAT IS NO TERMINAL"},
+  };
+  struct Naming {
+    const char* type;        // DOOR32.SYS's comm type, or empty for KIVOT_LINE
+    const char* kivotLine;
+    const char* source;
+  } namings[] = {
+      {"2", "", "/NODE3/DOOR32.SYS"}, {"1", "", "/NODE3/DOOR32.SYS"},
+      {"", "fd:3", "KIVOT_LINE"},     {"", "telnet:3", "KIVOT_LINE"},
+  };
+  for (const Handle& h : handles) {
+    for (const Naming& n : namings) {
+      SCOPED_TRACE(h.redirect + " named by " + (*n.type ? std::string("DOOR32.SYS type ") + n.type : n.kivotLine));
+      RunOptions o = *n.type ? door32(n.type, "3") : door(3);
+      o.caller = CallerLine::None;
+      if (!*n.type) o.env["KIVOT_LINE"] = n.kivotLine;
+      o.argv = {"/bin/sh", "-c", "exec \"$0\" \"$1\" " + h.redirect, o.argv[0], o.argv[1]};
+      std::string said = refusal(o);
+      EXPECT_NE(said.find(std::string(n.source) + ": HANDLE 3 OF THE CALLER'S LINE IS " + h.what +
+                          ", NOT A SOCKET OR A TERMINAL"),
+                std::string::npos)
+          << said;
+    }
+  }
+  RunOptions minusZero = door32("2", "-0");
+  minusZero.caller = CallerLine::None;
+  std::string said = refusal(minusZero);
+  EXPECT_NE(said.find("THE COMM HANDLE \"-0\" ON LINE 2 IS NOT THE NUMBER OF AN OPEN HANDLE"), std::string::npos) << said;
+}
+
 // ENiGMA½'s socket doors write DOOR32.SYS with handle -1 and let the door connect back.
 TEST_F(DoorLines, KivotLineReplacesTheDropFilesLine) {
   RunOptions d32 = door32("2", "-1");
@@ -159,6 +208,12 @@ TEST_F(DoorLines, BadKivotLineNodeOrComIsRefused) {
       {"KIVOT_COM1", "fd:9", "KIVOT_COM1: HANDLE 9 OF THE CALLER'S LINE IS NOT OPEN"},
       {"KIVOT_COM1", "/nonexistent/ttyS0",
        "KIVOT_COM1: CANNOT OPEN THE CALLER'S LINE /NONEXISTENT/TTYS0: NO SUCH FILE OR DIRECTORY"},
+      // Devices that are no line: the open at start-up finds it, not a lost carrier in the call.
+      {"KIVOT_LINE", "/dev/null", "KIVOT_LINE: /DEV/NULL IS NOT A TERMINAL DEVICE"},
+      {"KIVOT_COM1", "/dev/zero", "KIVOT_COM1: /DEV/ZERO IS NOT A TERMINAL DEVICE"},
+      {"KIVOT_LINE", "/dev/zero", "KIVOT_LINE: /DEV/ZERO IS NOT A TERMINAL DEVICE"},
+      {"KIVOT_COM1", "/dev/null", "KIVOT_COM1: /DEV/NULL IS NOT A TERMINAL DEVICE"},
+      {"KIVOT_COM1", "", "KIVOT_COM1=\"\": EXPECTED A DEVICE PATH"},  // set but empty is not unset
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
@@ -166,6 +221,29 @@ TEST_F(DoorLines, BadKivotLineNodeOrComIsRefused) {
     o.env[c.variable] = c.value;
     std::string said = refusal(o);
     EXPECT_NE(said.find(std::string("ERROR: ") + c.message), std::string::npos) << said;
+  }
+}
+
+// A serial port's node with no UART behind it (Debian makes /dev/ttyS0 to ttyS3 whatever the
+// machine has): its open fails, and that is the refusal, as KIVOT_COM1 and as KIVOT_LINE.
+TEST_F(DoorLines, ASerialPortWithoutItsUartIsRefused) {
+  const std::string node = dir.file("ttyS63");
+  if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(4, 64 + 63)) != 0) GTEST_SKIP() << "no mknod here";
+  int fd = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int lines = 0;
+  const int error = fd < 0 ? errno : ::ioctl(fd, TIOCMGET, &lines) != 0 ? errno : 0;
+  if (fd >= 0) ::close(fd);
+  if (error == 0) GTEST_SKIP() << "this machine has a UART at ttyS63";
+  for (const char* variable : {"KIVOT_COM1", "KIVOT_LINE"}) {
+    SCOPED_TRACE(variable);
+    RunOptions o = door(3);
+    o.caller = CallerLine::None;
+    o.env[variable] = node;
+    std::string said = refusal(o);
+    EXPECT_NE(said.find(upper(std::string(variable) + ": cannot open the caller's line " + node + ": " +
+                              std::strerror(error))),
+              std::string::npos)
+        << said;
   }
 }
 

@@ -1,6 +1,6 @@
 // The door on a telnet line: with the system's own telnet client, connected to a plain acceptor
-// that hands the connection over as KIVOT_COM1=telnet:3 (no BBS negotiated anything first), and
-// behind a BBS whose client has agreed everything already.
+// that hands the connection over as KIVOT_COM1=telnet:3 (no BBS negotiated anything first),
+// behind a BBS whose client has agreed everything already, and on a connection a BBS passes in.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,17 +76,11 @@ TEST_F(DoorTelnet, ARealClientPagesWithoutEnterAndSeesEachKeyOnce) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
-// DOOR32.SYS's comm type 2 and KIVOT_LINE=telnet:3 name the same telnet line: the door negotiates
-// on it as well.
-class DoorTelnetNamed : public DoorTelnet, public ::testing::WithParamInterface<LineNamedBy> {};
-
-TEST_P(DoorTelnetNamed, ARealClientPagesWithoutEnter) {
+// KIVOT_LINE=telnet:3 names the same line as KIVOT_COM1 does: the door is the telnet end and
+// negotiates.
+TEST_F(DoorTelnet, NamedByKivotLineARealClientPagesWithoutEnter) {
   RunOptions o = withClient();
-  o.lineNamedBy = GetParam();
-  if (GetParam() == LineNamedBy::DropFile) {
-    dir.write("NODE3/door32.sys", "2\r\n3\r\n115200\r\nTest BBS\r\n42\r\nJOHN DOE\r\nJohnny\r\n100\r\n45\r\n1\r\n3\r\n");
-    o.argv[1] = dir.file("NODE3/door32.sys");
-  }
+  o.lineNamedBy = LineNamedBy::KivotLine;
   Program p(o);
   ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
   p.sendCaller(">");
@@ -95,10 +89,32 @@ TEST_P(DoorTelnetNamed, ARealClientPagesWithoutEnter) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(LineNames, DoorTelnetNamed, ::testing::Values(LineNamedBy::DropFile, LineNamedBy::KivotLine),
-                         [](const auto& caseInfo) {
-                           return std::string(caseInfo.param == LineNamedBy::DropFile ? "Door32Sys" : "KivotLine");
-                         });
+// A telnet connection that a BBS passes in (DOOR32.SYS comm type 2) was negotiated by the BBS, and
+// may be no more than its relay: the door offers nothing there. It still doubles 255 and takes the
+// client's commands out of what is typed, answering them.
+TEST_F(DoorTelnet, OnAConnectionTheBbsPassedInTheDoorOffersNothing) {
+  dir.write("HEADER.ANS", "\x1b[1;36mThe Test Board \xFF\r\n");
+  Program plain(door(3));
+  ASSERT_TRUE(plain.waitCaller(kPrompt)) << plain.caller().text();
+  const std::string today = plain.callerBytes();
+  plain.sendCaller("\r");
+  EXPECT_EQ(plain.waitExit(), 0);
+
+  RunOptions o = door(3);
+  o.caller = CallerLine::Telnet;
+  o.lineNamedBy = LineNamedBy::DropFile;
+  dir.write("NODE3/door32.sys", "2\r\n3\r\n115200\r\nTest BBS\r\n42\r\nJOHN DOE\r\nJohnny\r\n100\r\n45\r\n1\r\n3\r\n");
+  o.argv[1] = dir.file("NODE3/door32.sys");
+  Program p(o);
+  ASSERT_TRUE(p.waitCaller(kPrompt)) << p.caller().text();
+  EXPECT_EQ(p.callerBytes(), today);
+  EXPECT_EQ(p.callerTelnetCommands(), "") << "no offers";
+  p.sendCallerRaw(std::string("\xFF\xFD\x18>", 4));  // DO TERMINAL-TYPE, then a key
+  ASSERT_TRUE(p.waitUntil([&] { return rowIs(p, 20, "(<) Reverse") && rowIs(p, 21, kPrompt); })) << p.caller().text();
+  EXPECT_EQ(p.callerTelnetCommands(), "\xFF\xFC\x18") << "refused, not typed";
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+}
 
 // A client that does not send binary ends a line with CR NUL, or with CR LF when told to: either
 // is one Enter. A byte left over would be taken as the answer to "Send Message (Y/n):" here.

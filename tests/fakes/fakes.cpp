@@ -103,9 +103,11 @@ void FakeWaiter::waitForInput(int timeoutMs) {
 void FakeWaiter::waitForLine(int timeoutMs) {
   ++waits;
   console_.present();
-  if (comm_.dataWaiting() || comm_.carrierLost()) return;
+  // As on the host, a signal that asks the program to end ends the wait too.
+  auto done = [this] { return comm_.dataWaiting() || comm_.carrierLost() || endSignal != 0; };
+  if (done()) return;
   auto start = clock_.elapsedMicros();
-  advanceTo(start + static_cast<std::int64_t>(timeoutMs < 0 ? 0 : timeoutMs) * 1000, [this] { return comm_.dataWaiting() || comm_.carrierLost(); });
+  advanceTo(start + static_cast<std::int64_t>(timeoutMs < 0 ? 0 : timeoutMs) * 1000, done);
   waitedMicros += clock_.elapsedMicros() - start;
 }
 

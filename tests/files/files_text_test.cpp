@@ -104,11 +104,15 @@ TEST(FilesTextReader, OpenIfPresentTellsAMissingFileFromAMissingDirectory) {
   dir.mkdir("ADIR");
   EXPECT_FALSE(TextReader::openIfPresent(dir.file("USERDOES.3")).has_value());
   EXPECT_EQ(dosErrorOf([&] { TextReader::openIfPresent(dir.file("NODIR/USERDOES.3")); }), err::kPathNotFound);
-  EXPECT_EQ(dosErrorOf([&] { TextReader::openIfPresent(dir.file("ADIR")); }), err::kPathFileAccess);
+  // A name that is no regular file reads as no file; where the file must be there, it is refused.
   // Neither a FIFO without a writer nor an endless device may hold the reader up.
+  EXPECT_FALSE(TextReader::openIfPresent(dir.file("ADIR")).has_value());
+  EXPECT_EQ(dosErrorOf([&] { TextReader r(dir.file("ADIR")); }), err::kPathFileAccess);
   ASSERT_EQ(mkfifo(dir.file("OTHER.1").c_str(), 0600), 0);
-  EXPECT_EQ(dosErrorOf([&] { TextReader::openIfPresent(dir.file("OTHER.1")); }), err::kPathFileAccess);
+  EXPECT_FALSE(TextReader::openIfPresent(dir.file("OTHER.1")).has_value());
+  EXPECT_EQ(dosErrorOf([&] { TextReader r(dir.file("OTHER.1")); }), err::kPathFileAccess);
   EXPECT_EQ(dosErrorOf([&] { TextReader r("/dev/zero"); }), err::kPathFileAccess);
+  EXPECT_EQ(dosErrorOf([&] { TextReader r("/dev/zero", Links::Follow); }), err::kPathFileAccess);
   EXPECT_EQ(dosErrorOf([&] { TextReader r(dir.file("USERDOES.3")); }), err::kFileNotFound);
 }
 
@@ -156,7 +160,7 @@ TEST(FilesTextWriters, DeleteIfPresentTellsWhetherThereWasAFile) {
 TEST(FilesTextWriters, FailuresCarryTheirCodesAndNameTheFile) {
   TempDir dir;
   dir.mkdir("ADIR");
-  EXPECT_EQ(dosErrorOf([&] { appendToFile("/dev/full", "x"); }), err::kDiskFull);
+  EXPECT_EQ(dosErrorOf([&] { appendToFile("/dev/full", "x"); }), err::kPathFileAccess);  // a device
   EXPECT_EQ(dosErrorOf([&] { writeLineFile(dir.file("NODIR/USERDOES.1"), "x"); }), err::kPathNotFound);
   EXPECT_EQ(dosErrorOf([&] { writeLineFile(dir.file("ADIR"), "x"); }), err::kPathFileAccess);
   EXPECT_EQ(dosErrorOf([&] { deleteFile(dir.file("ADIR")); }), err::kPathFileAccess);

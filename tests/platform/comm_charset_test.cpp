@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 
 #include "platform/comm/cursor_report.h"
@@ -155,7 +157,50 @@ TEST(CharsetComm, KeysTypedBeforeNoAnswerStayCp437) {
   line.waiter.after(10, [&line] { line.fake.callerTypes("\x84\x1b"); });
   line.open();
   EXPECT_FALSE(line.comm.utf8());
-  EXPECT_EQ(line.keys(), "\x84\x1b");  // a report only begun was typed
+  EXPECT_EQ(line.keys(), "\x84");
+  line.clock.advanceMs(CharsetComm::kLateHoldMs);
+  EXPECT_EQ(line.keys(), "\x1b");  // no answer followed: it was typed
+}
+
+// A terminal's answer cut anywhere, during the probe or after its wait (as a modem delivers it), is
+// never keys; what the caller typed around it stays in order.
+TEST(CharsetComm, AnAnswerCutAnywhereIsNoKey) {
+  const std::string report = "\x1b[1;3R";
+  for (std::size_t cut = 1; cut < report.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    Line during(LineCharset::Auto);
+    during.waiter.after(10, [&] { during.fake.callerTypes("a" + report.substr(0, cut)); });
+    during.waiter.after(20, [&] { during.fake.callerTypes(report.substr(cut) + "b"); });
+    during.open();
+    EXPECT_EQ(during.keys(), "ab");
+
+    Line late(LineCharset::Auto);
+    late.open();
+    late.fake.callerTypes("a" + report.substr(0, cut));
+    EXPECT_EQ(late.keys(), "a");
+    late.clock.advanceMs(CharsetComm::kLateHoldMs - 1);
+    EXPECT_EQ(late.keys(), "");
+    late.fake.callerTypes(report.substr(cut) + "5");
+    EXPECT_EQ(late.keys(), "5");
+    // The probe's wait ran out with the answer's first part already there.
+    Line across(LineCharset::Auto);
+    across.waiter.after(10, [&] { across.fake.callerTypes(report.substr(0, cut)); });
+    across.open();
+    EXPECT_EQ(across.keys(), "");
+    across.fake.callerTypes(report.substr(cut) + "5");
+    EXPECT_EQ(across.keys(), "5");
+    EXPECT_FALSE(across.comm.utf8());
+  }
+}
+
+// Any control sequence with parameters is the terminal speaking: ESC [ 1 ; 2 S during the probe
+// gives no keys (its S would open Send). A cursor key, with none, is the caller's.
+TEST(CharsetComm, ASequenceThatIsNoReportIsNoKeyEither) {
+  Line line(LineCharset::Auto);
+  line.waiter.after(10, [&line] { line.fake.callerTypes("x\x1b[1;2Sy\x1b[B"); });
+  line.open();
+  EXPECT_FALSE(line.comm.utf8());
+  EXPECT_EQ(line.keys(), "xy\x1b[B");
 }
 
 TEST(CharsetComm, AnAnswerThatComesLateIsNoKeyEither) {
@@ -177,21 +222,34 @@ TEST(CharsetComm, ALineLostDuringTheProbeEndsIt) {
   EXPECT_LT((line.clock.elapsedMicros() - start) / 1000, CharsetComm::kProbeMs);
 }
 
+TEST(CharsetComm, AnEndAskedForByASignalEndsTheProbeAtOnce) {
+  Line line(LineCharset::Auto);
+  line.waiter.after(100, [&line] { line.waiter.endSignal = SIGTERM; });
+  const std::int64_t start = line.clock.elapsedMicros();
+  line.open();
+  EXPECT_LT((line.clock.elapsedMicros() - start) / 1000, CharsetComm::kProbeMs);
+  EXPECT_EQ(line.fake.takeSent(), std::string(kProbe) + std::string(kWipe));  // wiped all the same
+}
+
 TEST(CursorReportScanner, FindsTheReportAmongTypedBytes) {
   struct Case {
-    std::string_view bytes;
+    std::string bytes;
     int column;  // 0: none
-    std::string_view typed;
+    std::string typed;
   };
   const Case cases[] = {
       {"\x1b[12;40R", 40, ""},
       {"ab\x1b[1;2Rcd", 2, "abcd"},
       {"\x1b[A\x1b[1;3R", 3, "\x1b[A"},
       {"\x1b\x1b[1;2R", 2, "\x1b"},
-      {"\x1b[1;R", 0, "\x1b[1;R"},
-      {"\x1b[;2R", 0, "\x1b[;2R"},
-      {"\x1b[12345;2R", 0, "\x1b[12345;2R"},
-      {"\x1b[1;2", 0, "\x1b[1;2"},
+      {"\x1b[;2R", 2, ""},              // an empty row is row 1
+      {"\x1b[1;R", 1, ""},              // and an empty column column 1
+      {"\x1b[12345;2R", 0, ""},         // no report, but the terminal's answer all the same
+      {"\x1b[1;2S\x1b[?1;2c", 0, ""},   // answers that are no report
+      {"\x1b[1;2S\x1b[4;3R", 3, ""},
+      {"\x1b[1;2", 0, "\x1b[1;2"},     // begun, never finished: typed
+      {"\x1b[1\r", 0, "\x1b[1\r"},    // no sequence after all
+      {"\x1b[" + std::string(40, '1') + "R", 0, "\x1b[" + std::string(40, '1') + "R"},  // too long for one
   };
   for (const Case& c : cases) {
     CursorReportScanner s;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/comm/host_comm.h"
+#include "platform/comm/line_kinds.h"
 #include "platform/fd_io.h"
 #include "tests/platform/pty_support.h"
 
@@ -264,6 +265,22 @@ TEST_F(HostCommTest, CloseAndHangUpSendWhatWasGathered) {
 }
 
 // The answers to the client's commands keep their place among the door's output, and leave with it.
+// A telnet connection a BBS negotiated and passed in gets no offers, only the telnet rules.
+TEST_F(HostCommTest, TelnetNegotiatedByTheBbsGetsNoOffers) {
+  auto [door, caller] = sockets();
+  LineAddress line = parseLineValue("DOOR32.SYS", "telnet:" + std::to_string(door));
+  line.negotiator = LineAddress::Negotiator::Bbs;
+  HostComm comm;
+  comm.useLine(line);
+  int status = 0;
+  comm.openPort(1, status, 0, 0, 0, 0, true);
+  writeAll(caller, "\xFF\xFD\x18" "A");  // DO TERMINAL-TYPE, then a key
+  EXPECT_EQ(readDoor(comm, 1), "A");
+  comm.writeText("\xFF");
+  comm.flushOutput();
+  EXPECT_EQ(readCaller(caller, 5), "\xFF\xFC\x18\xFF\xFF");
+}
+
 TEST_F(HostCommTest, TelnetAnswersLeaveInOrderWithTheOutput) {
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
@@ -399,6 +416,38 @@ TEST_F(HostCommTest, PseudoTerminalIsRawWhileOpenAndPutBackAtClose) {
 
 // Speed and flow control are the door's to set on a line it drives itself; a handle passed in keeps
 // what the BBS set. (A pseudo-terminal keeps no data bits or parity, so those are not looked at.)
+// A device opened at start-up is the one the call runs on: opened once, kept across a close of the
+// port (which would drop DTR under the caller), closed when the kit lets the line go.
+TEST_F(HostCommTest, DeviceOpenedAtStartUpIsTheKitsToClose) {
+  Pty p = pty();
+  LineAddress line = parseLineAddress(1, p.path);
+  ASSERT_EQ(openDeviceLine(line), std::nullopt);
+  const int fd = line.inFd;
+  ASSERT_GE(fd, 0);
+  HostComm comm;
+  comm.useLine(line);
+  int status = 0;
+  for (int call = 0; call < 2; ++call) {
+    comm.openPort(1, status, 0, 0, 0, 0, false);
+    EXPECT_EQ(comm.lineFd(), fd);
+    comm.writeText("hi");
+    comm.flushOutput();
+    EXPECT_EQ(readCaller(p.master, 2), "hi");
+    comm.closePort();
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "still open after close " << call;
+  }
+  comm.useLine({});
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "closed with the line";
+
+  for (const char* notALine : {"/dev/null", "/dev/zero"}) {
+    LineAddress device = parseLineAddress(1, notALine);
+    auto problem = openDeviceLine(device);
+    ASSERT_TRUE(problem) << notALine;
+    EXPECT_EQ(*problem, std::string(notALine) + " is not a terminal device; the caller's line needs one");
+    EXPECT_EQ(device.inFd, -1);
+  }
+}
+
 TEST_F(HostCommTest, LineSettingsApplyToADeviceTheDoorOpens) {
   Pty p = pty();
   HostComm comm;

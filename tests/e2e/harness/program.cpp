@@ -325,6 +325,7 @@ void Program::reap(bool block) {
   pid_t r = waitpid(pid_, &status, block ? 0 : WNOHANG);
   if (r != pid_) return;
   exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  killedBy_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 void Program::acceptCaller() {

@@ -104,6 +104,8 @@ class Program {
   // on time-out.
   std::optional<int> waitExit(std::chrono::milliseconds timeout = kWait);
   bool running() const { return !exitCode_.has_value(); }
+  // The signal that killed the program (0 when it exited, whatever its status).
+  int killedBy() const { return killedBy_; }
   pid_t pid() const { return pid_; }
   // The console's terminal modes after the end (to check that they were put back).
   bool consoleInRawMode() const;
@@ -143,6 +145,7 @@ class Program {
   bool callerClosed_ = false;
   bool callerPaused_ = false;
   std::optional<int> exitCode_;
+  int killedBy_ = 0;
   std::unique_ptr<VtScreen> console_;
   std::unique_ptr<VtScreen> caller_;
   std::string consoleRaw_, stderr_, callerRaw_, telnetCommands_;

@@ -1,0 +1,19 @@
+#pragma once
+// Replacing a file whole so that nobody ever sees a part of it and a failure costs nothing: the
+// bytes go to a new temporary name in the same directory (created exclusively, never through a
+// link), are synced to the disk, and the temporary file is then renamed over the old name. Readers
+// see the old file or the new one; a full disk, a failing write or sync leaves the old file exactly
+// as it was and removes the temporary name. The rename replaces the name itself, so no link in it
+// is ever written through; an old name that is not a regular file of its own (a link, a pipe, a
+// directory, a hard link) is refused all the same (error 75, naming it) and left as it is.
+
+#include <string>
+#include <string_view>
+
+namespace kivot::files {
+
+// The new file keeps the old one's permission bits; a new name gets 0666 less the umask. A file
+// this user may not write is error 70 as ever, though the directory would let it be renamed over.
+void replaceFile(const std::string& hostPath, std::string_view bytes);
+
+}  // namespace kivot::files
