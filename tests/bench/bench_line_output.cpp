@@ -47,6 +47,7 @@ constexpr std::string_view kPrompt = ") To Continue: ";
 constexpr std::string_view kListingPrompt = "end Message To Node";
 constexpr std::string_view kPressEnter = "Press (Enter) To Continue: ";
 constexpr int kTimeoutMs = 20000;
+constexpr int kDeadlineMs = 120000;
 constexpr int kRuns = 5;
 constexpr double kShareGoal = 0.5;
 constexpr int kKitMebibytes = 16;
@@ -71,9 +72,11 @@ Drained drainUntil(int fd, std::string_view marker) {
   static std::string buf(1 << 20, '\0');
   Drained d;
   std::string tail;
+  // The listing's refreshes keep coming while it waits: the whole wait is bounded too.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kTimeoutMs) <= 0) return d;
+    if (Clock::now() > deadline || ::poll(&p, 1, kTimeoutMs) <= 0) return d;
     ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
     if (n <= 0) return d;
     ++d.reads;
@@ -231,11 +234,14 @@ Rate kitSends(int mebibytes) {
   return {static_cast<double>(bytes), seconds};
 }
 
-// The door shows the message at `path` (linked in as NODE3.RA) from the caller's key to its
-// stop, then goes back to the listing.
+// The door shows the message at `path` (a copy of it put in place as NODE3.RA, since the door
+// reads no file of two names) from the caller's key to its stop, then goes back to the listing.
 Rate showOnce(const std::string& dir, const std::string& path, int line) {
-  const std::string inbox = dir + "/NODE3.RA";
-  if (::link(path.c_str(), inbox.c_str()) != 0) return {};
+  const std::string inbox = dir + "/NODE3.RA", copy = dir + "/NODE3.RA.copy";
+  std::error_code failed;
+  if (!fs::copy_file(path, copy, fs::copy_options::overwrite_existing, failed)) return {};
+  fs::rename(copy, inbox, failed);
+  if (failed) return {};
   const auto start = Clock::now();
   send(line, "x");  // no key of the listing: the door looks for messages at once
   Drained shown = drainUntil(line, kPressEnter);
