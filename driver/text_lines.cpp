@@ -21,11 +21,7 @@ const char* firstBreak(const char* p, const char* end) {
     byte_scan::Block a, b;
     std::memcpy(&a, p, sizeof a);
     std::memcpy(&b, p + sizeof a, sizeof b);
-    const auto controls = (a < 32) | (a == 127) | (b < 32) | (b == 127);
-    std::uint64_t words[2];
-    static_assert(sizeof controls == sizeof words);
-    std::memcpy(words, &controls, sizeof words);
-    if ((words[0] | words[1]) == 0) continue;
+    if (byte_scan::firstHit((a < 32) | (a == 127) | (b < 32) | (b == 127), p) == nullptr) continue;
     if (const char* found = byte_scan::firstMatchAfter(p, p + kStep, breaks); found != p + kStep) return found;
   }
   return byte_scan::firstMatchAfter(p, end, breaks);

@@ -43,6 +43,17 @@ constexpr int firstMarked(std::uint64_t mask) {
 
 using Block = std::uint8_t __attribute__((vector_size(16)));
 
+// Where the first byte that `hits` (a test's answer for the Block at p) marks lies, or nullptr.
+template <class Hits>
+const char* firstHit(const Hits& hits, const char* p) {
+  std::uint64_t words[2];
+  static_assert(sizeof hits == sizeof words);
+  std::memcpy(words, &hits, sizeof words);
+  if (words[0] != 0) return p + firstMarked(words[0]);
+  if (words[1] != 0) return p + 8 + firstMarked(words[1]);
+  return nullptr;
+}
+
 // The first byte in [p, end) for which test holds, or end. `test` takes a byte (std::uint8_t) or
 // a Block and answers with its comparisons combined by & and |, as in
 // [](auto c) { return (c < 32) | (c == 127); }. 16 bytes a step.
@@ -51,12 +62,7 @@ const char* firstMatch(const char* p, const char* end, Test test) {
   for (; end - p >= 16; p += 16) {
     Block block;
     std::memcpy(&block, p, sizeof block);
-    const auto hits = test(block);
-    std::uint64_t words[2];
-    static_assert(sizeof hits == sizeof words);
-    std::memcpy(words, &hits, sizeof words);
-    if (words[0] != 0) return p + firstMarked(words[0]);
-    if (words[1] != 0) return p + 8 + firstMarked(words[1]);
+    if (const char* hit = firstHit(test(block), p)) return hit;
   }
   for (; p != end; ++p)
     if (test(static_cast<std::uint8_t>(*p))) return p;
@@ -71,12 +77,7 @@ const char* firstMatchAfter(const char* p, const char* end, Test test) {
     Block before, block;
     std::memcpy(&before, p - 1, sizeof before);
     std::memcpy(&block, p, sizeof block);
-    const auto hits = test(before, block);
-    std::uint64_t words[2];
-    static_assert(sizeof hits == sizeof words);
-    std::memcpy(words, &hits, sizeof words);
-    if (words[0] != 0) return p + firstMarked(words[0]);
-    if (words[1] != 0) return p + 8 + firstMarked(words[1]);
+    if (const char* hit = firstHit(test(before, block), p)) return hit;
   }
   for (; p != end; ++p)
     if (test(static_cast<std::uint8_t>(p[-1]), static_cast<std::uint8_t>(*p))) return p;

@@ -6,15 +6,17 @@
 // 2. Throughput of the line's output path at 16 MiB: a large online message as the driver hands
 //    it to the serial-port kit, one write a line and a flush at the stop, to a stream socket whose
 //    reader takes everything at once; against `cat` writing a file of the same lines to the same
-//    kind of socket, read the same way. Goal: at least half of cat's rate (measured here: 60-70 %).
+//    kind of socket, read the same way. Goal: at least half of cat's rate (measured here: 95-115 %).
 // 3. The same message through the whole door, from the caller's key to the message's stop, at
 //    16 MiB, 256 MiB and 1 GiB (or the sizes in MiB given as arguments): what the caller waits
 //    for, with the reading of the message file and the local screen kept exact; against cat
-//    writing the message file. Goal: at least half of cat's rate at every size.
+//    writing the message file. Goal: at least half of cat's rate at every size (measured here,
+//    on a machine busy with other builds: 80-160 % at 16 MiB, 52-69 % at 256 MiB and 1 GiB;
+//    before the door passed runs of text lines on as they stand, 29 %, 16 % and 20 %).
 //
-// Every figure is the best of five runs (door and cat alike): on a busy machine the best run is
-// the one least disturbed. The message files are written and read as streams; nothing holds a
-// whole message in memory, so 1 GiB takes a second or two, and about that on disk for a moment.
+// Every figure is the best of five runs, the door and cat taking turns: on a busy machine the
+// best run is the one least disturbed. The message files are written and read as streams; nothing
+// holds a whole message in memory, so 1 GiB takes about ten seconds, and twice its size on disk.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
