@@ -6,6 +6,9 @@
 # make demo       start the door locally on the sample BBS under demo/ (needs a terminal)
 # make install    install the programs, man pages and examples under PREFIX (/usr/local), into
 #                 DESTDIR when set; make uninstall removes what it installed
+# make lint       clang-tidy with the checks of .clang-tidy over the programs' sources (not part of
+#                 make test)
+# make format     clang-format -i over every source, in the style of .clang-format
 # make deb        build a Debian package (build-deb/kivot_<version>-1_<arch>.deb) and check it
 #                 with lintian when it is there
 
@@ -19,7 +22,7 @@ FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all test unit-test san-test fuzz-test release-check demo bench deps install uninstall deb clean
+.PHONY: all test unit-test san-test fuzz-test release-check demo bench deps install uninstall deb lint format clean
 
 all:
 	@tools/ensure-build-deps
@@ -77,6 +80,16 @@ install:
 
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDOCDIR=share/doc/kivot -P cmake/uninstall.cmake
+
+# The compile options include GCC's own (-Wno-restrict), which clang's front end does not know.
+lint:
+	@command -v clang-tidy >/dev/null || { echo "make lint needs clang-tidy (apt-get install clang-tidy)" >&2; exit 1; }
+	cmake -S . -B $(BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	git ls-files '*.cpp' ':!tests/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --extra-arg=-Wno-unknown-warning-option
+
+format:
+	@command -v clang-format >/dev/null || { echo "make format needs clang-format (apt-get install clang-format)" >&2; exit 1; }
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 # The package's maintainer: DEBFULLNAME and DEBEMAIL as for Debian's tools, else git's user.
 DEB_NAME  ?= $(or $(DEBFULLNAME),$(shell git config user.name 2>/dev/null),Kivot maintainers)

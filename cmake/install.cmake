@@ -54,8 +54,14 @@ option(KIVOT_DEB "Build for the Debian package: copyright and changelog in the d
 set(KIVOT_DEB_MAINTAINER "Kivot maintainers <kivot@localhost>"
     CACHE STRING "The Maintainer field of the Debian package: Name <address>")
 if(KIVOT_DEB)
+  # Made from CHANGELOG.md at build time, so that the two never disagree.
   set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog.Debian)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in ${changelog} @ONLY)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/debian-changelog ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+            ${KIVOT_DEB_MAINTAINER} ${changelog}
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/tools/debian-changelog
+    VERBATIM)
   add_custom_command(OUTPUT ${changelog}.gz
     COMMAND ${KIVOT_GZIP} -9 -n -c ${changelog} > ${changelog}.gz
     DEPENDS ${changelog})

@@ -57,6 +57,23 @@ TEST(Harness, PtyCallerGetsPathAndHangUp) {
   EXPECT_EQ(p.waitExit(), 0);
 }
 
+// A program that has ended shows nothing more: a wait for what it never wrote fails at once, with
+// what it did write read to the end. With the hour's time-out a wait that polled on would be
+// stopped by the test's own time-out instead.
+TEST(Harness, AWaitEndsWhenTheProgramHasEndedAndItsOutputIsRead) {
+  for (CallerLine caller : {CallerLine::None, CallerLine::Socket}) {
+    Program p(shell("printf 'last words'; [ -z \"$KIVOT_COM1\" ] || printf 'to the caller' >&3; exit 4", caller));
+    EXPECT_FALSE(p.waitConsole("never written", std::chrono::hours(1)));
+    EXPECT_FALSE(p.running());
+    EXPECT_TRUE(p.console().contains("last words"));
+    if (caller == CallerLine::Socket) {
+      EXPECT_FALSE(p.waitCaller("never written", std::chrono::hours(1)));
+      EXPECT_TRUE(p.caller().contains("to the caller"));
+    }
+    EXPECT_EQ(p.waitExit(), 4);
+  }
+}
+
 TEST(Harness, HeadlessCapturesStdoutAndStderr) {
   RunOptions o = shell("echo out; echo err >&2; test -t 0 || echo notty");
   o.console = false;

@@ -13,6 +13,7 @@ namespace {
 
 TEST(NumberText, LeadingNumber) {
   const double inf = std::numeric_limits<double>::infinity();
+  // clang-format off
   struct Case {
     std::string text;
     double value;
@@ -25,6 +26,7 @@ TEST(NumberText, LeadingNumber) {
       {std::string(400, '9'), inf},          {"0." + std::string(400, '0') + "1", 0},
       {"0." + std::string(400, '0') + "1e500", 1e99},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(leadingNumber(c.text), c.value) << c.text;
 }
 

@@ -16,6 +16,10 @@ namespace {
 
 using Keys = std::vector<BiosKey>;
 
+// The lone-ESC rule as the SysOp knows it, written here and not taken from the decoder: an ESC
+// with nothing after it for 30 ms is the Esc key.
+constexpr int kGapMs = 30;
+
 Keys drain(KeyDecoder& d, std::int64_t now) {
   Keys keys;
   while (auto k = d.next(now)) keys.push_back(*k);
@@ -31,6 +35,7 @@ struct Case {
   BiosKey key;
 };
 
+// clang-format off
 const Case kSequences[] = {
     // xterm and VT220 cursor keys, CSI and SS3 forms, with and without modifiers
     {"\x1b[A", ext(72)}, {"\x1b[B", ext(80)}, {"\x1b[C", ext(77)}, {"\x1b[D", ext(75)},
@@ -59,6 +64,7 @@ const Case kSequences[] = {
     // UTF-8 to CP437
     {"é", chr(0x82)}, {"░", chr(0xB0)}, {"╔", chr(0xC9)}, {"ß", chr(0xE1)}, {"\xc2\xa0", chr(0xFF)},
 };
+// clang-format on
 
 TEST(KeyDecoder, EverySequenceWholeAndSplitAtEveryPoint) {
   for (const auto& c : kSequences) {
@@ -66,9 +72,9 @@ TEST(KeyDecoder, EverySequenceWholeAndSplitAtEveryPoint) {
       SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)) + " split at " + std::to_string(split));
       KeyDecoder d;
       d.feed(c.bytes.substr(0, split), 1000);
-      EXPECT_EQ(drain(d, 1000 + kEscGapMs - 1), Keys{}) << "decided before the rest came";
-      d.feed(c.bytes.substr(split), 1000 + kEscGapMs - 1);  // the rest just inside the gap
-      EXPECT_EQ(drain(d, 1000 + kEscGapMs - 1), Keys{c.key});
+      EXPECT_EQ(drain(d, 1000 + kGapMs - 1), Keys{}) << "decided before the rest came";
+      d.feed(c.bytes.substr(split), 1000 + kGapMs - 1);  // the rest just inside the gap
+      EXPECT_EQ(drain(d, 1000 + kGapMs - 1), Keys{c.key});
       EXPECT_EQ(d.msUntilDecision(5000), -1);
     }
   }
@@ -77,11 +83,11 @@ TEST(KeyDecoder, EverySequenceWholeAndSplitAtEveryPoint) {
 TEST(KeyDecoder, LoneEscIsDecidedExactlyAtTheGap) {
   KeyDecoder d;
   d.feed("\x1b", 100);
-  EXPECT_EQ(d.msUntilDecision(100), kEscGapMs);
-  EXPECT_EQ(d.next(100 + kEscGapMs - 1), std::nullopt);
-  EXPECT_EQ(d.msUntilDecision(100 + kEscGapMs - 1), 1);
-  EXPECT_EQ(d.next(100 + kEscGapMs), chr(27, 1));
-  EXPECT_EQ(d.msUntilDecision(100 + kEscGapMs), -1);
+  EXPECT_EQ(d.msUntilDecision(100), kGapMs);
+  EXPECT_EQ(d.next(100 + kGapMs - 1), std::nullopt);
+  EXPECT_EQ(d.msUntilDecision(100 + kGapMs - 1), 1);
+  EXPECT_EQ(d.next(100 + kGapMs), chr(27, 1));
+  EXPECT_EQ(d.msUntilDecision(100 + kGapMs), -1);
 }
 
 TEST(KeyDecoder, WhatFollowsEscDecidesByTheGap) {
@@ -91,22 +97,22 @@ TEST(KeyDecoder, WhatFollowsEscDecidesByTheGap) {
     std::string_view then;
     Keys keys;
   } cases[] = {
-      {"\x1b", kEscGapMs - 1, "x", {alt(45)}},
-      {"\x1b", kEscGapMs, "x", {chr(27, 1), chr('x', 45)}},
+      {"\x1b", kGapMs - 1, "x", {alt(45)}},
+      {"\x1b", kGapMs, "x", {chr(27, 1), chr('x', 45)}},
       {"\x1b", 0, "!", {chr(27, 1), chr('!', 2)}},          // not an Alt key: ESC, then the key
       {"\x1b", 0, "\x1b", {chr(27, 1), chr(27, 1)}},         // two presses of ESC
-      {"\x1b[", kEscGapMs, "", {chr(27, 1), chr('[', 26)}},  // ESC and [ typed, no sequence
-      {"\x1bO", kEscGapMs, "", {alt(24)}},                   // Alt-O, not the start of SS3
+      {"\x1b[", kGapMs, "", {chr(27, 1), chr('[', 26)}},  // ESC and [ typed, no sequence
+      {"\x1bO", kGapMs, "", {alt(24)}},                   // Alt-O, not the start of SS3
       {"\x1bO", 0, "x", {alt(24), chr('x', 45)}},
-      {"\x1b[1;", kEscGapMs, "5A", {chr(27, 1), chr('[', 26), chr('1', 2), chr(';', 39), chr('5', 6), chr('A', 30)}},
+      {"\x1b[1;", kGapMs, "5A", {chr(27, 1), chr('[', 26), chr('1', 2), chr(';', 39), chr('5', 6), chr('A', 30)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.first) + "|" + std::string(c.then)));
     KeyDecoder d;
     d.feed(c.first, 0);
     d.feed(c.then, c.delayMs);
-    EXPECT_EQ(drain(d, c.delayMs + 2 * kEscGapMs), c.keys);
-    EXPECT_EQ(d.msUntilDecision(c.delayMs + 2 * kEscGapMs), -1);
+    EXPECT_EQ(drain(d, c.delayMs + 2 * kGapMs), c.keys);
+    EXPECT_EQ(d.msUntilDecision(c.delayMs + 2 * kGapMs), -1);
   }
 }
 
@@ -132,11 +138,11 @@ TEST(KeyDecoder, GarbageIsDroppedAndNeverBlocksLaterKeys) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     KeyDecoder d;
     d.feed(c.bytes, 0);
-    d.feed("z", kEscGapMs * 2);
+    d.feed("z", kGapMs * 2);
     Keys expected = c.keysBefore;
     expected.push_back(chr('z', 44));
-    EXPECT_EQ(drain(d, kEscGapMs * 4), expected);
-    EXPECT_EQ(d.msUntilDecision(kEscGapMs * 4), -1);
+    EXPECT_EQ(drain(d, kGapMs * 4), expected);
+    EXPECT_EQ(d.msUntilDecision(kGapMs * 4), -1);
   }
 }
 

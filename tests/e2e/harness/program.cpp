@@ -236,7 +236,10 @@ void Program::readConsole(std::size_t budget) {
   char buf[8192];
   for (std::size_t taken = 0; taken < budget;) {
     ssize_t n = read(consoleFd_, buf, sizeof buf);
-    if (n <= 0) return;
+    if (n <= 0) {
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) consoleEnded_ = true;
+      return;
+    }
     taken += static_cast<std::size_t>(n);
     consoleRaw_.append(buf, static_cast<std::size_t>(n));
     console_->feed(std::string_view(buf, static_cast<std::size_t>(n)));
@@ -247,7 +250,10 @@ void Program::readStderr(std::size_t budget) {
   char buf[4096];
   for (std::size_t taken = 0; taken < budget;) {
     ssize_t n = read(stderrFd_, buf, sizeof buf);
-    if (n <= 0) return;
+    if (n <= 0) {
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) stderrEnded_ = true;
+      return;
+    }
     taken += static_cast<std::size_t>(n);
     stderr_.append(buf, static_cast<std::size_t>(n));
   }
@@ -313,6 +319,7 @@ void Program::readCaller(std::size_t budget) {
       continue;
     }
     if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      callerEnded_ = true;
       if (opt_.caller != CallerLine::Pty) callerClosed_ = true;
     }
     return;
@@ -340,16 +347,30 @@ void Program::acceptCaller() {
 void Program::pump(int ms) {
   pollfd fds[5];
   int n = 0;
-  if (consoleFd_ >= 0) fds[n++] = {consoleFd_, POLLIN, 0};
-  fds[n++] = {stderrFd_, POLLIN, 0};
-  if (callerFd_ >= 0 && !callerClosed_ && !callerPaused_) fds[n++] = {callerFd_, POLLIN, 0};
+  // A side read to its end would wake the poll at once, for ever.
+  if (consoleFd_ >= 0 && !consoleEnded_) fds[n++] = {consoleFd_, POLLIN, 0};
+  if (!stderrEnded_) fds[n++] = {stderrFd_, POLLIN, 0};
+  if (callerFd_ >= 0 && !callerClosed_ && !callerEnded_ && !callerPaused_) fds[n++] = {callerFd_, POLLIN, 0};
   if (listenFd_ >= 0) fds[n++] = {listenFd_, POLLIN, 0};
   if (pidFd_ >= 0 && running()) fds[n++] = {pidFd_, POLLIN, 0};
-  poll(fds, static_cast<nfds_t>(n), exitCode_ ? 0 : ms);
+  poll(fds, static_cast<nfds_t>(n), ms);
   acceptCaller();
   readAll(kPumpBudget);
-  reap(false);
-  if (exitCode_) readAll(kEverything);  // what it left behind is all there is
+  if (running()) {
+    reap(false);
+    if (!running()) programEnded();
+  }
+  if (!running()) readAll(kEverything);  // what it left behind is all there is
+}
+
+// Our own holds on the pseudo-terminals' slaves go, so that each master reads what the program
+// wrote to its end and then reports the hang-up: the end of what can come.
+void Program::programEnded() {
+  consoleRawAtEnd_ = consoleInRawMode();
+  for (int* slave : {&consoleSlave_, &callerSlave_}) {
+    if (*slave >= 0) close(*slave);
+    *slave = -1;
+  }
 }
 
 void Program::readAll(std::size_t budget) {
@@ -358,10 +379,19 @@ void Program::readAll(std::size_t budget) {
   readCaller(budget);
 }
 
+// Once the program has exited and every side is read to its end, a wait for more ends at once
+// instead of at its deadline. A side someone else still holds (a telnet client relaying the last
+// bytes, a child left behind) keeps the wait going until its deadline, as before.
+bool Program::nothingMoreToCome() const {
+  bool callerDone = callerFd_ < 0 || callerClosed_ || callerEnded_;
+  return !running() && (consoleFd_ < 0 || consoleEnded_) && stderrEnded_ && callerDone;
+}
+
 bool Program::waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     if (pred()) return true;
+    if (nothingMoreToCome()) return false;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pump(static_cast<int>(std::min<long>(left.count(), pidFd_ >= 0 ? 1000 : 20)));
@@ -452,6 +482,7 @@ void Program::resizeConsole(int rows, int cols) {
 }
 
 bool Program::consoleInRawMode() const {
+  if (!running() && consoleSlave_ < 0) return consoleRawAtEnd_;
   if (consoleSlave_ < 0) return false;
   termios t{};
   if (tcgetattr(consoleSlave_, &t) < 0) return false;

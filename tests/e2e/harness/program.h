@@ -98,7 +98,8 @@ class Program {
   bool callerLineClosed() const { return callerClosed_; }
   bool waitCallerLineClosed(std::chrono::milliseconds timeout = kWait);
 
-  // Pumps both sides until pred() holds; false on time-out.
+  // Pumps both sides until pred() holds; false on time-out, or at once when the program has
+  // ended and pred() does not hold for what it left behind.
   bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kWait);
   // Pumps both sides until the program ends; its exit code (128 + signal when killed), or empty
   // on time-out.
@@ -130,12 +131,14 @@ class Program {
   void showCaller(std::string_view bytes);
   void reap(bool block);
   void acceptCaller();
+  bool nothingMoreToCome() const;
+  void programEnded();
 
   RunOptions opt_;
   pid_t pid_ = -1;
   int pidFd_ = -1;
   int consoleFd_ = -1;      // pty master, or stdout pipe when headless
-  int consoleSlave_ = -1;   // kept to read its modes after the end
+  int consoleSlave_ = -1;   // kept until the end, when its modes are read and it is closed
   int stderrFd_ = -1;
   int callerFd_ = -1;       // our end of the caller's line
   int callerSlave_ = -1;    // the pty slave we keep open until hang-up
@@ -144,6 +147,10 @@ class Program {
   std::string callerPtyPath_;
   bool callerClosed_ = false;
   bool callerPaused_ = false;
+  // Each side read to its end (end of file, or the hang-up of a pseudo-terminal whose every
+  // other holder is gone): after the program's end, nothing more can come from it.
+  bool consoleEnded_ = false, stderrEnded_ = false, callerEnded_ = false;
+  bool consoleRawAtEnd_ = false;
   std::optional<int> exitCode_;
   int killedBy_ = 0;
   std::unique_ptr<VtScreen> console_;
