@@ -43,7 +43,9 @@ std::optional<NodeLabel> readNodeLabel(std::string_view dosPath) {
 std::string activityName(int node) { return "USERDOES." + std::to_string(node); }
 std::string labelName(int node) { return "OTHER." + std::to_string(node); }
 
-std::string activityPath(std::string_view raDirectory, int node) { return std::string(raDirectory) + activityName(node); }
+std::string activityPath(std::string_view raDirectory, int node) {
+  return std::string(raDirectory) + activityName(node);
+}
 std::string labelPath(std::string_view raDirectory, int node) { return std::string(raDirectory) + labelName(node); }
 
 std::string baudText(unsigned baud) {

@@ -39,8 +39,8 @@ void InboxDelivery::readPieces(const MessageLineSplitter::Sink& sink, TextRuns r
   for (const Part& part : parts_) {
     MessageLineSplitter splitter(kPieceBytes, runs);
     for (std::uint64_t at = part.from; at < part.to;) {
-      const std::size_t got =
-          part.file.read(at, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(part.to - at, kReadBytes)));
+      const std::size_t got = part.file.read(
+          at, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(part.to - at, kReadBytes)));
       if (got == 0) break;  // cut short under us: only a writer of its own could
       at += got;
       splitter.feed(std::string_view(buffer.data(), got), sink);

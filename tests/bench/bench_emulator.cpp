@@ -152,13 +152,15 @@ int main(int argc, char** argv) {
     const double ratio = theirs > 0 ? ours / theirs : 0.0;
     std::printf("%-8s emulator %8.1f MiB/s   libvterm %6.1f MiB/s   ratio %5.1f (goal: at least %.0f)\n", stream, ours,
                 theirs, ratio, goal);
-    goals.check(ratio >= goal, kivot::bench::figure("the emulator on %s at least %.0f times libvterm's rate", stream, goal),
+    goals.check(ratio >= goal,
+                kivot::bench::figure("the emulator on %s at least %.0f times libvterm's rate", stream, goal),
                 kivot::bench::figure("%.1f times", ratio));
   }
   constexpr double kAvatarGoal = 30;
   const double avatar = rate("BM_EmulatorAvatarArt");
   std::printf("%-8s emulator %8.1f MiB/s (goal: at least %.0f MiB/s)\n", "Avatar", avatar, kAvatarGoal);
-  goals.check(avatar >= kAvatarGoal, kivot::bench::figure("the emulator on AVATAR art at least %.0f MiB/s", kAvatarGoal),
+  goals.check(avatar >= kAvatarGoal,
+              kivot::bench::figure("the emulator on AVATAR art at least %.0f MiB/s", kAvatarGoal),
               kivot::bench::figure("%.1f MiB/s", avatar));
   benchmark::Shutdown();
   return goals.exitCode();

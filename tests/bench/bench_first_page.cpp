@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "tests/bench/bench_door.h"
-#include "tests/bench/bench_goal.h"
-#include "formats/config_record.h"
-#include "formats/node_status.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
+#include "formats/config_record.h"
+#include "formats/node_status.h"
+#include "tests/bench/bench_door.h"
+#include "tests/bench/bench_goal.h"
 #include "tests/support/door_sys.h"
 
 namespace {
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     for (auto [charset, times] : {std::pair{"cp437", &cp437}, std::pair{"utf-8", &utf8}}) {
       double ms = firstPageMs(KIVOT_BIN_KIVOT, dir, charset);
       if (ms < 0) {
-        goals.failed("first page under 20 ms", kivot::bench::figure("run %d (%s): no complete first page", i + 1, charset));
+        goals.failed("first page under 20 ms",
+                     kivot::bench::figure("run %d (%s): no complete first page", i + 1, charset));
         fs::remove_all(dir);
         return goals.exitCode();
       }

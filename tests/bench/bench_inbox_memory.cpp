@@ -18,13 +18,13 @@
 #include <fstream>
 #include <string>
 
-#include "tests/bench/bench_door.h"
-#include "tests/bench/bench_goal.h"
 #include "door/message_file.h"
-#include "formats/config_record.h"
-#include "formats/node_status.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
+#include "formats/config_record.h"
+#include "formats/node_status.h"
+#include "tests/bench/bench_door.h"
+#include "tests/bench/bench_goal.h"
 #include "tests/support/door_sys.h"
 
 namespace {

@@ -50,7 +50,8 @@ void makeBbs(const std::string& dir) {
   useron.close();
   for (int n = 1; n <= kNodes; n += 6)
     kivot::files::writeLineFile(dir + (n % 4 == 1 ? "/USERDOES." : "/userdoes.") + std::to_string(n), "In a door game");
-  for (int n = 10; n <= kNodes; n += 40) kivot::files::writeLineFile(dir + "/OTHER." + std::to_string(n), "Fax,Receiving");
+  for (int n = 10; n <= kNodes; n += 40)
+    kivot::files::writeLineFile(dir + "/OTHER." + std::to_string(n), "Fax,Receiving");
   for (int i = 0; i < 300; ++i) kivot::files::writeLineFile(dir + "/MSG" + std::to_string(i) + ".TXT", "x");
 }
 
@@ -86,7 +87,8 @@ int main() {
   if (!::mkdtemp(dir.data())) return 2;
   makeBbs(dir);
   kivot::bench::Goals goals;
-  const std::string goal = kivot::bench::figure("kivotnode list on %d nodes at most %.0f times kivotnode --version", kNodes, kGoal);
+  const std::string goal =
+      kivot::bench::figure("kivotnode list on %d nodes at most %.0f times kivotnode --version", kNodes, kGoal);
   // The three take turns, so a machine that gets busier meanwhile weighs on all alike.
   std::vector<double> list, version, truth;
   for (int i = 0; i < kRuns; ++i) {

@@ -311,11 +311,15 @@ TEST(LocalScreenTest, TextLinesActAsByteByByteWhereverCut) {
     }
     return s;
   };
-  const std::string stream = csi("1;33;44m") + "coloured" + csi("12;5H") + lines(5, 30) + lines(40, 70) +
-                             csi("0;36m") + "\x16\x01\x1f" "avatar" + "\x19*\x0a" + lines(30, 200) + csi("s") +
-                             "\x0c" + lines(3, 10) + csi("5A") + lines(26, 79) + csi("u") + "\t\b" + lines(24, 80) +
-                             "\x16\x08\x03\x07" + "\x16\x09" + lines(30, 20) + "\x16\x03" + lines(60, 5) +
-                             csi("1m") + "\x1b[3" + lines(2, 4) + "\x16\x19\x03" "ab\r\x02" + lines(50, 40) + "end";
+  const std::string stream = csi("1;33;44m") + "coloured" + csi("12;5H") + lines(5, 30) + lines(40, 70) + csi("0;36m") +
+                             "\x16\x01\x1f"
+                             "avatar" +
+                             "\x19*\x0a" + lines(30, 200) + csi("s") + "\x0c" + lines(3, 10) + csi("5A") +
+                             lines(26, 79) + csi("u") + "\t\b" + lines(24, 80) + "\x16\x08\x03\x07" + "\x16\x09" +
+                             lines(30, 20) + "\x16\x03" + lines(60, 5) + csi("1m") + "\x1b[3" + lines(2, 4) +
+                             "\x16\x19\x03"
+                             "ab\r\x02" +
+                             lines(50, 40) + "end";
   const std::string probe = "5;9HX" + csi("7m") + "Y";  // shows what the parser would do next
   auto outcome = [&](Emulator& e) {
     e.local.showText(probe);

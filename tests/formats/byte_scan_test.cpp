@@ -51,7 +51,8 @@ TEST(ByteScan, BlockScansFindTheFirstByteWhereverItLies) {
         ASSERT_EQ(byte_scan::firstMatch(start, end, control) - start, static_cast<std::ptrdiff_t>(at))
             << length << " " << at << " " << int{value};
         const bool lone = at < length && value == '\n';
-        ASSERT_EQ(byte_scan::firstMatchAfter(start, end, lfWithoutCr) - start, lone ? std::ptrdiff_t(at) : std::ptrdiff_t(length));
+        ASSERT_EQ(byte_scan::firstMatchAfter(start, end, lfWithoutCr) - start,
+                  lone ? std::ptrdiff_t(at) : std::ptrdiff_t(length));
         if (lone && at > 0) {
           bytes[at] = '\r';
           ASSERT_EQ(byte_scan::firstMatchAfter(start, end, lfWithoutCr), end) << length << " " << at;

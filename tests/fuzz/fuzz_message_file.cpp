@@ -1,6 +1,6 @@
 // NODE<n>.RA on any bytes: split into lines whole and as two looks (whole lines, then the rest),
-// and fed in parts (line by line, and with runs of text lines gathered), which must agree; every line classified and every header taken apart without fault. A message
-// built from the input's printable bytes reads back line for line.
+// and fed in parts (line by line, and with runs of text lines gathered), which must agree; every line classified and
+// every header taken apart without fault. A message built from the input's printable bytes reads back line for line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
