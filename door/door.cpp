@@ -26,6 +26,8 @@ constexpr std::string_view kHeaderFile = "HEADER.ANS";
 // Without a drop file nothing says how long the local session may last; with no time at all the
 // driver would end it as exceeded the moment it starts.
 constexpr std::string_view kMinutesWithoutDropFile = "60";
+// An end a signal asked for: 128 plus the signal.
+constexpr int kExitBySignal = 128;
 
 // The drop-file values, or the end of the program with the SysOp's message when there are none to
 // run on. An empty path runs in local mode with every value empty but the time.
@@ -63,7 +65,7 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
 }
 
 // Steps after the error trap is installed, up to the listing.
-[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options) {
+[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options, FileWatch* watch) {
   state.raDirectory = files::directoryFromEnv("RA");
   state.configDirectory = files::directoryFromEnv("FLAXU");
   state.doorDirectory = files::directoryFromEnv("KIVOT");
@@ -71,7 +73,8 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   state.checkpoint = checkpoint::kConfig;
   // A missing file is error 53 here (76 without its directory), and nothing is created.
   state.config = loadConfig(state.configDirectory + std::string(kConfigFile));
-  state.semaphorePath = state.config.semaphorePath();
+  // A directory written without its final separator still holds the messages, not its neighbour.
+  state.semaphorePath = files::directoryWithSeparator(state.config.semaphorePath());
   state.nodeCount = state.config.nodeCount();
 
   state.checkpoint = checkpoint::kListing;
@@ -81,8 +84,11 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   std::optional<MessageInbox> inbox;
   if (state.ownNode)
     inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
-                  [&state](const std::string& note) { state.platform.console.lastingNote(note); });
-  Listing listing(state, inbox ? &*inbox : nullptr);
+                  [&state](const std::string& note) {
+                    state.log.setAside(note);
+                    state.platform.console.lastingNote(note);
+                  });
+  Listing listing(state, inbox ? &*inbox : nullptr, watch);
   listing.run();
 }
 
@@ -94,6 +100,7 @@ void waitForSysop(Platform& platform, SysopConsole& sysop, std::optional<int> ms
 }
 
 [[noreturn]] void handleTrappedError(DoorState& state, const TrappedError& error) {
+  state.log.error(error.code, state.checkpoint, error.detail);
   SysopConsole sysop(state.platform, state.driver.localScreen());
   switch (trapAction(error.code, state.checkpoint)) {
     case TrapAction::MissingConfig:
@@ -167,22 +174,62 @@ LineTextSettings lineTextOf(const DoorStart& start) {
 
 int detectedMultitasker() { return detectMultitasker(MultitaskerAnswers::host()).code; }
 
+std::string charsetText(const DoorStart& start, const DoorOptions& options) {
+  switch (start.settings.charset) {
+    case LineCharset::Cp437:
+      return "cp437";
+    case LineCharset::Utf8:
+      return "utf-8";
+    case LineCharset::Auto:
+      if (!options.callInUtf8 || start.caller.line.kind == LineAddress::Kind::None) return "auto";
+      return options.callInUtf8() ? "auto:utf-8" : "auto:cp437";
+  }
+  return "cp437";
+}
+
+std::string howItEnded(const Driver& driver, int exitCode) {
+  if (exitCode >= kExitBySignal) return "signal-" + std::to_string(exitCode - kExitBySignal);
+  if (exitCode == kExitFailure) return "error-report";
+  return std::string(endReasonText(driver.endReason()));
+}
+
 void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& options) {
-  DropFileValues values = startupValues(platform, start);
+  Driver driver(platform);
+  DoorState state(platform, driver);
+  state.log = DoorLog(options.logSink ? options.logSink() : logSinkFor(start.settings.log));
+  state.log.setFailureNote([&platform](const std::string& note) { platform.console.lastingNote(note); });
+
+  // Whom a refusal is about, as far as the drop file tells.
+  state.log.setCaller(start.settings.node ? start.settings.node : ownNodeFrom(start.dropFile.values.ownNodeNumber),
+                      start.dropFile.values.userName);
+  DropFileValues values;
+  try {
+    values = startupValues(platform, start);
+  } catch (const ProgramEnd&) {
+    state.log.refused(startProblem(start));
+    throw;
+  }
   if (start.settings.node) values.ownNodeNumber = std::to_string(*start.settings.node);
   Driver::capitaliseName(values.userName);
-
-  Driver driver(platform);
-  driver.driverStartup(doorDriverTables(values, options.multitaskerCode), {start.port, start.emulation});
-  platform.console.screen().cursor().visible = true;
-
-  DoorState state(platform, driver);
   state.drop = values;
   state.ownNode = ownNodeFrom(values.ownNodeNumber);
+  state.log.setCaller(state.ownNode, values.userName);
+
   try {
-    loadAndRunListing(state, options);
+    driver.driverStartup(doorDriverTables(values, options.multitaskerCode), {start.port, start.emulation});
+    platform.console.screen().cursor().visible = true;
+    state.log.start(start.path, start.caller.line, charsetText(start, options));
+    try {
+      loadAndRunListing(state, options, start.settings.watchFiles ? platform.watch : nullptr);
+    } catch (const std::exception&) {
+      handleTrappedError(state, trappedError(std::current_exception()));
+    }
+  } catch (const ProgramEnd& end) {
+    state.log.end(howItEnded(driver, end.exitCode), end.exitCode);
+    throw;
   } catch (const std::exception&) {
-    handleTrappedError(state, trappedError(std::current_exception()));
+    state.log.end("failed", kExitFailure);
+    throw;
   }
 }
 

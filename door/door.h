@@ -4,9 +4,12 @@
 // leaves. The door ends only by throwing ProgramEnd: exit code 0 through the driver's shutdown,
 // kExitFailure when it could not run or its error report ended it.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "door/caller_line.h"
+#include "door/door_log.h"
 #include "door/drop_file.h"
 #include "door/message_inbox.h"
 #include "door/start_settings.h"
@@ -23,7 +26,7 @@ using edge::kExitFailure;
 // start settings and the caller's line chosen from them. All of it is settled before the platform
 // is built, which is handed the line.
 struct DoorStart {
-  std::string path;  // upper-cased; empty when none was given
+  std::string path;  // as the SysOp wrote it; empty when none was given
   DropFileResult dropFile;
   StartSettings settings;
   CallerLine caller;  // no line for a local session, nor when the door will not run
@@ -52,6 +55,11 @@ LineTextSettings lineTextOf(const DoorStart& start);
 struct DoorOptions {
   int multitaskerCode = 0;  // what Detect multitasker answered, for the title tag
   InboxOptions inbox;
+  // Whether the line converts for a UTF-8 caller, once the driver has opened it (what KIVOT_CHARSET
+  // =auto found); unset: as the setting says.
+  std::function<bool()> callInUtf8;
+  // Where the log goes instead of KIVOT_LOG's target (tests).
+  std::function<std::unique_ptr<LogSink>()> logSink;
 };
 
 // The multitasker code of the host.

@@ -1,12 +1,13 @@
 #pragma once
 // What the door keeps for the whole call once the driver runs: the caller's values, the three
-// directories, the configuration record, the header lines and the current checkpoint. The
+// directories, the configuration record, the header lines, the current checkpoint and the log. The
 // listing and the online-message screens work on it; nothing of it lives in globals.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "door/door_log.h"
 #include "door/drop_file.h"
 #include "door/listing_entry.h"
 #include "driver/driver.h"
@@ -35,6 +36,7 @@ struct DoorState {
   std::vector<std::string> headerLines;  // at most kMaxHeaderLines
 
   int checkpoint = 0;
+  DoorLog log;  // KIVOT_LOG; no log unless set
 
   static constexpr std::size_t kMaxHeaderLines = 100;
 

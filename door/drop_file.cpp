@@ -195,38 +195,40 @@ std::string dropFilePathFromArgs(int argc, const char* const* argv) {
     path += argv[i];
   }
   auto first = path.find_first_not_of(' ');
-  return upper(first == std::string::npos ? std::string_view{} : std::string_view(path).substr(first));
+  return first == std::string::npos ? std::string() : path.substr(first);
 }
 
-int dropFileType(std::string_view upperPath) {
+int dropFileType(std::string_view path) {
+  // The names are tested as DOS saw them, upper-cased.
+  const std::string upperPath = upper(path);
   int type = 0;
   for (std::size_t i = 0; i < kFormats.size(); ++i)
     if (kFormats[i].nameTest(upperPath)) type = static_cast<int>(i) + 1;
   return type;
 }
 
-DropFileResult readDropFile(std::string_view upperPath) {
+DropFileResult readDropFile(std::string_view path) {
   DropFileResult result;
-  if (!files::fileExists(upperPath)) return result;
-  int type = dropFileType(upperPath);
+  if (!files::fileExists(path)) return result;
+  int type = dropFileType(path);
   if (type == 0) return result;
   try {
-    files::TextReader reader(upperPath);
-    return readDropFileFrom(reader, type, upperPath);
+    files::TextReader reader(path);
+    return readDropFileFrom(reader, type, path);
   } catch (const files::DosError& e) {
     result.type = type;
     result.status = DropFileResult::Status::Unreadable;
-    result.problem = std::string(upperPath) + " could not be read (" + e.what() + ")";
+    result.problem = std::string(path) + " could not be read (" + e.what() + ")";
     return result;
   }
 }
 
-DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string_view upperPath) {
+DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string_view shownPath) {
   const DropFileFormat& format = kFormats.at(static_cast<std::size_t>(type - 1));
   DropFileResult result;
   result.type = type;
   result.status = DropFileResult::Status::Unreadable;
-  std::string path(upperPath);
+  std::string path(shownPath);
   Lines lines;
   if (format.byteCount > 0) {
     try {
@@ -245,8 +247,8 @@ DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string
       return result;
     }
   }
-  result.values = format.read(lines, lastComponent(upperPath));
-  if (format.line) result.line = format.line(lines, upperPath);
+  result.values = format.read(lines, lastComponent(shownPath));
+  if (format.line) result.line = format.line(lines, shownPath);
   result.status = DropFileResult::Status::Read;
   return result;
 }

@@ -27,14 +27,15 @@ struct DropFileValues {
   friend bool operator==(const DropFileValues&, const DropFileValues&) = default;
 };
 
-// The path from the command line: everything after the program name, leading blanks removed,
-// upper-cased as DOS would (the file is found through the DOS path rules all the same).
+// The path from the command line: everything after the program name, leading blanks removed. It
+// keeps the case the SysOp wrote, for the messages that name it; the name tests and the file's
+// look-up ignore case as DOS did.
 std::string dropFilePathFromArgs(int argc, const char* const* argv);
 
 // The type the name tests give (1 DORINFO1.DEF, 2 DOOR.SYS, 3 INFO.BBS, 4 CALLINFO.BBS,
 // 5 SFDOORS.DAT, 6 CHAIN.TXT, 7 PCBOARD.SYS, 8 DOOR32.SYS), 0 for none. Every test is made in that
 // order and a later match replaces an earlier one.
-int dropFileType(std::string_view upperPath);
+int dropFileType(std::string_view path);
 
 struct DropFileResult {
   enum class Status { Read, NotFound, Unreadable };
@@ -47,11 +48,11 @@ struct DropFileResult {
   std::string problem;  // Unreadable: what is wrong, naming the file
 };
 
-DropFileResult readDropFile(std::string_view upperPath);
+DropFileResult readDropFile(std::string_view path);
 
-// Reads a drop file of the given type from `reader`; `upperPath` names it in messages, and its
+// Reads a drop file of the given type from `reader`; `shownPath` names it in messages, and its
 // last component gives DORINFO<n>.DEF its node. Throws DosError for a failing read.
-DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string_view upperPath);
+DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string_view shownPath);
 
 // The whole number of a port as a drop file writes it ("COM12:", "COM2", "3"): the digits after
 // an optional "COM", blanks around allowed; empty when there are none.

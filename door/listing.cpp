@@ -5,6 +5,7 @@
 
 #include "door/checkpoints.h"
 #include "door/message_inbox.h"
+#include "door/node_owner.h"
 #include "door/read_messages.h"
 #include "door/send_message.h"
 #include "door/text_rules.h"
@@ -40,13 +41,14 @@ constexpr std::array<FieldLayout, 5> kFields = {{
 
 int lastPageFor(int nodeCount) { return (nodeCount + kNodesPerPage - 1) / kNodesPerPage; }
 
-Listing::Listing(DoorState& state, MessageInbox* inbox)
-    : state_(state), inbox_(inbox), lastPage_(lastPageFor(state.nodeCount)) {}
+Listing::Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch)
+    : state_(state), inbox_(inbox), watch_(watch), lastPage_(lastPageFor(state.nodeCount)) {}
 
 void Listing::run() {
   Next next = Next::ShowPage;
   for (;;) {
-    if (next == Next::ShowPage) showPage();
+    // What the driver wrote under the page has moved it: drawn in place it would stay garbled.
+    if (next == Next::ShowPage || state_.driver.screenDisturbances() != drawnAfter_) showPage();
     refresh();
     next = dispatch(waitForKey());
   }
@@ -54,6 +56,8 @@ void Listing::run() {
 
 void Listing::showPage() {
   state_.checkpoint = checkpoint::kListing;
+  // Noted first: a warning given while the page is drawn garbles it too.
+  drawnAfter_ = state_.driver.screenDisturbances();
   state_.driver.clearScreen();
   for (const std::string& line : state_.headerLines) state_.driver.sendLine(line);
   entriesOnPage_ = std::min(kNodesPerPage, state_.nodeCount - kNodesPerPage * (currentPage_ - 1));
@@ -62,12 +66,16 @@ void Listing::showPage() {
 void Listing::refresh() {
   state_.checkpoint = checkpoint::kListing;
   int firstNode = kNodesPerPage * (currentPage_ - 1) + 1;
+  // Whatever changed before the records are read is shown by this refresh.
+  watchShownFiles(firstNode);
+  takeChanges(kPageChanged);
   auto records = readNodeRecords(state_.nodeStatusPath(), firstNode, entriesOnPage_);
   waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
-    EntryValues values = nodeEntry(firstNode + r - 1, records[static_cast<std::size_t>(r - 1)], state_.raDirectory,
-                                   state_.config, &state_.checkpoint);
+    const int node = firstNode + r - 1;
+    const NodeStatus record = liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)]);
+    EntryValues values = nodeEntry(node, record, state_.raDirectory, state_.config, &state_.checkpoint);
     state_.checkpoint = checkpoint::kFreeValues;
     drawEntry(r, values);
   }
@@ -114,24 +122,83 @@ void Listing::drawPrompt() {
   prompt(") To Continue: ");
 }
 
-// Up to five seconds from the reading of the records, blocking between looks (Get key watches
-// the carrier and the SysOp's Alt keys meanwhile) but never past the next driver second, when
-// Get key's time check must run again.
+// Up to five seconds from the reading of the records, or until a change the watch told of is due,
+// blocking between looks (Get key watches the carrier and the SysOp's Alt keys meanwhile) but never
+// past the moment Get key's time check next has something to do.
 std::string Listing::waitForKey() {
   Platform& p = state_.platform;
   for (;;) {
     std::string key = state_.driver.getKey();
-    if (!key.empty()) return key;
+    if (!key.empty()) return lastOfUnusedKeys(std::move(key));
     double now = p.clock.secondsSinceMidnight();
     if (now < waitStart_ - kSecondsPerDay / 2) now += kSecondsPerDay;  // the clock passed midnight
     double left = waitStart_ + kRefreshSeconds - now;
     if (left <= 0) return {};
-    p.waiter.waitForInput(std::min(static_cast<int>(std::ceil(left * 1000)), state_.driver.msToNextDriverSecond()));
+    int ms = std::min(static_cast<int>(std::ceil(left * 1000)), state_.driver.msUntilDriverActs());
+    // A message is looked for at once. A burst of page changes (a BBS writing record by record) is
+    // gathered: one redraw at once, what comes within kGatherMs after it at the end of that time;
+    // a message that arrives meanwhile still wakes the wait.
+    takeChanges(0);
+    if (changes_ != 0) {
+      int due = (changes_ & kInboxChanged) ? 0 : msUntilChangesDue();
+      if (due == 0) {
+        if (changes_ & kPageChanged) lastChangeRedrawMicros_ = p.clock.microsSinceMidnight();
+        return {};
+      }
+      ms = std::min(ms, due);
+    }
+    p.waiter.waitForInputOrChange(ms);
   }
 }
 
-Listing::Next Listing::dispatch(const std::string& key) {
+// A paste of keys the listing does not use would otherwise redraw the page once a key; what the
+// caller sees at the end is the same page.
+std::string Listing::lastOfUnusedKeys(std::string key) {
+  while (!usesKey(key) && state_.driver.inputWaiting()) {
+    std::string next = state_.driver.getKey();
+    if (next.empty()) break;
+    key = std::move(next);
+  }
+  return key;
+}
+
+bool Listing::usesKey(const std::string& key) const {
   char k = key.size() == 1 ? key[0] : '\0';
+  return k == '\r' || (k == '<' && currentPage_ > 1) || (k == '>' && currentPage_ < lastPage_) || k == 'S' || k == 's';
+}
+
+void Listing::watchShownFiles(int firstNode) {
+  if (!watch_) return;
+  // Not a close: the listing's own reading opens USERON.BBS for writing too (a missing file is
+  // created), and every writer that changed a file wrote to it.
+  constexpr unsigned kShown = change::kCreated | change::kWritten | change::kMovedIn | change::kRemoved;
+  watched_.clear();
+  watched_.push_back({state_.nodeStatusPath(), kShown, kPageChanged});
+  for (int n = firstNode; n < firstNode + entriesOnPage_; ++n) {
+    watched_.push_back({state_.activityPath(n), kShown, kPageChanged});
+    watched_.push_back({labelPath(state_.raDirectory, n), kShown, kPageChanged});
+  }
+  if (inbox_) {
+    std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
+    watched_.insert(watched_.end(), inbox.begin(), inbox.end());
+  }
+  watch_->watchFiles(watched_);
+}
+
+void Listing::takeChanges(unsigned done) {
+  if (!watch_) return;
+  changes_ = (changes_ | watch_->takeChanges()) & ~done;
+}
+
+int Listing::msUntilChangesDue() {
+  std::int64_t since = state_.platform.clock.microsSinceMidnight() - lastChangeRedrawMicros_;
+  if (since < 0) since += kMicrosPerDay;
+  std::int64_t left = kGatherMs * 1000LL - since;
+  return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+}
+
+Listing::Next Listing::dispatch(const std::string& key) {
+  const char k = key.size() == 1 ? key[0] : '\0';
   if (k == '\r') state_.driver.driverShutdown();
   if (k == '<' && currentPage_ > 1) {
     --currentPage_;
@@ -151,6 +218,8 @@ Listing::Next Listing::dispatch(const std::string& key) {
 Listing::Next Listing::lookForMessages() {
   if (!inbox_) return Next::Refresh;
   state_.checkpoint = checkpoint::kMessageFile;
+  // Whatever arrived before this look is taken by it.
+  takeChanges(kInboxChanged);
   InboxDelivery messages = inbox_->collect();
   bool shown = messages.hasText();
   if (shown) showOnlineMessages(state_, messages);

@@ -3,12 +3,22 @@
 // prompt below them, a refresh every five seconds that redraws every field in place at full width,
 // and the keys: Enter leaves, < and > page, S sends an online message. At every other key and
 // every refresh the door looks for online messages sent to its own node.
+//
+// With a file watch the refresh comes sooner: at once when a message file of the door's own node
+// has been written and closed, and when a file the page shows has changed, at most one refresh in
+// kGatherMs for such changes.
+// Keys the listing does not use that are already waiting together cost one refresh, not one each;
+// after the driver has moved the screen under the page (chat, a shell, a warning) the next refresh
+// draws the whole page again.
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "door/door_state.h"
 #include "door/listing_entry.h"
+#include "platform/watch/file_watch.h"
 
 namespace kivot::door {
 
@@ -20,14 +30,17 @@ int lastPageFor(int nodeCount);
 class Listing {
  public:
   // inbox: where the door's own online messages are picked up; none when the door has no node
-  // number of its own.
-  Listing(DoorState& state, MessageInbox* inbox);
+  // number of its own. watch: tells of changes to the files shown; none: the five-second looks.
+  Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch = nullptr);
 
   // Runs until the caller presses Enter, which takes the exit path; ends only by ProgramEnd.
   [[noreturn]] void run();
 
   static constexpr int kPromptRow = 20;
   static constexpr int kRefreshSeconds = 5;
+  static constexpr int kGatherMs = 100;
+  // What the watch tells of: the door's own message files, the files the page shows.
+  static constexpr unsigned kInboxChanged = 1, kPageChanged = 2;
 
  private:
   enum class Next { ShowPage, Refresh };
@@ -37,11 +50,26 @@ class Listing {
   void drawEntry(int entry, const EntryValues& values);
   void drawPrompt();
   std::string waitForKey();
+  // Past the keys waiting behind `key` as long as none of them is one the listing uses.
+  std::string lastOfUnusedKeys(std::string key);
+  bool usesKey(const std::string& key) const;
   Next dispatch(const std::string& key);
   Next lookForMessages();
+  // The files of the page on screen and the door's own message files, for the watch.
+  void watchShownFiles(int firstNode);
+  // Takes the watch's news; those of `done` are acted on now.
+  void takeChanges(unsigned done);
+  // Milliseconds until a change told by the watch is acted on (0: now).
+  int msUntilChangesDue();
 
   DoorState& state_;
   MessageInbox* inbox_;
+  FileWatch* watch_;
+  std::vector<WatchedFile> watched_;
+  unsigned changes_ = 0;  // told by the watch, not yet acted on
+  // When a page change the watch told of was last acted on (-1 s: none yet).
+  std::int64_t lastChangeRedrawMicros_ = -1000000;
+  int drawnAfter_ = 0;  // the driver's screen disturbances when the page was last shown
   int currentPage_ = 1;
   int lastPage_ = 0;
   int entriesOnPage_ = 0;

@@ -24,6 +24,8 @@ constexpr std::string_view kUsage =
     "  KIVOT_NODE     the caller's node, 1 to 255, for drop files that do not say it\n"
     "  KIVOT_CHARSET  what the caller's terminal takes: cp437 (the default), utf-8, or auto to\n"
     "                 ask the terminal\n"
+  "  KIVOT_LOG      a file the door appends one line per event to (start, messages, errors,\n"
+  "                 the end), or syslog for the system log; unset: no log\n"
     "Files:\n"
     "  RA             RemoteAccess's directory (USERON.BBS, USERDOES.<n>, OTHER.<n>)\n"
     "  FLAXU          the directory of KIVOT.CFG\n"
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
     HostPlatform host(start.caller.line, door::runsCall(start), door::lineTextOf(start));
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();
+    options.callInUtf8 = [&host] { return host.callInUtf8(); };
     door::runDoor(host.platform(), start, options);
   });
 }

@@ -56,6 +56,13 @@ std::string MessageInbox::claimedPath(int slot) const {
   return messagePath_ + ".CLAIMED" + (slot == 0 ? std::string() : std::to_string(slot + 1));
 }
 
+std::vector<WatchedFile> MessageInbox::watchList(unsigned tag) const {
+  // A file is taken once its writer is done with it, not while it is written.
+  std::vector<WatchedFile> files = {{messagePath_, change::kClosed | change::kMovedIn, tag}};
+  for (int slot = 0; slot < options_.claimedNames; ++slot) files.push_back({claimedPath(slot), change::kClosed, tag});
+  return files;
+}
+
 InboxDelivery MessageInbox::collect() {
   InboxDelivery delivery;
   if (!foundLeftovers_) {

@@ -36,6 +36,7 @@
 #include "door/message_file.h"
 #include "files/claim_file.h"
 #include "platform/clock/waiter.h"
+#include "platform/watch/file_watch.h"
 
 namespace kivot::door {
 
@@ -84,6 +85,9 @@ class MessageInbox {
   void delivered(const InboxDelivery& delivery);
 
   std::string claimedPath(int slot) const;
+  // What a watch tells, with `tag`, when a look would find more: NODE<me>.RA written and closed
+  // or renamed into place, or a claimed file that a writer held open closed at last.
+  std::vector<WatchedFile> watchList(unsigned tag) const;
 
  private:
   struct Claim {

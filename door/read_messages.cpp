@@ -21,6 +21,9 @@ void waitForEnter(Driver& driver) {
   }
 }
 
+// headerText's lines begin "Message from "; the log keeps "from <name> on node <n>:".
+constexpr std::size_t kMessageFromLength = std::string_view("Message ").size();
+
 void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
   Driver& d = state.driver;
   OwnActivity activity(state, checkpoint::kReadActivity);
@@ -56,10 +59,13 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
         const MessageLineKind kind = kindOf(line);
         if (kind != MessageLineKind::Text) sendBatch();
         switch (kind) {
-          case MessageLineKind::Header:
+          case MessageLineKind::Header: {
             // A header line that lacks the layout is shown as text.
-            d.sendLine(headerText(line).value_or(blankControls(line)));
+            std::optional<std::string> header = headerText(line);
+            if (header) state.log.received(std::string_view(*header).substr(kMessageFromLength));
+            d.sendLine(header.value_or(blankControls(line)));
             break;
+          }
           case MessageLineKind::Stop:
             d.sendText(kPressEnter);
             waitForEnter(d);

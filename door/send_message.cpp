@@ -4,6 +4,7 @@
 
 #include "door/checkpoints.h"
 #include "door/message_file.h"
+#include "door/node_owner.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
 #include "formats/cp437.h"
@@ -61,6 +62,7 @@ void composeAndSend(DoorState& state, OwnActivity& activity, int destination, co
   d.sendLine("");
   if (answer != "N" && answer != "n") {
     files::appendToFile(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
+    state.log.sent(destination, body.size());
     d.sendLine("Message Sent.");
   } else {
     d.sendLine("Message Aborted.");
@@ -122,7 +124,8 @@ void sendOnlineMessage(DoorState& state) {
     state.setColour(ConfigColour::Header);
     int destination = askDestination(state);
     if (destination == 0) return;
-    NodeStatus record = readOneNodeRecord(state.nodeStatusPath(), destination);
+    NodeStatus record =
+        liveRecord(state.raDirectory, destination, readOneNodeRecord(state.nodeStatusPath(), destination));
     if (!record.occupied()) {
       notice(d, "There Is No One On That Node.");
       return;

@@ -43,6 +43,13 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
     else
       refuse(refused("KIVOT_CHARSET", *value, "the charset must be " + std::string(kLineCharsetChoices)));
   }
+  if (auto value = valueOf(environment, "KIVOT_LOG")) settings.log = *value;
+  if (auto value = valueOf(environment, "KIVOT_WATCH")) {
+    if (*value == "on" || *value == "off")
+      settings.watchFiles = *value == "on";
+    else
+      refuse(refused("KIVOT_WATCH", *value, "the watch must be on or off"));
+  }
   return settings;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the environment tells the door's start-up besides the drop file, read in one place: the
-// caller's line (KIVOT_LINE), the own node (KIVOT_NODE) and the caller's charset (KIVOT_CHARSET).
+// caller's line (KIVOT_LINE), the own node (KIVOT_NODE), the caller's charset (KIVOT_CHARSET) and
+// the door's log (KIVOT_LOG).
 // A value that is set but not valid is refused: the door says why and does not start. A new
 // setting is a member here and a few lines in readStartSettings.
 
@@ -20,6 +21,8 @@ struct StartSettings {
   std::optional<LineAddress> line;  // KIVOT_LINE: replaces the line of whatever drop file started the door
   std::optional<int> node;          // KIVOT_NODE: supplies or replaces the own node, 1 to 255
   LineCharset charset = LineCharset::Cp437;  // KIVOT_CHARSET: what the caller's terminal takes
+  std::string log;                  // KIVOT_LOG: a file's path, "syslog", or empty for no log
+  bool watchFiles = true;           // KIVOT_WATCH: off leaves the listing to its five-second looks
   std::string problem;              // the first value refused, for the SysOp; empty when none
 };
 

@@ -22,8 +22,8 @@ void Driver::chat() {
   Typist typist = Typist::None;
   std::string line;
   for (;;) {
-    // Each pass blocks until a key, a caller byte or the next driver second (for Time check).
-    platform_.waiter.waitForInput(msToNextDriverSecond());
+    // Each pass blocks until a key, a caller byte or the moment Time check next acts.
+    platform_.waiter.waitForInput(msUntilDriverActs());
     pollSysopKeys();
 
     // A local key first; a caller byte that arrived with it stays queued for the next pass.
@@ -51,6 +51,7 @@ void Driver::chat() {
   sendLine(str(text::kChatEnd));
   s.tables.num(entry::kChatOn) = 0;
   ++s.sysopSessions;
+  ++s.screenDisturbances;
 }
 
 void Driver::chatKey(std::string_view key, std::string& line) {

@@ -29,6 +29,7 @@ void Driver::dosShell() {
   sendLine(std::string(ctl::kCrLf) + str(text::kShellReturned) + std::string(ctl::kCrLf));
   s.shellActive = false;
   ++s.sysopSessions;
+  ++s.screenDisturbances;
 }
 
 }  // namespace kivot

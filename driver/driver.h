@@ -48,6 +48,11 @@ struct StartupResult {
 // Read field: the line as typed, or with letters A to Z upper-cased.
 enum class FieldLetters { AsTyped, Upper };
 
+// Why the driver shut down, for the door's log: the exit path (Enter, a missing file), the time
+// limit, the inactivity limit, the lost carrier, the SysOp's Alt-X or Alt-R, or Alt-H.
+enum class EndReason { ExitPath, TimeUp, Idle, CarrierLost, SysopEnded, SysopHungUp };
+std::string_view endReasonText(EndReason reason);
+
 class Driver {
  public:
   explicit Driver(Platform& platform);
@@ -65,6 +70,7 @@ class Driver {
   StartupResult driverStartup(const DriverTables& tables, const CallerConnection& caller,
                               LineAccess access = LineAccess::FossilFirst, int flowControl = 0, int portStatus = 0);
   [[noreturn]] void driverShutdown();
+  EndReason endReason() const { return endReason_; }
 
   // Output to the caller and the local screen.
   void sendText(std::string_view text);
@@ -98,9 +104,11 @@ class Driver {
   void clearStatusBar();
   void statusMessage(std::string_view text);
   void waitForInput();
-  // How long a wait may block before the driver clock next moves (when Time check or the
-  // inactivity limit may act); for the door's own waits too.
-  int msToNextDriverSecond();
+  // How long a wait may block before the driver next has something to do: Time check's (the
+  // minutes on the status bar change, the warning is due, the time is up) or a look at a carrier
+  // that only a look finds lost (at least 1 ms). For the door's own waits too: a wait that ends no
+  // sooner wakes the program for nothing.
+  int msUntilDriverActs();
   void startTimeLimit();
   [[noreturn]] void timeExceeded();
   [[noreturn]] void noCarrier();
@@ -109,6 +117,11 @@ class Driver {
   void pollSysopKeys();
   void chat();
   void dosShell();
+
+  // How many times the driver's own texts have moved the caller's screen under the door so far
+  // (chat, the SysOp's shell, the time and inactivity warnings): a screen the door draws in place
+  // must be drawn whole again after one.
+  int screenDisturbances() const;
 
   // The local screen, which also records the caller's screen state.
   LocalScreen& localScreen();
@@ -131,6 +144,13 @@ class Driver {
   int num(int entry) const;
   // The driver clock: BIOS ticks divided by 18.
   std::int32_t driverClock();
+  // From the clock reading `nowMicros`, the milliseconds until the driver clock reads `seconds`
+  // driver seconds later (at least 1; at midnight at the latest, when the clock starts again).
+  static int msUntilDriverSeconds(std::int64_t nowMicros, std::int64_t seconds);
+  // Driver seconds from the reading `driverNow` until Time check acts.
+  std::int64_t secondsUntilTimeCheckActs(std::int32_t driverNow) const;
+  // A wait of `ms` shortened to the next look at a carrier that only a look finds lost.
+  int withCarrierLook(int ms);
   // Writes into the status bar area in the status bar colour, cut at column 80.
   void writeStatus(std::string_view text, int row, int col);
   void clearLocalScreen();
@@ -153,8 +173,12 @@ class Driver {
   void noteLastWords(std::string_view callerText);
   void chatKey(std::string_view key, std::string& line);
 
+  // Remembers why the call ends, just before one of the ends runs.
+  void endFor(EndReason reason) { endReason_ = reason; }
+
   Platform& platform_;
   std::unique_ptr<State> state_;
+  EndReason endReason_ = EndReason::ExitPath;
 };
 
 }  // namespace kivot

@@ -1,5 +1,7 @@
 // Driver start-up and shutdown, and the driver's view of its own state.
 
+#include <array>
+
 #include "driver/driver_state.h"
 
 namespace kivot {
@@ -87,6 +89,13 @@ StartupResult Driver::driverStartup(const DriverTables& tables, const CallerConn
   return {s.mode, portStatus};
 }
 
+std::string_view endReasonText(EndReason reason) {
+  // In the order of EndReason.
+  static constexpr std::array<std::string_view, 6> kTexts = {"returned", "time-up",     "inactive",
+                                                              "hung-up",  "sysop-ended", "sysop-hung-up"};
+  return kTexts.at(static_cast<std::size_t>(reason));
+}
+
 void Driver::driverShutdown() {
   resetColours();
   closeAndEnd();
@@ -136,6 +145,7 @@ int Driver::cursorCol() const { return state_->local.col(); }
 ConnectionMode Driver::connectionMode() const { return state_->mode; }
 Emulation Driver::emulation() const { return state_->emulation; }
 bool Driver::localMode() const { return state_->localMode; }
+int Driver::screenDisturbances() const { return state_->screenDisturbances; }
 const DriverTables& Driver::tables() const { return state_->tables; }
 int Driver::multitaskerCode() const { return state_->multitasker.code; }
 std::uint16_t Driver::videoSegment() const { return state_->videoSegment; }

@@ -52,6 +52,9 @@ struct Driver::State {
   // Chats and shells so far. The caller spends them with the SysOp, not idle: a wait that one
   // interrupts starts its inactivity period afresh.
   int sysopSessions = 0;
+  // Texts of the driver's own that moved the caller's screen under the door: chats, shells and
+  // the time and inactivity warnings so far.
+  int screenDisturbances = 0;
   bool warningGiven = false;
   // Driver seconds; 64 bits, so that no drop-file value or number of time keys can overflow.
   std::int64_t allowance = 0;

@@ -27,19 +27,32 @@ void Driver::actOnSysopKey(int keyCode) {
     std::uint8_t scan;
     void (*act)(Driver&);
   };
+  static constexpr auto sysopExit = [](Driver& d) {
+    if (d.num(entry::kAltExits) != 1) return;
+    d.endFor(EndReason::SysopEnded);
+    d.driverShutdown();
+  };
   static constexpr std::array<Command, 7> kCommands = {{
-      {scan::kAltX, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
-      {scan::kAltR, [](Driver& d) { if (d.num(entry::kAltExits) == 1) d.driverShutdown(); }},
-      {scan::kAltH, [](Driver& d) { d.hangUpAndShutdown(); }},
+      {scan::kAltX, sysopExit},
+      {scan::kAltR, sysopExit},
+      {scan::kAltH, [](Driver& d) {
+         d.endFor(EndReason::SysopHungUp);
+         d.hangUpAndShutdown();
+       }},
       {scan::kAltJ, [](Driver& d) { d.dosShell(); }},
       {scan::kAltC, [](Driver& d) { if (d.num(entry::kChatOn) == 0) d.chat(); }},
+      // The minutes are shown at once: the wait that follows may not end for a minute.
       {scan::kAltMinus, [](Driver& d) {
-         if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) d.state_->startTime -= kTimeKeyStep;
+         if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
+           d.state_->startTime -= kTimeKeyStep;
+           d.timeCheck();
+         }
        }},
       {scan::kAltEquals, [](Driver& d) {
          if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
            d.state_->startTime += kTimeKeyStep;
            d.state_->warningGiven = false;
+           d.timeCheck();
          }
        }},
   }};

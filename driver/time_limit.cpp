@@ -27,12 +27,37 @@ std::int32_t Driver::driverClock() {
   return static_cast<std::int32_t>(readTickCount(platform_.clock) / kTicksPerDriverSecond);
 }
 
-int Driver::msToNextDriverSecond() {
+int Driver::msUntilDriverSeconds(std::int64_t nowMicros, std::int64_t seconds) {
+  const std::int64_t target =
+      (Clock::ticksAt(nowMicros) / kTicksPerDriverSecond + std::max<std::int64_t>(1, seconds)) * kTicksPerDriverSecond;
+  const std::int64_t at = Clock::tickStartMicros(target);
+  return static_cast<int>(std::clamp<std::int64_t>((at - nowMicros + 999) / 1000, 1, INT32_MAX));
+}
+
+std::int64_t Driver::secondsUntilTimeCheckActs(std::int32_t driverNow) const {
+  const State& s = *state_;
+  const std::int64_t now = sinceReference(driverNow, s.startClock);
+  const std::int64_t remaining = s.allowance - (now - s.startTime);
+  if (remaining <= 0) return 1;
+  std::int64_t seconds = remaining;  // the time is up
+  // The minutes text, remaining div 60 + 1, changes once remaining falls below a multiple of 60.
+  if (num(entry::kStatusBarOn) != 0 && num(entry::kShowMinutes) == 1) seconds = std::min(seconds, remaining % 60 + 1);
+  const int threshold = num(entry::kWarningSeconds);
+  if (threshold > 0 && !s.warningGiven && remaining >= threshold)
+    seconds = std::min(seconds, remaining - threshold + 1);
+  return seconds;
+}
+
+int Driver::msUntilDriverActs() {
   // One reading of the clock: two could fall on either side of midnight and make the wait a day.
   const std::int64_t now = platform_.clock.microsSinceMidnight();
-  const std::int64_t nextTick = (Clock::ticksAt(now) / kTicksPerDriverSecond + 1) * kTicksPerDriverSecond;
-  const std::int64_t at = Clock::tickStartMicros(nextTick);
-  return static_cast<int>(std::max<std::int64_t>(1, (at - now + 999) / 1000));
+  const auto driverNow = static_cast<std::int32_t>(Clock::ticksAt(now) / kTicksPerDriverSecond);
+  return withCarrierLook(msUntilDriverSeconds(now, secondsUntilTimeCheckActs(driverNow)));
+}
+
+int Driver::withCarrierLook(int ms) {
+  const int look = platform_.comm.carrierLookMs();
+  return num(entry::kWatchCarrier) == 1 && look > 0 ? std::min(ms, look) : ms;
 }
 
 void Driver::startTimeLimit() {
@@ -71,6 +96,7 @@ void Driver::timeCheck() {
     s.warningGiven = true;
     beepCaller();
     sendWithoutTimeCheck(std::string(ctl::kCrLf) + str(text::kTimeWarning) + std::string(ctl::kCrLf));
+    ++s.screenDisturbances;
   }
 }
 
@@ -79,6 +105,7 @@ void Driver::timeExceeded() {
   beepCaller();
   sendWithoutTimeCheck(str(text::kTimeLimitExceeded));
   noteLastWords(str(text::kTimeLimitExceeded));
+  endFor(EndReason::TimeUp);
   hangUpAndShutdown();
 }
 
@@ -88,7 +115,14 @@ void Driver::waitForInput() {
   int sessions = state_->sysopSessions;
   for (;;) {
     if (inputWaiting()) return;
-    const int ms = msToNextDriverSecond();
+    // Blocks until input, or the next moment Time check or the inactivity limit acts.
+    const std::int64_t nowMicros = platform_.clock.microsSinceMidnight();
+    const auto driverNow = static_cast<std::int32_t>(Clock::ticksAt(nowMicros) / kTicksPerDriverSecond);
+    const std::int64_t idleNow = sinceReference(driverNow, idleStart) - idleStart;
+    const std::int64_t warnAt = state_->inactivityLimit - kInactivityWarningLead + 1;
+    std::int64_t seconds = std::min(secondsUntilTimeCheckActs(driverNow), state_->inactivityLimit + 1 - idleNow);
+    if (!warned) seconds = std::min(seconds, warnAt - idleNow);
+    const int ms = withCarrierLook(msUntilDriverSeconds(nowMicros, seconds));
     if (num(entry::kReleaseSlices) == 1) {
       releaseTimeSlice(state_->multitasker, platform_.waiter, ms);
     } else {
@@ -107,11 +141,13 @@ void Driver::waitForInput() {
       warned = true;
       beepCaller();
       sendLine(str(text::kInactivityWarning));
+      ++state_->screenDisturbances;
     }
     if (idle > state_->inactivityLimit) {
       sendLine(str(text::kInactivityTimeout));
       noteLastWords(str(text::kInactivityTimeout));
       waitTicks(platform_.clock, platform_.waiter, kInactivityPauseTicks);
+      endFor(EndReason::Idle);
       hangUpAndShutdown();
     }
   }
@@ -120,6 +156,7 @@ void Driver::waitForInput() {
 void Driver::noCarrier() {
   statusMessage(str(text::kNoCarrier));
   waitTicks(platform_.clock, platform_.waiter, num(entry::kCarrierLossTicks));
+  endFor(EndReason::CarrierLost);
   driverShutdown();
 }
 

@@ -76,7 +76,10 @@ int importConfig(const CommandLineRun& run, std::span<const char* const> operand
     run.err << "kivotcfg: " << operands[0] << ", " << e.what() << "; " << path << " was not written\n";
     return kExitFailure;
   }
+  const std::string written = record.semaphorePath();
+  record.setSemaphorePath(storedSemaphorePath(written));
   storeConfig(path, record);
+  warn(run, addedSeparatorNote(written, record.semaphorePath()));
   warn(run, relativeSemaphoreNote(record.semaphorePath()));
   return 0;
 }

@@ -46,6 +46,17 @@ std::string relativeSemaphoreNote(std::string_view semaphorePath) {
          "would not see each other's online messages";
 }
 
+std::string storedSemaphorePath(std::string_view semaphorePath) {
+  std::string with = files::directoryWithSeparator(semaphorePath);
+  return with.size() <= ConfigRecord::kSemaphorePathWidth ? with : std::string(semaphorePath);
+}
+
+std::string addedSeparatorNote(std::string_view written, std::string_view stored) {
+  if (written == stored) return {};
+  return "the semaphore directory \"" + cp437ToUtf8(written) + "\" has no final separator: stored as \"" +
+         cp437ToUtf8(stored) + "\", so that the online messages go into it";
+}
+
 WorkingValues unpackRecord(const ConfigRecord& record) {
   WorkingValues v;
   v[Field::SysopName] = record.sysopName();
@@ -64,7 +75,7 @@ WorkingValues unpackRecord(const ConfigRecord& record) {
 void packRecord(const WorkingValues& v, ConfigRecord& record) {
   record.setSysopName(v[Field::SysopName]);
   record.setBbsName(v[Field::BbsName]);
-  record.setSemaphorePath(v[Field::SemaphorePath]);
+  record.setSemaphorePath(storedSemaphorePath(v[Field::SemaphorePath]));
   record.setNodeCount(recordByteFromText(v[Field::Nodes]));
   record.setTopLine(recordByteFromText(v[Field::Top]));
   for (int k = 1; k <= kStatusTextCount; ++k) record.setStatusText(k, v[statusField(k)]);

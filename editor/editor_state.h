@@ -76,6 +76,11 @@ ConfigRecord defaultRecord(const std::vector<std::uint8_t>& raBuffer);
 // For a semaphore directory that is not a full path, the note that says why it should be one (in
 // UTF-8, for standard error); empty for a full path.
 std::string relativeSemaphoreNote(std::string_view semaphorePath);
+// The semaphore directory as it is stored: with its final separator added when it was written
+// without one and the field has room (the doors add it all the same).
+std::string storedSemaphorePath(std::string_view semaphorePath);
+// The note for a semaphore directory that got its separator, empty when it had one.
+std::string addedSeparatorNote(std::string_view written, std::string_view stored);
 
 WorkingValues unpackRecord(const ConfigRecord& record);
 // Writes every working text into the record at its offset; other bytes stay as they are.

@@ -15,12 +15,16 @@
 set -eu
 : "${1:?usage: maximus.sh NODE [NODE-TEMP-DIRECTORY]}"
 # Without %#, the node's directory below the default run directory.
-dir=${2:-/opt/maximus/run/tmp/node$(printf '%02x' "$1")}
+drop_dir=${2:-/opt/maximus/run/tmp/node$(printf '%02x' "$1")}
 
-RA=${RA:-/opt/maximus/doors/kivot}
-FLAXU=${FLAXU:-/opt/maximus/doors/kivot}
-KIVOT=${KIVOT:-/opt/maximus/doors/kivot}
+# One default for the three directories; whichever is set stands in for the others.
+dir=${KIVOT:-${FLAXU:-${RA:-/opt/maximus/doors/kivot}}}
+RA=${RA:-$dir}
+FLAXU=${FLAXU:-$dir}
+KIVOT=${KIVOT:-$dir}
 KIVOT_NODE=$1
-export RA FLAXU KIVOT KIVOT_NODE
+# The door's log: a file every node appends to, "syslog", or empty for none.
+KIVOT_LOG=${KIVOT_LOG:-}
+export RA FLAXU KIVOT KIVOT_NODE KIVOT_LOG
 
-exec kivot "${dir%/}/door32.sys"
+exec "${KIVOT_BIN:-/usr/local/bin/kivot}" "${drop_dir%/}/door32.sys"

@@ -14,10 +14,16 @@ set -eu
 drop=$1
 [ -d "$drop" ] && drop="${drop%/}/door32.sys"
 
-RA=${RA:-/mystic/doors/kivot}
-FLAXU=${FLAXU:-/mystic/doors/kivot}
-KIVOT=${KIVOT:-/mystic/doors/kivot}
+# One default for the three directories; whichever is set stands in for the others.
+dir=${KIVOT:-${FLAXU:-${RA:-/mystic/doors/kivot}}}
+RA=${RA:-$dir}
+FLAXU=${FLAXU:-$dir}
+KIVOT=${KIVOT:-$dir}
 KIVOT_LINE=stdio
-export RA FLAXU KIVOT KIVOT_LINE
+# Mystic's callers come from BBS terminals and desktop ones alike: ask each terminal.
+KIVOT_CHARSET=${KIVOT_CHARSET:-auto}
+# The door's log: a file every node appends to, "syslog", or empty for none.
+KIVOT_LOG=${KIVOT_LOG:-}
+export RA FLAXU KIVOT KIVOT_LINE KIVOT_CHARSET KIVOT_LOG
 
-exec kivot "$drop"
+exec "${KIVOT_BIN:-/usr/local/bin/kivot}" "$drop"

@@ -171,6 +171,11 @@ std::string directoryFromValue(const char* value) {
   return directory;
 }
 
+std::string directoryWithSeparator(std::string_view directory) {
+  if (directory.empty() || isSeparator(directory.back()) || directory.back() == ':') return std::string(directory);
+  return directoryFromValue(std::string(directory).c_str());
+}
+
 std::string directoryFromEnv(const char* variable) { return directoryFromValue(environmentValue(variable)); }
 
 bool matchesDosWildcard(std::string_view pattern, std::string_view name) {

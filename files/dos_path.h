@@ -39,6 +39,9 @@ class DirectoryNames {
 // an unset or empty value gives "\".
 std::string directoryFromValue(const char* value);
 std::string directoryFromEnv(const char* variable);
+// A directory written without its final separator gets one by the rule above, so that names put
+// behind it land inside it; empty and a bare drive ("C:") stay as they are.
+std::string directoryWithSeparator(std::string_view directory);
 
 // False for a path that names the same place from every working directory: one starting at a root
 // ("/srv", "\RA") or at a drive's root ("C:\RA"). Empty, "SEM/" and "C:SEM" are relative: a

@@ -10,8 +10,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: kivotnode set N --name NAME [--speed BAUD] [--from PLACE] [--status CODE] [--doing TEXT]\n"
+    "                       [--pid PID] [--ttl MINUTES]\n"
     "       kivotnode free N\n"
     "       kivotnode list [--json]\n"
+    "       kivotnode sweep\n"
     "       kivotnode --help | --version\n";
 
 constexpr std::string_view kHelpBody =
@@ -19,17 +21,23 @@ constexpr std::string_view kHelpBody =
     "Writes and lists the node records of RemoteAccess's USERON.BBS in the directory named by RA,\n"
     "so that the who's-online door shows the callers of a BBS that keeps no such file.\n"
     "\n"
-    "  set N     node N (1 to 255) is NAME's, calling at BAUD (0 to 65535; 0, the default, is a\n"
-    "            local caller) from PLACE, with node status CODE (0 to 255; 1, the default, is\n"
-    "            browsing the menus); --doing TEXT writes USERDOES.<N>, the line the listing shows\n"
-    "  free N    empties record N and removes USERDOES.<N>\n"
+    "  set N     node N (1 to 255) is NAME's, calling at BAUD (0, the default, is a local caller;\n"
+    "            above 65535 the record keeps 65535) from PLACE, with node status CODE (0 to 255;\n"
+    "            1, the default, is browsing the menus); --doing TEXT writes USERDOES.<N>, the line\n"
+    "            the listing shows;\n"
+    "            --pid PID names the process that lives as long as the call, --ttl MINUTES the\n"
+    "            time after which the record runs out unless set again; either is kept in\n"
+    "            OWNER.<N>, and a node whose owner has ended or whose time ran out lists as free\n"
+    "  free N    empties record N and removes USERDOES.<N> and OWNER.<N>\n"
     "  list      every node as the listing shows it: 1 to the node count of KIVOT.CFG in FLAXU\n"
     "            (every record without it); --json gives one JSON document\n"
+    "  sweep     frees every node whose owner has ended or whose time ran out (for cron);\n"
+    "            records without an owner (RemoteAccess's own) are left alone\n"
     "\n"
     "Texts are UTF-8 (or CP437 when they are not valid UTF-8), stored as CP437 and cut to their\n"
     "fields. Exit status: 0 done, 1 a file error, 2 a command line refused.\n";
 
-enum class Verb { Set, Free, List };
+enum class Verb { Set, Free, List, Sweep };
 
 struct OptionSpec {
   Verb verb;
@@ -37,14 +45,18 @@ struct OptionSpec {
   bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 6> kOptions = {{
+constexpr std::array<OptionSpec, 8> kOptions = {{
     {Verb::Set, "--name", true},
+    {Verb::Set, "--pid", true},
+    {Verb::Set, "--ttl", true},
     {Verb::Set, "--speed", true},
     {Verb::Set, "--from", true},
     {Verb::Set, "--status", true},
     {Verb::Set, "--doing", true},
     {Verb::List, "--json", false},
 }};
+
+constexpr unsigned long kMaxWrittenSpeed = 4294967295UL;
 
 // A whole decimal number of digits only, up to `max`; anything else is empty.
 std::optional<unsigned long> decimal(std::string_view text, unsigned long max) {
@@ -76,11 +88,24 @@ std::optional<std::string_view> lastValue(const Parsed& p, std::string_view name
   return found;
 }
 
-std::string verbName(Verb verb) { return verb == Verb::Set ? "set" : verb == Verb::Free ? "free" : "list"; }
+std::string verbName(Verb verb) {
+  switch (verb) {
+    case Verb::Set:
+      return "set";
+    case Verb::Free:
+      return "free";
+    case Verb::List:
+      return "list";
+    case Verb::Sweep:
+      return "sweep";
+  }
+  return "";
+}
 
 Command build(Verb verb, const Parsed& p) {
-  if (verb == Verb::List) {
-    if (p.node) return UsageError{"list takes no " + std::string(*p.node)};
+  if (verb == Verb::List || verb == Verb::Sweep) {
+    if (p.node) return UsageError{verbName(verb) + " takes no " + std::string(*p.node)};
+    if (verb == Verb::Sweep) return SweepNodes{};
     return ListNodes{p.json};
   }
   if (!p.node) return UsageError{verbName(verb) + " needs a node number"};
@@ -96,9 +121,11 @@ Command build(Verb verb, const Parsed& p) {
     return UsageError{"--name may not be empty or blank: a node without a name is a free node"};
   set.name = *name;
   if (auto speed = lastValue(p, "--speed")) {
-    auto n = decimal(*speed, kMaxSpeed);
-    if (!n) return UsageError{"speed " + std::string(*speed) + ": a speed is 0 to 65535"};
-    set.speed = static_cast<unsigned>(*n);
+    // A modern line's rate does not fit the 16-bit field: it keeps the most it holds, and the
+    // caller is still listed.
+    auto n = decimal(*speed, kMaxWrittenSpeed);
+    if (!n) return UsageError{"speed " + std::string(*speed) + ": a speed is a whole number of digits"};
+    set.speed = static_cast<unsigned>(std::min<unsigned long>(*n, kMaxSpeed));
   }
   if (auto status = lastValue(p, "--status")) {
     auto n = decimal(*status, kMaxStatus);
@@ -107,6 +134,16 @@ Command build(Verb verb, const Parsed& p) {
   }
   if (auto from = lastValue(p, "--from")) set.from = *from;
   if (auto doing = lastValue(p, "--doing")) set.doing = std::string(*doing);
+  if (auto pid = lastValue(p, "--pid")) {
+    auto n = decimal(*pid, kMaxPid);
+    if (!n || *n < 1) return UsageError{"pid " + std::string(*pid) + ": a process number is 1 to 4194304"};
+    set.ownerPid = static_cast<long>(*n);
+  }
+  if (auto ttl = lastValue(p, "--ttl")) {
+    auto n = decimal(*ttl, kMaxTtlMinutes);
+    if (!n || *n < 1) return UsageError{"ttl " + std::string(*ttl) + ": the minutes are 1 to 525600"};
+    set.ttlMinutes = static_cast<int>(*n);
+  }
   return set;
 }
 
@@ -124,6 +161,8 @@ Command parseCommandLine(std::span<const std::string_view> arguments) {
     verb = Verb::Free;
   } else if (first == "list") {
     verb = Verb::List;
+  } else if (first == "sweep") {
+    verb = Verb::Sweep;
   } else {
     return UsageError{"unknown command " + std::string(first)};
   }

@@ -5,6 +5,7 @@
 
 #include "edge/program_edge.h"
 #include "files/dos_path.h"
+#include "formats/cp437.h"
 #include "nodetool/command_line.h"
 #include "nodetool/node_files.h"
 #include "nodetool/node_list.h"
@@ -14,6 +15,12 @@ namespace kivot::nodetool {
 namespace {
 
 constexpr std::string_view kProgram = "kivotnode";
+
+std::string sweptLine(const SweptNode& swept) {
+  std::string line = "freed node " + std::to_string(swept.node) + " (" + cp437ToUtf8(swept.name) + "): ";
+  if (swept.why == door::OwnerVerdict::Expired) return line + "its time ran out\n";
+  return line + "process " + std::to_string(swept.owner.pid) + " has ended\n";
+}
 
 }  // namespace
 
@@ -31,14 +38,24 @@ int runKivotnode(const KivotnodeRun& run) {
           std::holds_alternative<ShowHelp>(command) ? edge::Information::Help : edge::Information::Version;
       return edge::answer({kProgram, help}, asked, run.out, run.err);
     }
+    const door::OwnerChecks checks = run.checks ? *run.checks : door::OwnerChecks::host();
     std::string raDirectory = files::directoryFromValue(run.raValue);
     if (const auto* set = std::get_if<SetNode>(&command)) {
-      setNode(raDirectory, *set);
+      if (set->ownerPid && checks.processGone(*set->ownerPid, 0)) {
+        run.err << kProgram << ": no process " << *set->ownerPid << " runs: the node would be free at once\n";
+        run.err.flush();
+        return kExitUsage;
+      }
+      setNode(raDirectory, *set, ownerFor(*set, checks.now()));
     } else if (const auto* freed = std::get_if<FreeNode>(&command)) {
       freeNode(raDirectory, freed->node);
     } else if (const auto* list = std::get_if<ListNodes>(&command)) {
-      auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue));
+      auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue), checks);
       edge::writeOutput(run.out, list->json ? listingJson(lines) : listingTable(lines));
+    } else if (std::holds_alternative<SweepNodes>(command)) {
+      std::string swept;
+      for (const SweptNode& node : sweepNodes(raDirectory, checks)) swept += sweptLine(node);
+      edge::writeOutput(run.out, swept);
     }
     return kExitDone;
   });

@@ -1,12 +1,14 @@
 #pragma once
 // kivotnode: writes and lists the node records of USERON.BBS for BBSes that keep their own node
 // data, so that the who's-online listing shows their callers too. `set` and `free` are meant for
-// the BBS's logon and logoff events, `list` for anyone who wants to know who is on line.
+// the BBS's logon and logoff events, `list` for anyone who wants to know who is on line, `sweep`
+// for cron: it frees the nodes whose owner (--pid, --ttl) has gone.
 
 #include <ostream>
 #include <span>
 #include <string_view>
 
+#include "door/node_owner.h"
 #include "edge/program_edge.h"
 
 namespace kivot::nodetool {
@@ -20,6 +22,7 @@ struct KivotnodeRun {
   const char* flaxuValue;                       // FLAXU, or nullptr
   std::ostream& out;
   std::ostream& err;
+  const door::OwnerChecks* checks = nullptr;    // the time and the process look-up; null: the host's
 };
 
 // The exit status: kExitDone; kExitUsage with the usage on err, before any file is opened;

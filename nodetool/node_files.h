@@ -2,8 +2,12 @@
 // What kivotnode does to the RemoteAccess directory's files: a caller's node record (with the
 // activity file when asked), or a node emptied as the cleaner empties it.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "door/node_owner.h"
 
 #include "formats/node_status.h"
 #include "nodetool/command_line.h"
@@ -15,11 +19,28 @@ inline constexpr std::string_view kNodeStatusFile = "USERON.BBS";
 // The record `set` writes: the texts as fields store them, the node number field N.
 NodeStatus recordFor(const SetNode& request);
 
+// The owner file `set` writes beside the record: the process with its start, the expiry counted
+// from `now`; nothing when the request names neither.
+std::optional<door::NodeOwner> ownerFor(const SetNode& request, std::int64_t now);
+
 // raDirectory ends with its separator. The activity file is written before the record, so that a
 // door never shows the new caller with the last caller's activity; with --doing the record's
 // activity text (shown for status 255 when the file is gone) is the first ten characters of it.
-void setNode(std::string_view raDirectory, const SetNode& request);
-// Empties the record (214 zero bytes, as the cleaner writes) and then removes USERDOES.<N>.
+// The owner file goes before the record too (or a former one is removed), so that the last
+// caller's owner is never taken for the new caller's.
+void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<door::NodeOwner>& owner);
+// Empties the record (214 zero bytes, as the cleaner writes) and then removes USERDOES.<N> and
+// OWNER.<N>.
 void freeNode(std::string_view raDirectory, int node);
+
+struct SweptNode {
+  int node = 0;
+  std::string name;  // CP437
+  door::OwnerVerdict why = door::OwnerVerdict::Ended;
+  door::NodeOwner owner;
+};
+// Frees every node 1 to 255 whose owner file says its owner has ended or its time ran out; an
+// owner file that no longer belongs to its record is removed. Records without one stay as they are.
+std::vector<SweptNode> sweepNodes(std::string_view raDirectory, const door::OwnerChecks& checks);
 
 }  // namespace kivot::nodetool

@@ -51,8 +51,9 @@ std::unique_ptr<files::RecordFile> openRecords(const files::DirectoryNames& name
 }  // namespace
 
 // The RemoteAccess directory is listed once and each node's files are looked up among its names,
-// so that a node without an activity or label file costs no look-up of the host.
-std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory) {
+// so that a node without an activity, label or owner file costs no look-up of the host.
+std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory,
+                                    const door::OwnerChecks& checks) {
   std::string configPath = std::string(configDirectory) + std::string(kConfigFile);
   bool configured = files::fileExists(configPath);
   ConfigRecord config = configured ? loadConfig(configPath) : ConfigRecord::defaults();
@@ -66,8 +67,8 @@ std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_vi
     std::array<NodeStatus, 5> page{};
     if (records) page = readNodeRecords(*records, first, onPage);
     for (int r = 0; r < onPage; ++r) {
-      const NodeStatus& record = page[static_cast<std::size_t>(r)];
       int node = first + r;
+      const NodeStatus record = door::liveRecord(raDirectory, node, page[static_cast<std::size_t>(r)], checks, &names);
       lines.push_back({node, record, asDrawn(door::nodeEntry(node, record, raDirectory, config, nullptr, &names))});
     }
   }

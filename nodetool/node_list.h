@@ -4,7 +4,8 @@
 //
 // The JSON document (UTF-8):
 //   { "nodes": [ { "node": 1,            position in USERON.BBS
-//                  "online": true,       a caller is on the node (the record names one)
+//                  "online": true,       a caller is on the node (the record names one,
+//                                        and its owner, if any, is not gone)
 //                  "line": 1,            the record's node number field; null when free
 //                  "name": "...",        the name column: the caller, the label or
 //                                        "Waiting For A Call"
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "door/listing_entry.h"
+#include "door/node_owner.h"
 #include "formats/node_status.h"
 
 namespace kivot::nodetool {
@@ -32,8 +34,10 @@ struct NodeLine {
 
 // Nodes 1 to the node count of KIVOT.CFG in configDirectory, or every record of USERON.BBS in
 // raDirectory (at most 255) when there is no KIVOT.CFG; the status texts are the configuration's,
-// or the defaults the editor starts from. Both directories end with their separators.
-std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory);
+// or the defaults the editor starts from. Both directories end with their separators. A node whose
+// owner has ended or whose time ran out (node_owner.h) is listed as free.
+std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory,
+                                    const door::OwnerChecks& checks = door::OwnerChecks::host());
 
 std::string listingTable(const std::vector<NodeLine>& lines);  // UTF-8, one line a node
 std::string listingJson(const std::vector<NodeLine>& lines);   // UTF-8, ends with a line end

@@ -9,6 +9,7 @@
 #include "platform/comm/charset_comm.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
+#include "platform/watch/inotify_watch.h"
 
 namespace kivot {
 
@@ -69,8 +70,9 @@ struct HostPlatform::Parts {
   // The caller's line in the call's charset: what the driver and the waiter use.
   CharsetComm line;
   HostConsole console;
-  HostWaiter waiter{console, line, &signals};
-  Platform platform{clock, waiter, console, line};
+  InotifyWatch watch;
+  HostWaiter waiter{console, line, &signals, &watch};
+  Platform platform{clock, waiter, console, line, &watch};
 };
 
 HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole, const LineTextSettings& lineText)
@@ -81,5 +83,7 @@ HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole, const LineT
 HostPlatform::~HostPlatform() = default;
 
 Platform& HostPlatform::platform() { return parts_->platform; }
+
+bool HostPlatform::callInUtf8() const { return parts_->line.utf8(); }
 
 }  // namespace kivot

@@ -1,6 +1,6 @@
 #pragma once
 // The Linux machine as a Platform: the system clock, the console terminal (or headless), the
-// serial-port kit, and a Waiter that polls the console and the caller's line.
+// serial-port kit, a Waiter that polls the console and the caller's line, and an inotify file watch.
 
 #include <memory>
 
@@ -22,6 +22,8 @@ class HostPlatform {
   HostPlatform& operator=(const HostPlatform&) = delete;
 
   Platform& platform();
+  // Whether the caller's line converts for a UTF-8 terminal (set, or found by the charset probe).
+  bool callInUtf8() const;
 
  private:
   struct Parts;

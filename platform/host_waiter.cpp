@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 namespace kivot {
 
 // What the door sent since the last wait leaves in one write, before the console is drawn.
-void HostWaiter::waitForInput(int timeoutMs) {
+void HostWaiter::wait(int timeoutMs, bool withWatch) {
   comm_.flushOutput();
   console_.present();
   Keyboard& keyboard = console_.keyboard();
@@ -20,10 +21,15 @@ void HostWaiter::waitForInput(int timeoutMs) {
   // Reading may have brought telnet commands whose answers must not wait with us.
   comm_.flushOutput();
 
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t n = 0;
   if (keyboard.pollFd() >= 0) fds[n++] = {keyboard.pollFd(), POLLIN, 0};
+  if (withWatch && watch_ && watch_->pollFd() >= 0) fds[n++] = {watch_->pollFd(), POLLIN, 0};
   int commFd = comm_.pollFd();
+  // A line found lost since the last wait (its end read on the way here) has nothing left to wake
+  // this wait: the wait ends, so that the carrier check runs now rather than at the time-out.
+  if (commFd < 0 && std::exchange(lastCommFd_, -1) >= 0) return;
+  lastCommFd_ = commFd;
   if (commFd != deadCommFd_) deadCommFd_ = -1;
   bool pollComm = commFd >= 0 && commFd != deadCommFd_;
   if (pollComm) fds[n++] = {commFd, POLLIN, 0};

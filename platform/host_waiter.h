@@ -1,24 +1,27 @@
 #pragma once
 // Waiting on the host: sends what the line has gathered, draws the console, then blocks in poll()
-// on the local keyboard and the caller's line until one has input or the time is up. Nothing
-// spins: an idle program sleeps in the kernel.
+// on the local keyboard and the caller's line (and, when asked, the file watch) until one has
+// something or the time is up. Nothing spins: an idle program sleeps in the kernel.
 
 #include "platform/clock/waiter.h"
 #include "platform/comm/comm.h"
 #include "platform/console/console.h"
 #include "platform/signal_hub.h"
+#include "platform/watch/file_watch.h"
 
 namespace kivot {
 
 class HostWaiter final : public Waiter {
  public:
-  // signals: the hub whose end requests the waits answer (null: none are).
-  HostWaiter(Console& console, Comm& comm, SignalHub* signals = nullptr)
-      : console_(console), comm_(comm), signals_(signals) {}
+  // signals: the hub whose end requests the waits answer (null: none are). watch: the one that
+  // waitForInputOrChange watches too.
+  HostWaiter(Console& console, Comm& comm, SignalHub* signals = nullptr, FileWatch* watch = nullptr)
+      : console_(console), comm_(comm), signals_(signals), watch_(watch) {}
 
   // Returns at once when a key or a caller byte is waiting; a signal also ends the wait. The
   // timeout is shortened to when the keyboard must decide a lone ESC.
-  void waitForInput(int timeoutMs) override;
+  void waitForInput(int timeoutMs) override { wait(timeoutMs, false); }
+  void waitForInputOrChange(int timeoutMs) override { wait(timeoutMs, true); }
   // Blocks on the caller's line only; the console is drawn first.
   void waitForLine(int timeoutMs) override;
   // Sleeps the whole time whatever arrives or interrupts.
@@ -29,10 +32,14 @@ class HostWaiter final : public Waiter {
   int endRequested() const override { return signals_ ? signals_->endRequested() : 0; }
 
  private:
+  void wait(int timeoutMs, bool withWatch);
+
   Console& console_;
   Comm& comm_;
   SignalHub* signals_;
+  FileWatch* watch_;
   int deadCommFd_ = -1;  // the line's descriptor once it hung up: polling it would return at once
+  int lastCommFd_ = -1;  // the line's descriptor at the last wait
 };
 
 }  // namespace kivot

@@ -1,12 +1,13 @@
 #pragma once
 // What a program gets from the machine: the clock, the waits, the SysOp's console (screen and
-// keyboard) and the serial-port kit for the caller's line. Each program builds one and hands it
+// keyboard), the serial-port kit for the caller's line and a watch on files. Each program builds one and hands it
 // down; tests hand down fakes (tests/fakes).
 
 #include "platform/clock/clock.h"
 #include "platform/clock/waiter.h"
 #include "platform/comm/comm.h"
 #include "platform/console/console.h"
+#include "platform/watch/file_watch.h"
 
 namespace kivot {
 
@@ -15,6 +16,8 @@ struct Platform {
   Waiter& waiter;
   Console& console;
   Comm& comm;
+  // Tells the waiter's waitForInputOrChange of changed files; none: no file is watched.
+  FileWatch* watch = nullptr;
 };
 
 // Thrown to end the program from deep inside: it unwinds to main, which returns the exit code, so

@@ -14,6 +14,8 @@ class Waiter {
   // As waitForInput, for the caller's line alone: local keys stay queued and do not end it (the
   // wait for an answer from the caller's terminal).
   virtual void waitForLine(int timeoutMs) { waitForInput(timeoutMs); }
+  // As waitForInput, and it also returns when the platform's file watch has changes to take.
+  virtual void waitForInputOrChange(int timeoutMs) { waitForInput(timeoutMs); }
   // Sleeps for ms whatever arrives meanwhile (input stays queued).
   virtual void sleepMs(int ms) = 0;
   // From now on a signal that asks the program to end (SIGTERM, SIGINT, SIGHUP) ends the wait and

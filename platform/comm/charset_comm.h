@@ -47,6 +47,7 @@ class CharsetComm final : public Comm {
   bool carrierLost() override { return line_.carrierLost(); }
   void setDtr(bool on) override { line_.setDtr(on); }
   int pollFd() const override { return line_.pollFd(); }
+  int carrierLookMs() const override { return line_.carrierLookMs(); }
   int lineFd() const override { return line_.lineFd(); }
 
   // True once the call is known to be UTF-8 (set, or found by the probe).

@@ -47,6 +47,9 @@ class Comm {
 
   // For the host's wait: a descriptor to poll for input (-1: none).
   virtual int pollFd() const { return -1; }
+  // How often a wait must end to look at the carrier: -1 where losing it wakes a wait on pollFd
+  // (a hang-up, an end of file); milliseconds where only asking finds it lost (a modem's DCD).
+  virtual int carrierLookMs() const { return -1; }
   // The descriptor of the caller's line when it is a terminal (to tell it from the console).
   virtual int lineFd() const { return -1; }
 };

@@ -53,6 +53,8 @@ class HostComm final : public Comm {
   static constexpr std::chrono::milliseconds kStallLimit{60000};
   // Output gathered beyond this goes out at once rather than at the next wait.
   static constexpr std::size_t kGatherLimit = OutputGatherer::kLimit;
+  // How often an idle wait looks at a modem line's DCD.
+  static constexpr int kCarrierLookMs = 1000;
 
   // signals: where the open line registers the step that puts it back when a signal ends the
   // program; null: a signal leaves the line as it is.
@@ -80,6 +82,8 @@ class HostComm final : public Comm {
   void setDtr(bool on) override;
 
   int pollFd() const override { return open_ && !lost_ ? lines_.in() : -1; }
+  // DCD is read by asking: a dropped carrier with CLOCAL set wakes no poll.
+  int carrierLookMs() const override { return open_ && !lost_ && lines_.modemLines() ? kCarrierLookMs : -1; }
   int lineFd() const override;
 
   // True when the line would be the program's own terminal (stdio, fd:0, fd:1, or the very

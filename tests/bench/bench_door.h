@@ -42,9 +42,10 @@ inline void writeBenchBbs(const std::string& dir, std::uint8_t nodeCount, const 
   files::appendToFile(dir + "/DOOR.SYS", door::test::doorSys("1", std::to_string(ownNode), "BENCH CALLER"));
 }
 
-// The door's process; `line` is closed here.
+// The door's process; `line` is closed here. dropFile: DOOR.SYS in `dir` when empty.
 inline pid_t startDoor(const std::string& kivot, const std::string& dir, int line,
-                       const std::vector<std::pair<const char*, const char*>>& moreEnvironment = {}) {
+                       const std::vector<std::pair<const char*, const char*>>& moreEnvironment = {},
+                       const std::string& dropFile = "") {
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(line, 3);
@@ -55,7 +56,7 @@ inline pid_t startDoor(const std::string& kivot, const std::string& dir, int lin
     for (const char* v : {"RA", "FLAXU", "KIVOT"}) ::setenv(v, dir.c_str(), 1);
     ::setenv("KIVOT_COM1", "fd:3", 1);
     for (const auto& [name, value] : moreEnvironment) ::setenv(name, value, 1);
-    const std::string drop = dir + "/DOOR.SYS";
+    const std::string drop = dropFile.empty() ? dir + "/DOOR.SYS" : dropFile;
     ::execl(kivot.c_str(), kivot.c_str(), drop.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

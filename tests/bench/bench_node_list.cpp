@@ -3,8 +3,8 @@
 // (the program's own start, which opens no file) and for /bin/true. The RemoteAccess directory
 // holds what a busy board's does: KIVOT.CFG for 255 nodes, USERON.BBS with a caller on every odd
 // node, an activity file for every third caller (some in lower case), label files for a few free
-// nodes, and a few hundred other files. Goal: list takes at most 3 times --version (measured
-// here: about 1.5 times; before its files were looked up once, about 10).
+// nodes, owner files for some callers, and a few hundred other files. Goal: list takes at most 3
+// times --version (measured here: 1.5 to 1.8 times; before its files were looked up once, 10).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +52,8 @@ void makeBbs(const std::string& dir) {
     kivot::files::writeLineFile(dir + (n % 4 == 1 ? "/USERDOES." : "/userdoes.") + std::to_string(n), "In a door game");
   for (int n = 10; n <= kNodes; n += 40)
     kivot::files::writeLineFile(dir + "/OTHER." + std::to_string(n), "Fax,Receiving");
+  for (int n = 1; n <= kNodes; n += 10)  // owners that kivotnode set --pid or --ttl would write
+    kivot::files::writeLineFile(dir + "/OWNER." + std::to_string(n), "0 0 0 Caller " + std::to_string(n));
   for (int i = 0; i < 300; ++i) kivot::files::writeLineFile(dir + "/MSG" + std::to_string(i) + ".TXT", "x");
 }
 

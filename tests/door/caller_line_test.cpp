@@ -154,6 +154,26 @@ TEST(StartSettings, TheCallersCharset) {
   }
 }
 
+TEST(DoorStart, KivotWatchIsOnOrOff) {
+  struct Case {
+    const char* value;  // null: unset
+    bool watch;
+    const char* problem;
+  } cases[] = {
+      {nullptr, true, ""},
+      {"", true, ""},
+      {"on", true, ""},
+      {"off", false, ""},
+      {"no", true, "KIVOT_WATCH=\"no\": the watch must be on or off"},
+  };
+  for (const Case& c : cases) {
+    Environment env = c.value ? Environment({{"KIVOT_WATCH", c.value}}) : Environment();
+    StartSettings s = readStartSettings(env.lookup());
+    EXPECT_EQ(s.watchFiles, c.watch) << (c.value ? c.value : "unset");
+    EXPECT_EQ(s.problem, c.problem) << (c.value ? c.value : "unset");
+  }
+}
+
 // The line learns the charset as set and as much of the emulation as it needs: AVATAR's commands,
 // and whether the terminal may be asked (a local session has no line to ask).
 TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {
@@ -209,6 +229,9 @@ TEST(DoorStart, RefusalsComeAfterTheDropFileAndStopTheCall) {
   // The drop file's own trouble is told first.
   DoorStart missing = doorStartFromPath(dir.path() + "/DOOR.SYS", Environment({{"KIVOT_NODE", "0"}}).lookup());
   EXPECT_EQ(startProblem(missing), dir.path() + "/DOOR.SYS not found or BBS type not recognized");
+  // In the case the SysOp wrote it, not upper-cased.
+  DoorStart lower = doorStartFromPath(dir.path() + "/Node1/door32.sys");
+  EXPECT_EQ(startProblem(lower), dir.path() + "/Node1/door32.sys not found or BBS type not recognized");
 }
 
 // A port number too long for the door's numbers would wrap round to another port, or below 0.

@@ -57,6 +57,7 @@ class DoorTest : public ::testing::Test {
       fake.comm.fossilAnswers = true;
     DoorOptions options;
     options.inbox.useLeases = useLeases;
+    options.logSink = logSink;
     try {
       runDoor(fake.platform, start, options);
     } catch (const ProgramEnd& end) {
@@ -100,6 +101,7 @@ class DoorTest : public ::testing::Test {
   ConfigRecord config;
   bool useLeases = true;
   bool writeConfigOnRun = true;
+  std::function<std::unique_ptr<LogSink>()> logSink;  // unset: KIVOT_LOG (unset in the tests)
 };
 
 }  // namespace kivot::door::test

@@ -46,11 +46,15 @@ TEST(DropFileName, TestsRunInOrderAndTheLastMatchWins) {
   for (const Case& c : cases) EXPECT_EQ(dropFileType(c.path), c.type) << c.path;
 }
 
-TEST(DropFileName, CommandLineIsEverythingAfterTheProgramUpperCased) {
+TEST(DropFileName, CommandLineIsEverythingAfterTheProgramInTheCaseWritten) {
+  // Linux paths are shown as the SysOp wrote them; the name tests ignore the case as DOS did.
   const char* one[] = {"kivot", "c:\\bbs\\door.sys"};
-  EXPECT_EQ(dropFilePathFromArgs(2, one), "C:\\BBS\\DOOR.SYS");
-  const char* spaced[] = {"kivot", "  /bbs/node 3/door.sys", "x"};
-  EXPECT_EQ(dropFilePathFromArgs(3, spaced), "/BBS/NODE 3/DOOR.SYS X");
+  EXPECT_EQ(dropFilePathFromArgs(2, one), "c:\\bbs\\door.sys");
+  EXPECT_EQ(dropFileType(dropFilePathFromArgs(2, one)), 2);
+  const char* spaced[] = {"kivot", "  /tmp/Node 3/door32.sys", "x"};
+  EXPECT_EQ(dropFilePathFromArgs(3, spaced), "/tmp/Node 3/door32.sys x");
+  const char* door32[] = {"kivot", "/tmp/Node3/door32.sys"};
+  EXPECT_EQ(dropFileType(dropFilePathFromArgs(2, door32)), 8);
   const char* blanks[] = {"kivot", "   "};
   EXPECT_EQ(dropFilePathFromArgs(2, blanks), "");
   const char* none[] = {"kivot"};

@@ -8,6 +8,7 @@
 // tests/tools/message_soak.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "door/message_file.h"
 #include "door/message_inbox.h"
 #include "files/text_file.h"
+#include "platform/watch/inotify_watch.h"
 #include "tests/door/inbox_lines.h"
 
 namespace kivot::door::soak {
@@ -36,6 +38,9 @@ struct Settings {
   int holdMinMs = 1000, holdMaxMs = 30000;  // before, between and after their writes
   int claimIntervalMs = 200;
   bool useLeases = true;
+  // Looks come as the door's listing makes them with a watch: as soon as it tells of a change,
+  // and after claimIntervalMs without one.
+  bool watched = false;
 };
 
 struct Figures {
@@ -171,9 +176,17 @@ inline Figures run(const std::string& directory, const Settings& s) {
     }
     ++f.looks;
   };
+  InotifyWatch watch;
+  if (s.watched) watch.watchFiles(inbox.watchList(1));
   std::size_t running = children.size();
   while (running > 0) {
-    sleepMs(s.claimIntervalMs);
+    if (s.watched && watch.pollFd() >= 0) {
+      pollfd p{watch.pollFd(), POLLIN, 0};
+      ::poll(&p, 1, s.claimIntervalMs);
+      watch.takeChanges();
+    } else {
+      sleepMs(s.claimIntervalMs);
+    }
     look();
     for (pid_t& pid : children) {
       int status = 0;

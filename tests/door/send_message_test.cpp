@@ -50,6 +50,15 @@ TEST_F(SendTest, TwoLinesToNodeFiveAndTheActivityMeanwhile) {
     EXPECT_NE(sent.find(text), std::string::npos) << text;
 }
 
+TEST_F(SendTest, ASemaphoreDirectoryWrittenWithoutItsSeparatorStillGetsTheMessage) {
+  config.setSemaphorePath(dir.path() + "/SEM");
+  callerTypesAt(1000, "S5\rHi\r\rY\r");
+  callerTypesAt(3000, "\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(messageFile(5), message({"Hi", ""}));
+  EXPECT_FALSE(dir.exists("SEMNODE5.RA"));
+}
+
 TEST_F(SendTest, AbortsTouchNothing) {
   for (const char* entry : {"0\r", "\r", "abc\r"}) {
     fake.comm.takeSent();

@@ -38,6 +38,13 @@ class DoorCharset : public ::testing::Test, public DoorBbs {
     o.callerAnswersCursor = answers;
     return o;
   }
+
+  // What was sent to a node: in its message file, or already claimed by that node's door (which
+  // keeps it until its caller has passed the last stop).
+  std::string sentTo(int node) {
+    std::string name = "SEM/NODE" + std::to_string(node) + ".RA";
+    return dir.read(name) + dir.read(name + ".CLAIMED");
+  }
 };
 
 TEST_F(DoorCharset, ACp437CallerAndAUtf8CallerSeeEachOtherAndTheirMessages) {
@@ -74,7 +81,7 @@ TEST_F(DoorCharset, ACp437CallerAndAUtf8CallerSeeEachOtherAndTheirMessages) {
   ASSERT_TRUE(five.waitCaller("Send Message (Y/n):"));
   five.sendCaller("Y");
   ASSERT_TRUE(five.waitCaller("Message Sent."));
-  EXPECT_NE(dir.read("SEM/NODE3.RA").find("Hyv\x84\x84 p\x84iv\x84\x84, J\x94rgen!\r\n"), std::string::npos);
+  EXPECT_NE(sentTo(3).find("Hyv\x84\x84 p\x84iv\x84\x84, J\x94rgen!\r\n"), std::string::npos);
   five.sendCaller("\r");
   ASSERT_TRUE(three.waitUntil([&] {
     return three.caller().contains("Message from \xc3\x85sa \xc3\x96" "berg on node 5:") &&
@@ -90,7 +97,7 @@ TEST_F(DoorCharset, ACp437CallerAndAUtf8CallerSeeEachOtherAndTheirMessages) {
   ASSERT_TRUE(three.waitCaller("Send Message (Y/n):"));
   three.sendCaller("Y");
   ASSERT_TRUE(three.waitCaller("Message Sent."));
-  EXPECT_NE(dir.read("SEM/NODE5.RA").find("Kiitos \x8fsa, n\x84kemiin\r\n"), std::string::npos);
+  EXPECT_NE(sentTo(5).find("Kiitos \x8fsa, n\x84kemiin\r\n"), std::string::npos);
   three.sendCaller("\r");
   ASSERT_TRUE(five.waitUntil([&] {
     return five.caller().contains("Message from Jörgen Hämäläinen on node 3:") &&

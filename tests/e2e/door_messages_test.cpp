@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "tests/e2e/door_bbs.h"
@@ -11,6 +14,12 @@ namespace kivot::e2e {
 namespace {
 
 constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
+
+int countOf(const std::string& text, std::string_view what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 class DoorMessages : public ::testing::Test, public DoorBbs {
  protected:
@@ -133,6 +142,31 @@ TEST_F(DoorMessages, ADoorKilledWhileShowingMessagesShowsThemAgainAtItsNextStart
   EXPECT_FALSE(dir.exists("SEM/NODE5.RA"));
   again.sendCaller("\r");
   EXPECT_EQ(again.waitExit(), 0);
+}
+
+
+// A writer that holds the file open while the door shows its first message: the second message,
+// appended before the writer closes, comes in the same call, and nothing is shown twice.
+TEST_F(DoorMessages, AHeldFilesLatePartArrivesInTheSameCallOnce) {
+  const std::string first = "\x0b]497 John Doe \x0b]496 3:\r\nFirst part\r\n\r\n\x0b]258\x01\r\n";
+  const std::string second = "\x0b]497 John Doe \x0b]496 3:\r\nSecond part\r\n\r\n\x0b]258\x01\r\n";
+  int fd = ::open(dir.file("SEM/NODE5.RA").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  Program five(door(5, "ALICE WALKER"));
+  ASSERT_TRUE(five.waitCaller(kPrompt));
+  five.sendCaller("x");
+  ASSERT_TRUE(five.waitCaller("First part"));
+  ASSERT_EQ(::write(fd, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  ::close(fd);
+  five.sendCaller("\r");
+  ASSERT_TRUE(five.waitUntil([&] { return countOf(five.caller().text(), "Press (Enter) To Continue:") == 2; }));
+  five.sendCaller("\r");
+  // Back in the listing the rest is shown at once: the writer has closed the file.
+  ASSERT_TRUE(five.waitCaller("Second part", std::chrono::seconds(20))) << five.caller().text();
+  EXPECT_FALSE(five.caller().contains("First part"));
+  EXPECT_EQ(countOf(five.callerBytes(), "First part"), 1);
+  EXPECT_EQ(countOf(five.callerBytes(), "Second part"), 1);
 }
 
 }  // namespace

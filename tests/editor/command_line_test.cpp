@@ -138,6 +138,19 @@ TEST_F(KivotcfgTools, ARelativeSemaphoreDirectoryIsImportedWithANote) {
   EXPECT_EQ(loadConfig(dir_.file("KIVOT.CFG")).semaphorePath(), "SEM/");
 }
 
+TEST_F(KivotcfgTools, ASemaphoreDirectoryWithoutItsSeparatorGetsOneWithANote) {
+  Ran ran = run({"--import", "-"}, "semaphore_path = /srv/bbs/sem\n");
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.err,
+            "kivotcfg: note: the semaphore directory \"/srv/bbs/sem\" has no final separator: stored as "
+            "\"/srv/bbs/sem/\", so that the online messages go into it\n");
+  EXPECT_EQ(loadConfig(dir_.file("KIVOT.CFG")).semaphorePath(), "/srv/bbs/sem/");
+  // A full field has no room: the doors add the separator themselves.
+  const std::string full = "/" + std::string(59, 's');
+  EXPECT_EQ(run({"--import", "-"}, "semaphore_path = " + full + "\n").err, "");
+  EXPECT_EQ(loadConfig(dir_.file("KIVOT.CFG")).semaphorePath(), full);
+}
+
 TEST_F(KivotcfgTools, ExportWithoutAConfigurationIsAFileError) {
   Ran ran = run({"--export", dir_.file("cfg.txt")});
   EXPECT_EQ(ran.status, kExitFailure);

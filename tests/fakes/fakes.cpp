@@ -91,12 +91,21 @@ void FakeWaiter::advanceTo(std::int64_t target, const std::function<bool()>& rea
   if (target > clock_.elapsedMicros()) clock_.setMicros(target);
 }
 
-void FakeWaiter::waitForInput(int timeoutMs) {
+void FakeWaiter::waitForInput(int timeoutMs) { wait(timeoutMs, false); }
+
+void FakeWaiter::waitForInputOrChange(int timeoutMs) { wait(timeoutMs, true); }
+
+void FakeWaiter::wait(int timeoutMs, bool withWatch) {
   ++waits;
   console_.present();
-  if (inputReady()) return;
+  const bool lostBefore = comm_.carrierLost(), goneBefore = console_.terminalGone();
+  auto ready = [&] {
+    return inputReady() || (withWatch && watch_ && watch_->pending != 0) || (!lostBefore && comm_.carrierLost()) ||
+           (!goneBefore && console_.terminalGone());
+  };
+  if (ready()) return;
   auto start = clock_.elapsedMicros();
-  advanceTo(start + static_cast<std::int64_t>(timeoutMs < 0 ? 0 : timeoutMs) * 1000, [this] { return inputReady(); });
+  advanceTo(start + static_cast<std::int64_t>(timeoutMs < 0 ? 0 : timeoutMs) * 1000, ready);
   waitedMicros += clock_.elapsedMicros() - start;
 }
 

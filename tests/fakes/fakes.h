@@ -124,12 +124,43 @@ class FakeConsole final : public Console {
   bool gone_ = false;
 };
 
+// A watch whose changes the test makes: change() makes the tags of the watched files it names
+// pending, as a write to them would; a wait for input or change ends while some are pending.
+class FakeFileWatch final : public FileWatch {
+ public:
+  bool watchFiles(const std::vector<WatchedFile>& files) override {
+    ++watchCalls;
+    watched = files;
+    return available;
+  }
+  unsigned takeChanges() override {
+    unsigned p = pending;
+    pending = 0;
+    return p;
+  }
+  int pollFd() const override { return -1; }
+  // A change `what` (change::k...) of the file the program named `dosPath`.
+  void change(const std::string& dosPath, unsigned what = change::kAny) {
+    if (!available) return;
+    for (const WatchedFile& f : watched)
+      if (f.dosPath == dosPath && (f.changes & what)) pending |= f.tag;
+  }
+
+  bool available = true;  // false: as where no watch can be had
+  std::vector<WatchedFile> watched;
+  unsigned pending = 0;
+  int watchCalls = 0;
+};
+
 class FakeWaiter final : public Waiter {
  public:
-  FakeWaiter(FakeClock& clock, FakeConsole& console, FakeComm& comm)
-      : clock_(clock), console_(console), comm_(comm) {}
+  FakeWaiter(FakeClock& clock, FakeConsole& console, FakeComm& comm, FakeFileWatch* watch = nullptr)
+      : clock_(clock), console_(console), comm_(comm), watch_(watch) {}
 
+  // A wait ends as the host's does: at input, and at a carrier or terminal lost meanwhile (the
+  // host's poll wakes at the hang-up).
   void waitForInput(int timeoutMs) override;
+  void waitForInputOrChange(int timeoutMs) override;
   void waitForLine(int timeoutMs) override;
   void sleepMs(int ms) override;
 
@@ -148,12 +179,14 @@ class FakeWaiter final : public Waiter {
 
  private:
   bool inputReady();
+  void wait(int timeoutMs, bool withWatch);
   // Advances until the target, or until input is ready when `ready` is given.
   void advanceTo(std::int64_t target, const std::function<bool()>& ready);
 
   FakeClock& clock_;
   FakeConsole& console_;
   FakeComm& comm_;
+  FakeFileWatch* watch_;
   std::multimap<std::int64_t, std::function<void()>> events_;
 };
 
@@ -188,8 +221,9 @@ struct FakePlatform {
   FakeClock clock;
   FakeConsole console;
   FakeComm comm;
-  FakeWaiter waiter{clock, console, comm};
-  Platform platform{clock, waiter, console, comm};
+  FakeFileWatch watch;
+  FakeWaiter waiter{clock, console, comm, &watch};
+  Platform platform{clock, waiter, console, comm, &watch};
 
   FakeKeyboard& keys() { return console.keys(); }
 };

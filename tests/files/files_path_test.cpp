@@ -31,6 +31,14 @@ TEST(FilesDirectoryFromValue, AppendsTheSeparatorTheValueUses) {
     EXPECT_EQ(directoryFromValue(c.value), c.directory) << (c.value ? c.value : "(unset)");
 }
 
+TEST(FilesDirectoryWithSeparator, AddsOneOnlyWhereItIsMissing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/srv/bbs/sem", "/srv/bbs/sem/"}, {"/srv/bbs/sem/", "/srv/bbs/sem/"}, {"C:\\RA\\SEM", "C:\\RA\\SEM\\"},
+      {"C:\\RA\\SEM\\", "C:\\RA\\SEM\\"}, {"SEM", "SEM\\"}, {"", ""}, {"C:", "C:"},
+  };
+  for (const auto& [given, wanted] : cases) EXPECT_EQ(directoryWithSeparator(given), wanted) << given;
+}
+
 TEST(FilesDirectoryFromValue, ReadsTheEnvironment) {
   {
     ScopedEnv unset("KIVOT_TEST_DIR", nullptr);

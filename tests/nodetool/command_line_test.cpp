@@ -33,6 +33,8 @@ TEST(KivotnodeCommandLine, SetWithEveryOptionAndItsDefaults) {
   EXPECT_EQ(edges.node, 7);
   EXPECT_EQ(edges.name, "Last");  // the last one given counts
   EXPECT_EQ(edges.speed, 65535u);
+  EXPECT_FALSE(edges.ownerPid);
+  EXPECT_FALSE(edges.ttlMinutes);
   EXPECT_EQ(edges.status, 0);
   EXPECT_EQ(edges.doing, "");  // an empty activity line
 }
@@ -68,8 +70,14 @@ TEST(KivotnodeCommandLine, RefusalsSayWhy) {
       {{"set", "2", "--name"}, "--name needs a value"},
       {{"set", "2", "--name", "A", "--status", "256"}, "status 256: a status code is 0 to 255"},
       {{"set", "2", "--name", "A", "--status", ""}, "status : a status code is 0 to 255"},
-      {{"set", "2", "--name", "A", "--speed", "115200"}, "speed 115200: a speed is 0 to 65535"},
-      {{"set", "2", "--name", "A", "--speed", "+300"}, "speed +300: a speed is 0 to 65535"},
+      {{"set", "2", "--name", "A", "--speed", "+300"}, "speed +300: a speed is a whole number"},
+      {{"set", "2", "--name", "A", "--speed", "99999999999"}, "speed 99999999999: a speed is a whole number"},
+      {{"set", "2", "--name", "A", "--pid", "0"}, "pid 0: a process number is 1 to 4194304"},
+      {{"set", "2", "--name", "A", "--pid", "$$"}, "pid $$: a process number"},
+      {{"set", "2", "--name", "A", "--ttl", "0"}, "ttl 0: the minutes are 1 to 525600"},
+      {{"set", "2", "--name", "A", "--ttl", "1.5"}, "ttl 1.5: the minutes"},
+      {{"sweep", "3"}, "sweep takes no 3"},
+      {{"sweep", "--json"}, "unknown option --json for sweep"},
       {{"set", "2", "--name", "A", "--colour", "red"}, "unknown option --colour for set"},
       {{"set", "2", "--name", "A", "-n"}, "unknown option -n for set"},
       {{"set", "2", "3", "--name", "A"}, "unexpected argument 3"},
@@ -86,6 +94,20 @@ TEST(KivotnodeCommandLine, RefusalsSayWhy) {
     ASSERT_TRUE(std::holds_alternative<UsageError>(command)) << c.reason;
     EXPECT_EQ(std::get<UsageError>(command).reason.substr(0, c.reason.size()), c.reason);
   }
+}
+
+TEST(KivotnodeCommandLine, ASpeedAboveTheFieldKeepsWhatFits) {
+  // A logon hook fed a modern line's rate still lists the caller.
+  for (auto [given, kept] : std::vector<std::pair<std::string_view, unsigned>>{
+           {"65535", 65535u}, {"65536", 65535u}, {"115200", 65535u}, {"4294967295", 65535u}, {"0", 0u}})
+    EXPECT_EQ(std::get<SetNode>(parse({"set", "1", "--name", "A", "--speed", given})).speed, kept) << given;
+}
+
+TEST(KivotnodeCommandLine, AnOwnerIsAProcessOrATime) {
+  auto owned = std::get<SetNode>(parse({"set", "1", "--name", "A", "--pid", "4711", "--ttl=30"}));
+  EXPECT_EQ(owned.ownerPid, 4711);
+  EXPECT_EQ(owned.ttlMinutes, 30);
+  EXPECT_TRUE(std::holds_alternative<SweepNodes>(parse({"sweep"})));
 }
 
 TEST(KivotnodeCommandLine, TheHelpStartsWithTheUsage) {

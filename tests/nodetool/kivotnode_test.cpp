@@ -10,10 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "door/listing_entry.h"
+#include "door/node_owner.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "nodetool/kivotnode.h"
+#include "platform/process_probe.h"
 #include "tests/files/files_test_support.h"
+#include "tests/support/dead_pid.h"
 
 namespace kivot::nodetool {
 namespace {
@@ -276,6 +279,102 @@ TEST_F(Kivotnode, AFullStandardOutputIsAFailure) {
   std::vector<std::string_view> arguments = {"list"};
   EXPECT_EQ(runKivotnode({arguments, dir.path().c_str(), dir.path().c_str(), out, err}), kExitFileError);
   EXPECT_EQ(err.str(), "kivotnode: cannot write the standard output\n");
+}
+
+
+// Owners: a node whose process has ended or whose time ran out lists as free and is swept; a
+// record that names no owner (RemoteAccess's own) is never touched.
+class KivotnodeOwners : public Kivotnode {
+ protected:
+  Ran runAt(std::int64_t now, std::vector<std::string_view> arguments) {
+    door::OwnerChecks checks = door::OwnerChecks::host();
+    checks.now = [now] { return now; };
+    std::ostringstream out, err;
+    Ran ran;
+    ran.status = runKivotnode({arguments, dir.path().c_str(), dir.path().c_str(), out, err, &checks});
+    ran.out = out.str();
+    ran.err = err.str();
+    return ran;
+  }
+  std::string self = std::to_string(::getpid());
+};
+
+TEST_F(KivotnodeOwners, SetKeepsTheOwnerBesideTheRecord) {
+  storeConfig(3);
+  EXPECT_EQ(runAt(1000, {"set", "1", "--name", "Ann Smith", "--pid", self, "--ttl", "30"}).status, kExitDone);
+  auto owner = door::readNodeOwner(dir.path() + "/", 1);
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner->pid, ::getpid());
+  EXPECT_EQ(owner->startTicks, processStartTicks(::getpid()).value());
+  EXPECT_EQ(owner->until, 1000 + 30 * 60);
+  EXPECT_EQ(owner->name, "Ann Smith");
+  EXPECT_EQ(dir.read("USERON.BBS").size(), NodeStatus::kSize) << "the record keeps its 214 bytes";
+
+  // A later set renews the time; one without an owner takes the owner file away.
+  runAt(2000, {"set", "1", "--name", "Ann Smith", "--ttl", "30"});
+  EXPECT_EQ(door::readNodeOwner(dir.path() + "/", 1)->until, 2000 + 30 * 60);
+  run({"set", "1", "--name", "Ann Smith"});
+  EXPECT_FALSE(dir.exists("OWNER.1"));
+  run({"set", "2", "--name", "Bob", "--ttl", "5"});
+  run({"free", "2"});
+  EXPECT_FALSE(dir.exists("OWNER.2"));
+}
+
+TEST_F(KivotnodeOwners, AProcessThatDoesNotRunIsRefused) {
+  std::string dead = std::to_string(kivot::testing::deadPid());
+  Ran ran = run({"set", "1", "--name", "Ann", "--pid", dead});
+  EXPECT_EQ(ran.status, kExitUsage);
+  EXPECT_NE(ran.err.find("no process " + dead + " runs"), std::string::npos) << ran.err;
+  EXPECT_FALSE(dir.exists("USERON.BBS"));
+}
+
+TEST_F(KivotnodeOwners, ListAndSweepFreeWhatLapsedAndNothingElse) {
+  storeConfig(5);
+  runAt(1000, {"set", "1", "--name", "Ann Smith", "--pid", self, "--doing", "Reading"});
+  runAt(1000, {"set", "2", "--name", "Bob Jones", "--ttl", "10"});
+  runAt(1000, {"set", "3", "--name", "Cy", "--ttl", "60"});
+  run({"set", "4", "--name", "Ra Caller"});  // no owner
+  // Ann's process "ends": the owner file names a process that no longer runs.
+  door::NodeOwner ann = *door::readNodeOwner(dir.path() + "/", 1);
+  ann.pid = kivot::testing::deadPid();
+  ann.startTicks = 0;
+  dir.write("OWNER.1", door::encodeOwnerLine(ann) + "\r\n");
+
+  // Eleven minutes on: Bob's time ran out, Cy's has not.
+  const std::int64_t later = 1000 + 11 * 60;
+  Ran listed = runAt(later, {"list", "--json"});
+  auto nodes = nlohmann::json::parse(listed.out)["nodes"];
+  std::vector<bool> online;
+  for (const auto& node : nodes) online.push_back(node["online"]);
+  EXPECT_EQ(online, (std::vector<bool>{false, false, true, true, false}));
+  EXPECT_EQ(nodes[0]["name"], "Waiting For A Call");
+  EXPECT_NE(runAt(later, {"list"}).out.find("Ra Caller"), std::string::npos);
+  EXPECT_TRUE(dir.exists("OWNER.1")) << "list only reads";
+
+  Ran swept = runAt(later, {"sweep"});
+  EXPECT_EQ(swept.status, kExitDone) << swept.err;
+  EXPECT_EQ(swept.out, "freed node 1 (Ann Smith): process " + std::to_string(ann.pid) +
+                           " has ended\nfreed node 2 (Bob Jones): its time ran out\n");
+  EXPECT_FALSE(record(1).occupied());
+  EXPECT_FALSE(record(2).occupied());
+  EXPECT_FALSE(dir.exists("USERDOES.1"));
+  EXPECT_FALSE(dir.exists("OWNER.1"));
+  EXPECT_FALSE(dir.exists("OWNER.2"));
+  EXPECT_EQ(record(3).userName, "Cy");
+  EXPECT_EQ(record(4).userName, "Ra Caller");
+  EXPECT_EQ(runAt(later, {"sweep"}).out, "") << "a second sweep finds nothing";
+}
+
+TEST_F(KivotnodeOwners, AnOwnerFileOfAnotherCallerIsRemovedButItsRecordStays) {
+  run({"set", "1", "--name", "Ann", "--ttl", "1"});
+  // RemoteAccess (or another program) writes node 1 since, without kivotnode.
+  NodeStatus other;
+  other.userName = "Ra Caller";
+  writeNodeRecord(dir.file("USERON.BBS"), 1, other);
+  Ran swept = runAt(std::int64_t{1} << 40, {"sweep"});
+  EXPECT_EQ(swept.out, "");
+  EXPECT_EQ(record(1).userName, "Ra Caller");
+  EXPECT_FALSE(dir.exists("OWNER.1"));
 }
 
 }  // namespace

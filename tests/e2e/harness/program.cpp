@@ -47,7 +47,8 @@ constexpr std::size_t kEverything = std::numeric_limits<std::size_t>::max();
 }  // namespace
 
 Program::Program(RunOptions options) : opt_(std::move(options)) {
-  if (opt_.caller == CallerLine::Stdio) opt_.console = false;
+  if (opt_.caller == CallerLine::Stdio) opt_.callerOnStdio = true;
+  if (opt_.callerOnStdio) opt_.console = false;
   console_ = std::make_unique<VtScreen>(opt_.rows, opt_.cols);
   caller_ = std::make_unique<VtScreen>(25, 80);
   start();
@@ -98,7 +99,7 @@ void Program::start() {
       callerFd_ = sv[0];
       childLine = sv[1];
       comValue = opt_.caller == CallerLine::Socket ? "fd:3" : opt_.caller == CallerLine::Telnet ? "telnet:3" : "stdio";
-      if (opt_.caller == CallerLine::Stdio) {
+      if (opt_.callerOnStdio) {
         if (childIn >= 0 && childIn != consoleSlave_) close(childIn);
         childIn = childLine;
         close(childOut);
@@ -165,8 +166,8 @@ void Program::start() {
     dup2(childIn, 0);
     dup2(childOut, 1);
     dup2(e[1], 2);
-    if (childLine >= 0 && opt_.caller != CallerLine::Stdio) dup2(childLine, 3);
-    for (int fd = 3 + (childLine >= 0 && opt_.caller != CallerLine::Stdio ? 1 : 0); fd < 1024; ++fd) close(fd);
+    if (childLine >= 0 && !opt_.callerOnStdio) dup2(childLine, 3);
+    for (int fd = 3 + (childLine >= 0 && !opt_.callerOnStdio ? 1 : 0); fd < 1024; ++fd) close(fd);
     if (!opt_.cwd.empty() && chdir(opt_.cwd.c_str()) < 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());

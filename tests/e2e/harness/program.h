@@ -56,6 +56,9 @@ struct RunOptions {
   LineNamedBy lineNamedBy = LineNamedBy::ComPort;
   CallerCharset callerCharset = CallerCharset::Cp437;
   bool callerAnswersCursor = false;           // the caller's terminal answers ESC [ 6 n
+  // A Socket or Telnet caller handed over as standard input and output, as inetd, systemd and
+  // socat hand over a connection (the console is then headless).
+  bool callerOnStdio = false;
   int rows = 25, cols = 80;                   // console size
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+// A FileWatch on Linux's inotify: the directories of the watched files are watched (so that a file
+// created or renamed into place is seen as well as one written), and the names in them are matched
+// as DOS matches names, whatever their case. Nothing is opened before the first watch is asked for.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/watch/file_watch.h"
+
+namespace kivot {
+
+class InotifyWatch final : public FileWatch {
+ public:
+  InotifyWatch() = default;
+  ~InotifyWatch() override;
+  InotifyWatch(const InotifyWatch&) = delete;
+  InotifyWatch& operator=(const InotifyWatch&) = delete;
+
+  bool watchFiles(const std::vector<WatchedFile>& files) override;
+  unsigned takeChanges() override;
+  int pollFd() const override { return watching_.empty() ? -1 : fd_; }
+
+ private:
+  struct Name {
+    std::string upper;  // the file name in capitals
+    unsigned changes;
+    unsigned tag;
+  };
+  struct Directory {
+    std::string hostPath;
+    std::vector<Name> names;
+  };
+
+  // Tags of the names in `dir` that the event's mask counts for.
+  static unsigned tagsFor(const Directory& dir, const std::string& upperName, unsigned mask);
+  void forget(int wd);
+
+  int fd_ = -1;
+  bool unavailable_ = false;  // inotify itself cannot be had (the limit on instances)
+  std::vector<WatchedFile> asked_;
+  std::map<int, Directory> watching_;  // by watch descriptor
+  unsigned allTags_ = 0;
+};
+
+}  // namespace kivot

@@ -1,0 +1,219 @@
+// The door's log: the events of a whole call as the door writes them, the line a file holds, the
+// link and file-type rules of its open, and many processes appending to one file at once.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "door/door_log.h"
+#include "platform/keyboard/keyboard.h"
+#include "tests/door/door_fixture.h"
+
+namespace kivot::door::test {
+namespace {
+
+LineAddress address(LineAddress::Kind kind, int fd = -1, std::string text = "") {
+  LineAddress line;
+  line.kind = kind;
+  line.inFd = line.outFd = fd;
+  (kind == LineAddress::Kind::Tcp ? line.host : line.path) = std::move(text);
+  return line;
+}
+
+// Keeps the events; the test reads them after the door has ended.
+struct Recorded {
+  std::vector<std::string> events;
+};
+
+class RecordingSink final : public LogSink {
+ public:
+  explicit RecordingSink(std::shared_ptr<Recorded> into) : into_(std::move(into)) {}
+  void write(std::string_view event) override { into_->events.emplace_back(event); }
+
+ private:
+  std::shared_ptr<Recorded> into_;
+};
+
+class DoorLogTest : public DoorTest {
+ protected:
+  DoorLogTest() {
+    logSink = [this] { return std::make_unique<RecordingSink>(recorded); };
+  }
+  std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
+};
+
+TEST_F(DoorLogTest, ACallFromStartToEnd) {
+  setNode(3, user("John Doe"));
+  // The caller writes to his own node, reads it at the next refresh, and leaves.
+  callerTypesAt(1000, "S3\rHello\r\rY\r");
+  callerTypesAt(8000, "\r\r");
+  callerTypesAt(12000, "\r");
+  EXPECT_EQ(run(), 0);
+  const std::vector<std::string> expected = {
+      "node 3 \"John Doe\": start drop=" + upper(dir.file("DOOR.SYS")) + " line=/dev/ttyS0 charset=cp437",
+      "node 3 \"John Doe\": sent to=3 lines=2",
+      "node 3 \"John Doe\": received from John Doe on node 3:",
+      "node 3 \"John Doe\": end how=returned status=0",
+  };
+  EXPECT_EQ(recorded->events, expected);
+}
+
+TEST_F(DoorLogTest, AHangUpEnds) {
+  at(1500, [this] { fake.comm.lost = true; });
+  EXPECT_EQ(run(), 0);
+  ASSERT_FALSE(recorded->events.empty());
+  EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=hung-up status=0");
+}
+
+TEST_F(DoorLogTest, AnErrorReportIsLoggedWithItsCodeAndCheckpoint) {
+  dir.write("HEADER.ANS", "");  // error 62 at checkpoint 30
+  at(1000, [this] { fake.comm.lost = true; });
+  EXPECT_EQ(run(), kExitFailure);
+  ASSERT_EQ(recorded->events.size(), 3u);
+  EXPECT_TRUE(recorded->events[1].starts_with("node 3 \"John Doe\": error code=62 checkpoint=30 ")) << recorded->events[1];
+  EXPECT_EQ(recorded->events[2], "node 3 \"John Doe\": end how=error-report status=1");
+}
+
+TEST_F(DoorLogTest, ASignalEnds) {
+  at(1000, [this] { fake.waiter.endSignal = SIGTERM; });
+  EXPECT_EQ(run(), 128 + SIGTERM);
+  ASSERT_FALSE(recorded->events.empty());
+  EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=signal-15 status=143");
+}
+
+TEST_F(DoorLogTest, TheSysopsKeysAndTheTimeLimitEnd) {
+  // How each end is told, the call run again for each.
+  struct Case {
+    std::function<void()> act;
+    std::string how;
+  };
+  const Case cases[] = {
+      {[this] { fake.keys().pressAlt(scan::kAltX); }, "sysop-ended"},
+      {[this] { fake.keys().pressAlt(scan::kAltH); }, "sysop-hung-up"},
+      {[this] { dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "0")); }, "time-up"},
+  };
+  for (const Case& c : cases) {
+    recorded->events.clear();
+    dir.write("DOOR.SYS", doorSys("1", "3"));
+    if (c.how == "time-up") c.act(); else at(1500, c.act);
+    EXPECT_EQ(run(), 0) << c.how;
+    ASSERT_FALSE(recorded->events.empty()) << c.how;
+    EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=" + c.how + " status=0");
+  }
+}
+
+TEST_F(DoorLogTest, ADoorThatCannotStartSaysWhy) {
+  EXPECT_EQ(run("NOSUCH.SYS"), 1);
+  ASSERT_EQ(recorded->events.size(), 1u);
+  EXPECT_EQ(recorded->events[0], "node - \"\": refused " + upper(dir.file("NOSUCH.SYS")) +
+                                     " not found or BBS type not recognized status=1");
+}
+
+TEST(DoorLogText, NamesAndTextsStayOnOneLine) {
+  auto recorded = std::make_shared<Recorded>();
+  DoorLog log(std::make_unique<RecordingSink>(recorded));
+  // A CP437 name with a control code, a quote and an accented letter; a path with a line end.
+  log.setCaller(4, std::string("Ann\x1b[2J \"Mac\" \x84"));
+  log.start("/bbs/node4/door32.sys\nforged", address(LineAddress::Kind::Telnet, 5), "auto:utf-8");
+  log.setCaller(std::nullopt, "");
+  log.sent(7, 21);
+  ASSERT_EQ(recorded->events.size(), 2u);
+  EXPECT_EQ(recorded->events[0],
+            "node 4 \"Ann [2J 'Mac' \xC3\xA4\": start drop=/bbs/node4/door32.sys forged line=telnet:5 charset=auto:utf-8");
+  EXPECT_EQ(recorded->events[1], "node - \"\": sent to=7 lines=21");
+}
+
+TEST(DoorLogText, LineDescriptions) {
+  using K = LineAddress::Kind;
+  EXPECT_EQ(lineDescription({}), "local");
+  EXPECT_EQ(lineDescription(address(K::Device, -1, "/dev/ttyUSB0")), "/dev/ttyUSB0");
+  EXPECT_EQ(lineDescription(address(K::Handle, 3)), "fd:3");
+  EXPECT_EQ(lineDescription(address(K::Stdio, 0)), "stdio");
+  LineAddress tcp = address(K::Tcp, -1, "127.0.0.1");
+  tcp.tcpPort = 41415;
+  EXPECT_EQ(lineDescription(tcp), "tcp:127.0.0.1:41415");
+}
+
+TEST(DoorLogFile, ALineHasTimeProgramPidAndEvent) {
+  std::string line = fileLogLine(1767225600, 4711, "node 1 \"A\": start");
+  EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4} kivot\[4711\] node 1 "A": start\n)")))
+      << line;
+}
+
+TEST(DoorLogFile, NeverThroughALinkNorIntoAnythingButAFile) {
+  kivot::testing::TempDir dir;
+  dir.write("real.log", "");
+  ASSERT_EQ(::symlink(dir.file("real.log").c_str(), dir.file("link.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("fifo.log").c_str(), 0600), 0);
+  for (const char* name : {"link.log", "fifo.log"}) {
+    std::string note;
+    DoorLog log(fileLogSink(dir.file(name)));
+    log.setFailureNote([&](const std::string& n) { note += n + "\n"; });
+    log.sent(1, 1);  // a FIFO without a reader would block here; it must not
+    log.sent(2, 1);
+    EXPECT_NE(note.find(dir.file(name)), std::string::npos) << name;
+    EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 1) << "told once: " << name;
+  }
+  EXPECT_EQ(dir.read("real.log"), "");
+}
+
+TEST(DoorLogFile, ALogMovedAwayIsCreatedAgain) {
+  kivot::testing::TempDir dir;
+  DoorLog log(fileLogSink(dir.file("kivot.log"), [] { return std::time_t{0}; }));
+  log.sent(1, 1);
+  ASSERT_EQ(::rename(dir.file("kivot.log").c_str(), dir.file("kivot.log.1").c_str()), 0);
+  log.sent(2, 1);
+  EXPECT_NE(dir.read("kivot.log.1").find("sent to=1"), std::string::npos);
+  EXPECT_NE(dir.read("kivot.log").find("sent to=2"), std::string::npos);
+  EXPECT_EQ(dir.read("kivot.log").find("sent to=1"), std::string::npos);
+}
+
+// Many nodes' doors append to one log at once: every line arrives whole, and none is lost.
+TEST(DoorLogFile, ManyProcessesAppendWholeLines) {
+  kivot::testing::TempDir dir;
+  constexpr int kWriters = 12, kLines = 300;
+  const std::string path = dir.file("kivot.log");
+  std::vector<pid_t> children;
+  for (int w = 1; w <= kWriters; ++w) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      DoorLog log(fileLogSink(path));
+      // Long names, so that lines are far apart from being one byte.
+      log.setCaller(w, std::string(35, static_cast<char>('A' + w)));
+      for (int i = 0; i < kLines; ++i) log.sent(i, static_cast<std::size_t>(w));
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::regex whole(R"(\S+ kivot\[\d+\] node (\d+) "([A-Z])\2{34}": sent to=(\d+) lines=\1)");
+  std::map<int, std::vector<bool>> seen;
+  std::istringstream in(dir.read("kivot.log"));
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, whole)) << "torn or mixed line: " << line;
+    int writer = std::stoi(m[1]);
+    int i = std::stoi(m[3]);
+    auto& lines = seen[writer];
+    lines.resize(kLines);
+    EXPECT_FALSE(lines[static_cast<std::size_t>(i)]) << line;
+    lines[static_cast<std::size_t>(i)] = true;
+    ++count;
+  }
+  EXPECT_EQ(count, kWriters * kLines);
+}
+
+}  // namespace
+}  // namespace kivot::door::test

@@ -1,0 +1,195 @@
+// The listing with a file watch: a change told by the watch is shown at once rather than at the
+// next five-second refresh, bursts are gathered, and without a watch the refresh comes as before.
+// Also the listing's other ways of drawing less or more: keys already waiting are one refresh, and
+// a page the driver wrote over (chat, the time warning) is drawn whole at the next refresh.
+#include "tests/door/door_fixture.h"
+
+namespace kivot::door::test {
+namespace {
+
+class ListingWatchTest : public DoorTest {
+ protected:
+  // The watch tells of a change of the watched file whose name ends in `name`.
+  void changeAt(std::int64_t ms, std::string name, unsigned what = change::kAny) {
+    at(ms, [this, name, what] {
+      for (const WatchedFile& f : fake.watch.watched)
+        if (f.dosPath.size() >= name.size() &&
+            f.dosPath.compare(f.dosPath.size() - name.size(), name.size(), name) == 0)
+          fake.watch.change(f.dosPath, what);
+    });
+  }
+  int count(std::string_view what) const {
+    std::string_view sent = fake.comm.sent;
+    int n = 0;
+    for (auto at = sent.find(what); at != std::string_view::npos; at = sent.find(what, at + 1)) ++n;
+    return n;
+  }
+  int prompts() const { return count(") To Continue: "); }
+  int pages() const { return count("Who is on"); }
+  void countPromptsAt(std::int64_t ms, std::vector<int>& into) {
+    at(ms, [this, &into] { into.push_back(prompts()); });
+  }
+};
+
+TEST_F(ListingWatchTest, TheFilesOfThePageAndTheOwnMessageFileAreWatched) {
+  callerTypesAt(1000, ">");
+  callerTypesAt(2000, "\r");
+  std::vector<WatchedFile> firstPage;
+  at(900, [&] { firstPage = fake.watch.watched; });
+  EXPECT_EQ(run(), 0);
+  auto names = [&](const std::vector<WatchedFile>& files) {
+    std::vector<std::string> out;
+    for (const WatchedFile& f : files) out.push_back(f.dosPath.substr(f.dosPath.find_last_of("/\\") + 1));
+    return out;
+  };
+  std::vector<std::string> shown = names(firstPage);
+  ASSERT_GE(shown.size(), 13u);
+  EXPECT_EQ(
+      std::vector<std::string>(shown.begin(), shown.begin() + 13),
+      (std::vector<std::string>{"USERON.BBS", "USERDOES.1", "OTHER.1", "USERDOES.2", "OTHER.2", "USERDOES.3", "OTHER.3",
+                                "USERDOES.4", "OTHER.4", "USERDOES.5", "OTHER.5", "NODE3.RA", "NODE3.RA.CLAIMED"}));
+  // A message file counts once its writer is done with it, not while it is written.
+  EXPECT_EQ(firstPage[11].changes, change::kClosed | change::kMovedIn);
+  EXPECT_EQ(names(fake.watch.watched)[1], "USERDOES.6");  // page 2 watches its own nodes
+}
+
+TEST_F(ListingWatchTest, ARecordChangeIsDrawnAtOnceWhereTheWatchTellsOfIt) {
+  setNode(2, user("Alice Walker", 2400, "Helsinki", 1));
+  std::string soon;
+  at(2000, [&] { setNode(2, user("Eve Newcomer", 9600, "Turku", 2)); });
+  changeAt(2000, "USERON.BBS");
+  at(2050, [&] { soon = row(9); });
+  callerTypesAt(3000, "\r");
+  fake.clock.setSeconds(12 * 3600 + 0.2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(soon.find("Eve Newcomer"), std::string::npos) << soon;
+  EXPECT_EQ(pages(), 1);  // drawn in place: the header went once
+}
+
+// Where no watch can be had the change comes at the refresh, as it always did.
+TEST_F(ListingWatchTest, WithoutAWatchARecordChangeWaitsForTheRefresh) {
+  fake.watch.available = false;
+  setNode(2, user("Alice Walker", 2400, "Helsinki", 1));
+  std::string soon, later;
+  at(2000, [&] { setNode(2, user("Eve Newcomer", 9600, "Turku", 2)); });
+  changeAt(2000, "USERON.BBS");
+  at(2050, [&] { soon = row(9); });
+  at(5600, [&] { later = row(9); });
+  callerTypesAt(6000, "\r");
+  fake.clock.setSeconds(12 * 3600 + 0.2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(soon.find("Alice Walker"), std::string::npos) << soon;
+  EXPECT_NE(later.find("Eve Newcomer"), std::string::npos);
+}
+
+// A BBS that writes USERON.BBS record by record: at most one redraw in each tenth of a second.
+TEST_F(ListingWatchTest, ABurstOfChangesIsGathered) {
+  std::vector<int> counts;
+  countPromptsAt(1900, counts);
+  for (int ms = 2000; ms < 2300; ms += 5) changeAt(ms, "USERON.BBS", change::kWritten);
+  countPromptsAt(2300, counts);
+  countPromptsAt(2500, counts);
+  callerTypesAt(3000, "\r");
+  fake.clock.setSeconds(12 * 3600 + 0.2);
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(counts.size(), 3u);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_GE(counts[1] - counts[0], 2);  // the first at once, the rest gathered
+  EXPECT_LE(counts[1] - counts[0], 4);
+  EXPECT_EQ(counts[2] - counts[1], 1);  // the last of the burst, once
+}
+
+TEST_F(ListingWatchTest, AMessageIsShownOnceItsWriterHasClosedIt) {
+  const std::string message = "\x0b]497 John Doe \x0b]496 5:\r\nHello there\r\n\r\n\x0b]258\x01\r\n";
+  at(1000, [&] { dir.write("SEM/NODE3.RA", message); });
+  changeAt(1000, "NODE3.RA", change::kCreated | change::kWritten);  // still being written: not yet
+  std::string early, shown;
+  at(1500, [&] { early = fake.comm.sent; });
+  changeAt(2000, "NODE3.RA", change::kClosed);
+  at(2050, [&] { shown = fake.comm.sent; });
+  callerTypesAt(2100, "\r");
+  callerTypesAt(2200, "\r");
+  callerTypesAt(2300, "\r");
+  fake.clock.setSeconds(12 * 3600 + 0.2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(early.find("Hello there"), std::string::npos);
+  EXPECT_NE(shown.find("Message from John Doe on node 5:"), std::string::npos);
+  EXPECT_EQ(count("Hello there"), 1);
+  EXPECT_FALSE(dir.exists("SEM/NODE3.RA"));
+}
+
+// A paste of keys the listing does not use: one refresh for all of them, and the same page.
+TEST_F(ListingWatchTest, KeysAlreadyWaitingAreOneRefresh) {
+  std::vector<int> counts;
+  countPromptsAt(900, counts);
+  callerTypesAt(1000, std::string(5000, 'x') + "q<");
+  countPromptsAt(1100, counts);
+  std::vector<std::string> page;
+  snapshotAt(1100, page);
+  callerTypesAt(1200, "\r");
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[1] - counts[0], 1);
+  EXPECT_EQ(page[19], "(>) Forward");
+  EXPECT_EQ(page[20], "(S)end Message To Node, (Enter) To Continue:");
+}
+
+// A key the listing uses still acts after the unused keys in front of it.
+TEST_F(ListingWatchTest, AUsedKeyBehindUnusedOnesStillActs) {
+  callerTypesAt(1000, "xxx>");
+  std::vector<std::string> page;
+  snapshotAt(1100, page);
+  callerTypesAt(1200, "\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(page[19], "(<) Reverse");
+  EXPECT_EQ(pages(), 2);
+}
+
+// Chat scrolls the screen under the page: the next refresh draws it whole, later ones in place.
+TEST_F(ListingWatchTest, AfterAChatTheNextRefreshDrawsTheWholePage) {
+  std::vector<std::string> fresh, afterChat;
+  snapshotAt(900, fresh);
+  std::vector<int> drawn;
+  at(1000, [&] { fake.keys().pressAlt(scan::kAltC); });
+  at(1500, [&] { fake.keys().type("Hi there\r"); });
+  at(1600, [&] { fake.keys().type("\x1b"); });
+  at(1700, [&] { drawn.push_back(pages()); });
+  snapshotAt(6500, afterChat);
+  at(6500, [&] { drawn.push_back(pages()); });
+  at(11500, [&] { drawn.push_back(pages()); });
+  callerTypesAt(12000, "\r");
+  fake.clock.setSeconds(12 * 3600 + 0.2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(drawn, (std::vector<int>{1, 2, 2}));
+  EXPECT_EQ(afterChat, fresh);
+}
+
+TEST_F(ListingWatchTest, AfterTheTimeWarningTheNextRefreshDrawsTheWholePage) {
+  dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "3"));  // the warning at the 60th second
+  std::vector<std::string> fresh, afterWarning;
+  snapshotAt(900, fresh);
+  std::optional<int> atWarning;
+  for (std::int64_t ms = 55000; ms <= 62000; ms += 20)
+    at(ms, [&] {
+      if (!atWarning && fake.comm.sent.find("WARNING") != std::string::npos) atWarning = pages();
+    });
+  snapshotAt(67000, afterWarning);
+  int later = 0;
+  at(67000, [&] { later = pages(); });
+  callerTypesAt(68000, "\r");
+  EXPECT_EQ(run(), 0);
+  ASSERT_TRUE(atWarning);
+  EXPECT_EQ(*atWarning, 1);  // the warning comes on the page as it was drawn
+  EXPECT_EQ(later, 2);       // the next refresh drew it whole
+  EXPECT_EQ(afterWarning, fresh);
+}
+
+// An idle listing wakes for its refreshes and when the status bar's minutes change, no more.
+TEST_F(ListingWatchTest, AnIdleListingWakesOnlyWhenSomethingIsDue) {
+  callerTypesAt(60000, "\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_LE(fake.waiter.waits, 12 + 2 + 2);  // twelve refreshes, a minute change, start-up's
+}
+
+}  // namespace
+}  // namespace kivot::door::test

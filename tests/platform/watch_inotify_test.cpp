@@ -1,0 +1,83 @@
+// The host's file watch: which changes of which names it tells of, DOS's case rules for the names,
+// and the ends where it tells nothing (a directory that is not there, one that goes away).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/watch/inotify_watch.h"
+#include "tests/support/temp_dir.h"
+
+namespace kivot {
+namespace {
+
+using testing::TempDir;
+
+constexpr unsigned kPage = 1, kInbox = 2;
+
+// Takes what the watch has, waiting up to a second for the first of it.
+unsigned taken(InotifyWatch& watch) {
+  pollfd p{watch.pollFd(), POLLIN, 0};
+  ::poll(&p, 1, 1000);
+  return watch.takeChanges();
+}
+
+class InotifyWatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(watch.watchFiles({{dir.file("USERON.BBS"), change::kAny, kPage},
+                                  {dir.file("SEM/node5.ra"), change::kClosed | change::kMovedIn, kInbox}}));
+  }
+  TempDir dir;
+  bool made = (std::filesystem::create_directory(dir.file("SEM")), true);
+  InotifyWatch watch;
+};
+
+TEST_F(InotifyWatchTest, TellsWhichWatchedFileChangedAndNothingOfOthers) {
+  EXPECT_EQ(watch.takeChanges(), 0u);
+  dir.write("useron.bbs", "record");  // names match whatever their case
+  EXPECT_EQ(taken(watch), kPage);
+  dir.write("OTHER.9", "x");
+  dir.write("SEM/NODE6.RA", "x");
+  EXPECT_EQ(taken(watch), 0u);
+  ASSERT_EQ(std::rename(dir.file("useron.bbs").c_str(), dir.file("OLD").c_str()), 0);
+  EXPECT_EQ(taken(watch), kPage);  // renamed away
+}
+
+// A message file counts once its writer has closed it or it was renamed into place.
+TEST_F(InotifyWatchTest, AMessageFileCountsOnceItsWriterIsDone) {
+  int fd = ::open(dir.file("SEM/NODE5.RA").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "line\r\n", 6), 6);
+  EXPECT_EQ(taken(watch), 0u) << "still held by its writer";
+  ::close(fd);
+  EXPECT_EQ(taken(watch), kInbox);
+  dir.write("SEM/temp", "message");
+  EXPECT_EQ(taken(watch), 0u);
+  ASSERT_EQ(std::rename(dir.file("SEM/temp").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
+  EXPECT_EQ(taken(watch), kInbox);
+}
+
+TEST_F(InotifyWatchTest, ADirectoryThatGoesAwayTellsOfEverythingInIt) {
+  std::filesystem::remove_all(dir.file("SEM"));
+  EXPECT_EQ(taken(watch) & kInbox, kInbox);
+}
+
+TEST(InotifyWatch, NothingWatchableIsNoWatch) {
+  TempDir dir;
+  InotifyWatch watch;
+  EXPECT_EQ(watch.pollFd(), -1);
+  EXPECT_FALSE(watch.watchFiles({{dir.file("missing/USERON.BBS"), change::kAny, 1}}));
+  EXPECT_EQ(watch.pollFd(), -1);
+  EXPECT_EQ(watch.takeChanges(), 0u);
+  // The same list again is not watched afresh; a list that can be watched is.
+  EXPECT_TRUE(watch.watchFiles({{dir.file("USERON.BBS"), change::kAny, 1}}));
+  EXPECT_TRUE(watch.watchFiles({{dir.file("USERON.BBS"), change::kAny, 1}}));
+  EXPECT_GE(watch.pollFd(), 0);
+}
+
+}  // namespace
+}  // namespace kivot
