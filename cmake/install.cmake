@@ -12,6 +12,9 @@ set(KIVOT_PROGRAMS kivot kivotcfg nodewash)
 if(TARGET kivotnode)
   list(APPEND KIVOT_PROGRAMS kivotnode)
 endif()
+if(TARGET kivotspy)
+  list(APPEND KIVOT_PROGRAMS kivotspy)
+endif()
 install(TARGETS ${KIVOT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The man pages carry the version and the installed paths; installed gzip-compressed, as Debian
@@ -87,8 +90,9 @@ a telnet connection, and mirrors the call on the SysOp's terminal.
 
 The package also holds kivotcfg, the full-screen editor of the door's
 KIVOT.CFG with a text export and import, nodewash, which empties node
-records of RemoteAccess's USERON.BBS, and kivotnode, which writes and lists
-node records for BBSes that keep their own.")
+records of RemoteAccess's USERON.BBS, kivotnode, which writes and lists
+node records for BBSes that keep their own, and kivotspy, which lists the
+doors running and makes the SysOp's terminal one node's local screen.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KIVOT_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

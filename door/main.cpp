@@ -3,6 +3,7 @@
 #include <span>
 
 #include "door/door.h"
+#include "door/watch_start.h"
 #include "edge/program_edge.h"
 #include "platform/host_platform.h"
 
@@ -24,8 +25,12 @@ constexpr std::string_view kUsage =
     "  KIVOT_NODE     the caller's node, 1 to 255, for drop files that do not say it\n"
     "  KIVOT_CHARSET  what the caller's terminal takes: cp437 (the default), utf-8, or auto to\n"
     "                 ask the terminal\n"
-  "  KIVOT_LOG      a file the door appends one line per event to (start, messages, errors,\n"
-  "                 the end), or syslog for the system log; unset: no log\n"
+    "  KIVOT_LOG      a file the door appends one line per event to (start, messages, errors,\n"
+    "                 the end), or syslog for the system log; unset: no log\n"
+    "Watching the node with kivotspy:\n"
+    "  KIVOT_RUN      the run directory of the nodes' sockets (unset: /run/kivot for root,\n"
+    "                 $XDG_RUNTIME_DIR/kivot, or /tmp/kivot-<uid> without XDG_RUNTIME_DIR)\n"
+    "  KIVOT_SPY_GROUP  a group whose members may watch too, besides the door's user and root\n"
     "Files:\n"
     "  RA             RemoteAccess's directory (USERON.BBS, USERDOES.<n>, OTHER.<n>)\n"
     "  FLAXU          the directory of KIVOT.CFG\n"
@@ -49,6 +54,9 @@ int main(int argc, char** argv) {
     // A door that only says why it cannot run ends at once, and the local screen would go with it:
     // headless, the message goes to standard error and stays on the SysOp's terminal.
     HostPlatform host(start.caller.line, door::runsCall(start), door::lineTextOf(start));
+    if (door::runsCall(start)) {
+      if (auto watch = door::watchStartOf(start)) host.watchNode(watch->settings, watch->info);
+    }
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();
     options.callInUtf8 = [&host] { return host.callInUtf8(); };

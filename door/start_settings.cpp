@@ -1,8 +1,11 @@
 #include "door/start_settings.h"
 
+#include <unistd.h>
+
 #include <string_view>
 
 #include "door/drop_file.h"
+#include "platform/spy/run_dir.h"
 
 namespace kivot::door {
 
@@ -43,6 +46,9 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
     else
       refuse(refused("KIVOT_CHARSET", *value, "the charset must be " + std::string(kLineCharsetChoices)));
   }
+  settings.runDirectory = spy::runDirectory(valueOf(environment, "KIVOT_RUN").value_or(""),
+                                           valueOf(environment, "XDG_RUNTIME_DIR").value_or(""), geteuid());
+  settings.spyGroup = valueOf(environment, "KIVOT_SPY_GROUP").value_or("");
   if (auto value = valueOf(environment, "KIVOT_LOG")) settings.log = *value;
   if (auto value = valueOf(environment, "KIVOT_WATCH")) {
     if (*value == "on" || *value == "off")

@@ -24,6 +24,9 @@ struct StartSettings {
   std::string log;                  // KIVOT_LOG: a file's path, "syslog", or empty for no log
   bool watchFiles = true;           // KIVOT_WATCH: off leaves the listing to its five-second looks
   std::string problem;              // the first value refused, for the SysOp; empty when none
+  // Where kivotspy finds the door: KIVOT_RUN, else the default for the user (platform/spy/run_dir.h).
+  std::string runDirectory;
+  std::string spyGroup;  // KIVOT_SPY_GROUP: a group whose members may watch too (name or number)
 };
 
 StartSettings readStartSettings(const EnvironmentLookup& environment);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/host_waiter.h"
+#include "platform/node_watch.h"
 #include "platform/comm/charset_comm.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
@@ -48,7 +49,7 @@ struct HostPlatform::Parts {
   Parts(const HostConsoleOptions& options, const LineTextSettings& lineText)
       : line(comm, lineText, clock, waiter), console(options, &signals) {
     comm.setNoteSink([this](const std::string& text) {
-      if (console.headless())
+      if (console.headless() || console.attached())
         console.sysopNote(text);
       else
         lateNotes.add(text);
@@ -71,7 +72,9 @@ struct HostPlatform::Parts {
   CharsetComm line;
   HostConsole console;
   InotifyWatch watch;
-  HostWaiter waiter{console, line, &signals, &watch};
+  // Goes before the console: an attached terminal is put back first.
+  NodeWatch nodeWatch{console, &signals};
+  HostWaiter waiter{console, line, &signals, &watch, &nodeWatch};
   Platform platform{clock, waiter, console, line, &watch};
 };
 
@@ -83,6 +86,11 @@ HostPlatform::HostPlatform(LineAddress callerLine, bool wantConsole, const LineT
 HostPlatform::~HostPlatform() = default;
 
 Platform& HostPlatform::platform() { return parts_->platform; }
+
+void HostPlatform::watchNode(const WatchSettings& settings, const NodeWatchInfo& info) {
+  if (auto problem = parts_->nodeWatch.listen(settings, info))
+    parts_->console.sysopNote("node " + std::to_string(info.node) + " cannot be watched: " + *problem);
+}
 
 bool HostPlatform::callInUtf8() const { return parts_->line.utf8(); }
 

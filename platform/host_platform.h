@@ -9,6 +9,11 @@
 #include "platform/platform.h"
 
 namespace kivot {
+struct NodeWatchInfo;
+struct WatchSettings;
+}  // namespace kivot
+
+namespace kivot {
 
 class HostPlatform {
  public:
@@ -24,6 +29,10 @@ class HostPlatform {
   Platform& platform();
   // Whether the caller's line converts for a UTF-8 terminal (set, or found by the charset probe).
   bool callInUtf8() const;
+
+  // Makes the call watchable with kivotspy: listens on the node's socket in the run directory.
+  // When it cannot, the SysOp is told why and the call runs on, unwatchable.
+  void watchNode(const WatchSettings& settings, const NodeWatchInfo& info);
 
  private:
   struct Parts;

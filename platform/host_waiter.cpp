@@ -17,14 +17,15 @@ void HostWaiter::wait(int timeoutMs, bool withWatch) {
   int timeout = timeoutMs < 0 ? 0 : timeoutMs;
   int decision = keyboard.msUntilDecision();
   if (decision >= 0 && decision < timeout) timeout = decision;
+  int due = extra_ ? extra_->msUntilDue() : -1;
+  if (due >= 0 && due < timeout) timeout = due;
   if (timeout == 0) return;
   // Reading may have brought telnet commands whose answers must not wait with us.
   comm_.flushOutput();
 
-  pollfd fds[3];
-  nfds_t n = 0;
-  if (keyboard.pollFd() >= 0) fds[n++] = {keyboard.pollFd(), POLLIN, 0};
-  if (withWatch && watch_ && watch_->pollFd() >= 0) fds[n++] = {watch_->pollFd(), POLLIN, 0};
+  fds_.clear();
+  if (keyboard.pollFd() >= 0) fds_.push_back({keyboard.pollFd(), POLLIN, 0});
+  if (withWatch && watch_ && watch_->pollFd() >= 0) fds_.push_back({watch_->pollFd(), POLLIN, 0});
   int commFd = comm_.pollFd();
   // A line found lost since the last wait (its end read on the way here) has nothing left to wake
   // this wait: the wait ends, so that the carrier check runs now rather than at the time-out.
@@ -32,12 +33,21 @@ void HostWaiter::wait(int timeoutMs, bool withWatch) {
   lastCommFd_ = commFd;
   if (commFd != deadCommFd_) deadCommFd_ = -1;
   bool pollComm = commFd >= 0 && commFd != deadCommFd_;
-  if (pollComm) fds[n++] = {commFd, POLLIN, 0};
-  if (poll(fds, n, timeout) <= 0) return;  // time-out, or EINTR: a signal ends the wait too
+  const std::size_t lineAt = fds_.size();
+  if (pollComm) fds_.push_back({commFd, POLLIN, 0});
+  const std::size_t extraAt = fds_.size();
+  if (extra_) extra_->addPollFds(fds_);
+  const int ready = pollFor(fds_.data(), fds_.size(), timeout);  // EINTR: a signal ends the wait too
+  if (extra_) extra_->serve(fds_.data() + extraAt, fds_.size() - extraAt);
+  if (ready <= 0 || !pollComm) return;
   // A hung-up line stays readable-as-closed for ever; the carrier check finds it lost, so later
   // waits leave it out rather than wake at once each time.
-  const pollfd& line = fds[n - 1];
-  if (pollComm && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(line.revents & POLLIN)) deadCommFd_ = commFd;
+  const short seen = fds_[lineAt].revents;
+  if ((seen & (POLLHUP | POLLERR | POLLNVAL)) && !(seen & POLLIN)) deadCommFd_ = commFd;
+}
+
+int HostWaiter::pollFor(pollfd* fds, nfds_t count, int timeoutMs) const {
+  return signals_ ? signals_->pollUnlessEndRequested(fds, count, timeoutMs) : ::poll(fds, count, timeoutMs);
 }
 
 void HostWaiter::waitForLine(int timeoutMs) {
@@ -47,7 +57,7 @@ void HostWaiter::waitForLine(int timeoutMs) {
   if (timeoutMs <= 0) return;
   // Without a line to watch nothing can arrive: the wait lasts its time rather than return at once.
   pollfd line{comm_.pollFd(), POLLIN, 0};
-  poll(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
+  pollFor(&line, line.fd >= 0 ? 1 : 0, timeoutMs);
 }
 
 void HostWaiter::sleepMs(int ms) {

@@ -3,6 +3,11 @@
 // on the local keyboard and the caller's line (and, when asked, the file watch) until one has
 // something or the time is up. Nothing spins: an idle program sleeps in the kernel.
 
+#include <poll.h>
+
+#include <cstddef>
+#include <vector>
+
 #include "platform/clock/waiter.h"
 #include "platform/comm/comm.h"
 #include "platform/console/console.h"
@@ -11,12 +16,25 @@
 
 namespace kivot {
 
+// Descriptors that the waits for input serve besides the keyboard and the line (the node's
+// socket for kivotspy): added to each poll, then shown what poll said of them.
+class WaitSource {
+ public:
+  virtual ~WaitSource() = default;
+  virtual void addPollFds(std::vector<pollfd>& fds) = 0;
+  // fds: the entries addPollFds added, with their revents (all 0 after a time-out).
+  virtual void serve(const pollfd* fds, std::size_t count) = 0;
+  // How long until it must be served though nothing arrives (at least 1); -1: never.
+  virtual int msUntilDue() const = 0;
+};
+
 class HostWaiter final : public Waiter {
  public:
   // signals: the hub whose end requests the waits answer (null: none are). watch: the one that
-  // waitForInputOrChange watches too.
-  HostWaiter(Console& console, Comm& comm, SignalHub* signals = nullptr, FileWatch* watch = nullptr)
-      : console_(console), comm_(comm), signals_(signals), watch_(watch) {}
+  // waitForInputOrChange watches too. extra: more that the waits for input serve.
+  HostWaiter(Console& console, Comm& comm, SignalHub* signals = nullptr, FileWatch* watch = nullptr,
+             WaitSource* extra = nullptr)
+      : console_(console), comm_(comm), signals_(signals), watch_(watch), extra_(extra) {}
 
   // Returns at once when a key or a caller byte is waiting; a signal also ends the wait. The
   // timeout is shortened to when the keyboard must decide a lone ESC.
@@ -33,11 +51,14 @@ class HostWaiter final : public Waiter {
 
  private:
   void wait(int timeoutMs, bool withWatch);
+  int pollFor(pollfd* fds, nfds_t count, int timeoutMs) const;
 
   Console& console_;
   Comm& comm_;
   SignalHub* signals_;
   FileWatch* watch_;
+  WaitSource* extra_;
+  std::vector<pollfd> fds_;
   int deadCommFd_ = -1;  // the line's descriptor once it hung up: polling it would return at once
   int lastCommFd_ = -1;  // the line's descriptor at the last wait
 };

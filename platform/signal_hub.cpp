@@ -173,6 +173,8 @@ class HeldSignals {
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
+  const sigset_t& before() const { return before_; }
+
  private:
   sigset_t before_;
 };
@@ -255,5 +257,13 @@ void SignalHub::answerEndRequests() {
 int SignalHub::endRequested() const { return active_ ? state_->requested : 0; }
 
 int SignalHub::hangups() const { return active_ ? state_->hangups : 0; }
+
+int SignalHub::pollUnlessEndRequested(pollfd* fds, nfds_t count, int timeoutMs) const {
+  if (!active_) return ::poll(fds, count, timeoutMs);
+  HeldSignals held;
+  if (state_->requested != 0) return 0;
+  timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000};
+  return ::ppoll(fds, count, timeoutMs < 0 ? nullptr : &timeout, &held.before());
+}
 
 }  // namespace kivot

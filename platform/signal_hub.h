@@ -24,6 +24,7 @@
 // stays theirs. Signals are the process's: while one hub lives, a second one holds nothing
 // (active() is false) and its steps never run.
 
+#include <poll.h>
 #include <signal.h>
 
 #include <cstddef>
@@ -68,6 +69,12 @@ class SignalHub {
   int endRequested() const;
   // How many times the kernel hung up a terminal whose owner notices it.
   int hangups() const;
+
+  // poll(2) that no signal of the hub's can slip past: they are held off from just before the
+  // last look at endRequested() until ppoll lets them in together with its wait, so a request
+  // that comes in between ends this wait at once instead of at its time-out. 0 without waiting
+  // when an end was asked for already.
+  int pollUnlessEndRequested(pollfd* fds, nfds_t count, int timeoutMs) const;
 
  private:
   std::unique_ptr<SignalHubState> state_;

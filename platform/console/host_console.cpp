@@ -51,7 +51,9 @@ std::unique_ptr<TerminalGuard> takeTerminal(const HostConsoleOptions& o, int dra
 // (no command line: nothing is parsed by a shell).
 std::string commandInterpreter() { return envOr("COMSPEC", envOr("SHELL", "/bin/sh")); }
 
-[[noreturn]] void execInterpreter(const std::string& program, const HostConsoleOptions& o, int errorPipe) {
+// On an attached terminal (which is nobody's controlling terminal) the interpreter gets a session
+// of its own with that terminal as its controlling one, so that its job control works there.
+[[noreturn]] void execInterpreter(const std::string& program, int inFd, int outFd, bool ownSession, int errorPipe) {
   // As a fresh process would start: default signal actions, nothing blocked, the console on 0 1 2,
   // no other descriptor of ours (the caller's line in particular) handed on.
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
@@ -59,9 +61,15 @@ std::string commandInterpreter() { return envOr("COMSPEC", envOr("SHELL", "/bin/
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  dup2(o.inFd, 0);
-  dup2(o.outFd, 1);
-  dup2(o.outFd, 2);
+  dup2(inFd, 0);
+  dup2(outFd, 1);
+  dup2(outFd, 2);
+  if (ownSession) {
+    setsid();
+    ioctl(0, TIOCSCTTY, 0);
+    // Back to blocking for the interpreter: the flag is the open description's, shared with it.
+    fcntl(0, F_SETFL, fcntl(0, F_GETFL) & ~O_NONBLOCK);
+  }
   close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   execvp(argv[0], argv);
@@ -71,11 +79,11 @@ std::string commandInterpreter() { return envOr("COMSPEC", envOr("SHELL", "/bin/
 }
 
 // Runs the program and waits for it; -1 when it could not be started.
-int runAndWait(const std::string& program, const HostConsoleOptions& o) {
+int runAndWait(const std::string& program, int inFd, int outFd, bool ownSession) {
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
-  if (pid == 0) execInterpreter(program, o, errorPipe[1]);
+  if (pid == 0) execInterpreter(program, inFd, outFd, ownSession, errorPipe[1]);
   close(errorPipe[1]);
   if (pid < 0) {
     close(errorPipe[0]);
@@ -108,21 +116,31 @@ void takeForeground(int fd) {
 
 }  // namespace
 
+// Room for several whole frames behind a terminal that reads slowly; past it, frames are dropped
+// and the next one drawn whole.
+constexpr std::size_t kPendingLimit = 256 * 1024;
+
 HostConsole::HostConsole(const HostConsoleOptions& options, SignalHub* signals)
     : options_(options),
       renderer_(terminalKind(), noColor()),
+      signals_(signals),
       ownOutput_(openOwnOutput(options)),
       guard_(takeTerminal(options, drawFd(), signals)),
       keyboard_(guard_ ? options.inFd : -1) {}
 
 HostConsole::~HostConsole() {
+  detachTerminal();
   guard_.reset();
   for (const std::string& text : lastingNotes_) writeAll(options_.errFd, cp437ToUtf8(text) + "\n");
 }
 
-int HostConsole::drawFd() const { return ownOutput_.get() >= 0 ? ownOutput_.get() : options_.outFd; }
+int HostConsole::drawFd() const {
+  if (attached()) return attachedFd_;
+  return ownOutput_.get() >= 0 ? ownOutput_.get() : options_.outFd;
+}
 
 bool HostConsole::writeTerminal(std::string_view bytes) {
+  if (attached()) return writeAttached(bytes);
   WriteEnd end = writeAllWithin(drawFd(), bytes, options_.stallMs);
   if (end == WriteEnd::Stalled) {
     stalled_ = true;  // what it shows is unknown now
@@ -139,7 +157,66 @@ bool HostConsole::terminalReady() {
   return true;
 }
 
+void HostConsole::flushPending() {
+  while (!pending_.empty()) {
+    ssize_t n = write(attachedFd_, pending_.data(), pending_.size());
+    if (n > 0) {
+      pending_.erase(0, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      pending_.clear();  // gone: the keyboard finds out and the console lets it go
+      return;
+    }
+  }
+}
+
+bool HostConsole::writeAttached(std::string_view bytes) {
+  flushPending();
+  if (pending_.size() + bytes.size() > kPendingLimit) {
+    renderer_.invalidate();  // this frame is lost; the next one is drawn whole
+    return true;
+  }
+  pending_.append(bytes);
+  flushPending();
+  return true;
+}
+
+bool HostConsole::attachTerminal(int fd, std::string_view term) {
+  OwnedFd passed(fd);
+  if (guard_ || fd < 0 || !isatty(fd)) return false;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const TerminalKind kind = terminalKindFor(std::string(term));
+  auto guard = std::make_unique<TerminalGuard>(signals_, fd, fd, kind);
+  if (!guard->active()) return false;
+  attachedFd_ = passed.release();
+  guard_ = std::move(guard);
+  renderer_ = ScreenRenderer(kind, noColor());
+  keyboard_.attach(attachedFd_);
+  pending_.clear();
+  stalled_ = false;
+  return true;
+}
+
+void HostConsole::detachTerminal() {
+  if (!attached()) return;
+  // A terminal that stopped taking output would only hold the call up with the sequences that
+  // put it back; kivotspy puts its own terminal back anyway.
+  flushPending();
+  if (!pending_.empty() || keyboard_.hungUp()) guard_->abandon();
+  guard_.reset();
+  keyboard_.detach();
+  pending_.clear();
+  ::close(attachedFd_);
+  attachedFd_ = -1;
+}
+
 void HostConsole::goHeadless() {
+  if (attached()) {
+    detachTerminal();  // the SysOp's terminal went away; the console of the call stays
+    return;
+  }
   if (!guard_) return;
   guard_->abandon();
   guard_.reset();
@@ -149,6 +226,7 @@ void HostConsole::goHeadless() {
 
 void HostConsole::present() {
   if (!guard_) return;
+  if (attached()) flushPending();
   if (keyboard_.hungUp()) {
     goHeadless();
     return;
@@ -159,7 +237,7 @@ void HostConsole::present() {
     noteRows_ = 0;  // what the terminal shows is unknown: a note too is drawn again
   }
   winsize ws{};
-  if (ioctl(options_.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+  if (ioctl(sizeFd(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     if (ws.ws_row < needRows_ || ws.ws_col < needCols_) {
       showSizeNote(ws.ws_row, ws.ws_col);
       return;
@@ -212,7 +290,8 @@ void HostConsole::bell() {
 }
 
 void HostConsole::sysopNote(std::string_view text) {
-  if (guard_) return;
+  // An attached terminal is not where standard error goes: the notes still go there.
+  if (guard_ && !attached()) return;
   // Standard error may be a terminal in raw mode (the caller's own, with KIVOT_COM<n>=stdio),
   // where a bare LF would leave the next line starting below the end of this one.
   writeAll(options_.errFd, cp437ToUtf8(text) + (isatty(options_.errFd) ? "\r\n" : "\n"));
@@ -220,7 +299,7 @@ void HostConsole::sysopNote(std::string_view text) {
 
 void HostConsole::lastingNote(std::string_view text) {
   sysopNote(text);
-  if (guard_) lastingNotes_.emplace_back(text);
+  if (guard_ && !attached()) lastingNotes_.emplace_back(text);
 }
 
 int HostConsole::runCommandInterpreter(std::string_view intro) {
@@ -228,18 +307,24 @@ int HostConsole::runCommandInterpreter(std::string_view intro) {
   // caller's line.
   if (!guard_) return -1;
   std::string program = commandInterpreter();
+  if (attached()) flushPending();
   guard_->suspend();
   if (!intro.empty()) writeTerminal(cp437TextToUtf8(intro) + "\r\n");
+  if (attached()) flushPending();  // what has no room yet stays before the interpreter's output
   // Ctrl-C and Ctrl-\ in the shell reach our process group too; like system(3), let them pass.
   struct sigaction ignore{}, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
-  int status = runAndWait(program, options_);
+  const int fd = inFd();
+  int status = runAndWait(program, fd, attached() ? fd : options_.outFd, attached());
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
-  takeForeground(options_.inFd);
+  if (attached())
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);  // the interpreter had it blocking
+  else
+    takeForeground(fd);
   guard_->resume();
   renderer_.invalidate();
   present();

@@ -3,6 +3,9 @@
 // carry the caller, the text screen is drawn there (ScreenRenderer, under a TerminalGuard) and the
 // local keys are read there (HostKeyboard). Otherwise, or once that terminal hangs up, the console
 // is headless: the screen is kept but drawn nowhere, no key arrives, notes go to standard error.
+// A headless console can be given a terminal later (kivotspy's, passed over the node's socket):
+// it draws there and reads the keys there, exactly as on a terminal of its own, until it is let
+// go or goes away; then it is headless again, the call going on.
 
 #include <memory>
 #include <string>
@@ -48,12 +51,30 @@ class HostConsole final : public Console {
   bool showsScreen() const override { return !sizeNoteShown_; }
   void sysopNote(std::string_view text) override;
   void lastingNote(std::string_view text) override;
-  bool terminalGone() const override { return terminalGone_ || keyboard_.hungUp(); }
+  // An attached terminal that went away is let go at the next draw; the console's own is not gone.
+  bool terminalGone() const override { return terminalGone_ || (keyboard_.hungUp() && !attached()); }
   using Console::runCommandInterpreter;
   int runCommandInterpreter(std::string_view intro) override;
 
+  // Takes the terminal `fd` (the console's now; `term` is its TERM) when the console is headless
+  // and has no terminal of its own; false, with fd closed, when it cannot.
+  bool attachTerminal(int fd, std::string_view term);
+  // Puts the attached terminal back as it was found and lets it go; headless again.
+  void detachTerminal();
+  bool attached() const { return attachedFd_ >= 0; }
+  // True when the console started on a terminal of its own (nothing can attach to it then).
+  bool hasOwnTerminal() const { return guard_ && !attached(); }
+  // Output for the attached terminal that it had no room for yet; flushPending() sends what fits.
+  bool outputPending() const { return !pending_.empty(); }
+  int attachedFd() const { return attachedFd_; }
+  void flushPending();
+
  private:
   int drawFd() const;
+  int inFd() const { return attached() ? attachedFd_ : options_.inFd; }
+  int sizeFd() const { return attached() ? attachedFd_ : options_.outFd; }
+  // For the attached terminal: what does not fit waits in a bounded buffer; never a wait.
+  bool writeAttached(std::string_view bytes);
   // False when the terminal is gone. One that takes nothing for the stall limit costs the frame.
   bool writeTerminal(std::string_view bytes);
   // After a stall, nothing is written until the terminal has room again; the next frame is whole.
@@ -65,6 +86,10 @@ class HostConsole final : public Console {
   HostConsoleOptions options_;
   TextScreen screen_;
   ScreenRenderer renderer_;
+  SignalHub* signals_;
+  // Before the guard: drawFd() reads it while the guard is made.
+  int attachedFd_ = -1;  // owned: the terminal attached, non-blocking
+  std::string pending_;  // the attached terminal's output that had no room yet
   OwnedFd ownOutput_;                     // the terminal opened for our output alone; -1: none
   std::unique_ptr<TerminalGuard> guard_;  // null: headless
   HostKeyboard keyboard_;

@@ -57,4 +57,10 @@ void HostKeyboard::detach() {
   decoder_ = KeyDecoder();
 }
 
+void HostKeyboard::attach(int fd) {
+  detach();
+  fd_ = fd;
+  hungUp_ = false;
+}
+
 }  // namespace kivot

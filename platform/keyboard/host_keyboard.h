@@ -27,6 +27,8 @@ class HostKeyboard final : public Keyboard {
   bool hungUp() const { return hungUp_; }
   // Stops reading (the console turned headless); keys already decoded are dropped.
   void detach();
+  // Reads from now on the terminal `fd` (one attached to a headless console).
+  void attach(int fd);
 
  private:
   void fill();

@@ -384,5 +384,66 @@ TEST_F(ConsoleTest, SignalEndsTheProgramAndPutsTheModesBackWhenTheTerminalStoppe
   for (int fd : {slave, master, ready[0]}) close(fd);
 }
 
+// A terminal attached to a headless console (kivotspy's): drawn whole at once, its keys read, a
+// frozen one costs frames and never a wait, and letting it go puts it back and leaves the console
+// headless, ready for the next.
+TEST_F(ConsoleTest, AnAttachedTerminalIsDrawnWholeNeverWaitedForAndPutBack) {
+  HostConsole console({.headless = true});
+  console.screen().writeAt(3, 10, "before the attach", 0x1E);
+  console.present();
+  EXPECT_TRUE(console.headless());
+  EXPECT_FALSE(console.attachTerminal(open("/dev/null", O_RDWR), "xterm")) << "no terminal";
+
+  PtyPair pty;
+  ASSERT_TRUE(console.attachTerminal(dup(pty.slave), "xterm"));
+  EXPECT_FALSE(console.headless());
+  EXPECT_FALSE(console.hasOwnTerminal());
+  console.present();
+  std::string seen;
+  ASSERT_TRUE(readUntil(pty.master, seen, "\x1b[?25"));
+  e2e::VtScreen vt(25, 80);
+  vt.feed(seen);
+  EXPECT_EQ(vt.rowText(3), "         before the attach");
+  EXPECT_EQ(vt.cell(3, 10).attribute, 0x1E);
+  ASSERT_EQ(write(pty.master, "k", 1), 1);
+  std::optional<BiosKey> key;
+  for (int i = 0; i < 100 && !key; ++i) {
+    pollfd p{console.keyboard().pollFd(), POLLIN, 0};
+    poll(&p, 1, 100);
+    key = console.keyboard().readKey();
+  }
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ch, 'k');
+
+  // Nobody reads the master now: every draw still returns at once.
+  auto start = std::chrono::steady_clock::now();
+  drawManyScreens(console, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(console.outputPending());
+  console.screen().writeAt(12, 30, "the last screen", 0x1F);
+  console.present();
+  std::string backlog;
+  while (console.outputPending()) {
+    readAvailable(pty.master, backlog, 20);
+    console.flushPending();
+    console.present();
+  }
+  readAvailable(pty.master, backlog);
+  e2e::VtScreen after(25, 80);
+  after.feed(backlog);
+  for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(after.rowText(r), cp437ToUtf8(console.screen().rowText(r))) << "row " << r;
+
+  console.detachTerminal();
+  EXPECT_TRUE(console.headless());
+  EXPECT_FALSE(console.terminalGone());
+  termios t{};
+  tcgetattr(pty.slave, &t);
+  EXPECT_TRUE(t.c_lflag & ICANON) << "put back as found";
+  std::string rest;
+  readAvailable(pty.master, rest);
+  EXPECT_NE(rest.find("\x1b[?1049l"), std::string::npos);
+  ASSERT_TRUE(console.attachTerminal(dup(pty.slave), "xterm")) << "the next SysOp";
+}
+
 }  // namespace
 }  // namespace kivot

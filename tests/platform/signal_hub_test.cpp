@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -77,6 +78,23 @@ TEST_F(SignalHubTest, FirstSignalIsARequestTheSecondGoesToTheEarlierHandler) {
   raise(SIGTERM);
   EXPECT_EQ(hub.endRequested(), SIGHUP) << "the first request stands";
   EXPECT_EQ(gEarlier, SIGTERM);
+}
+
+// A request that came after the program last looked, but before its wait began, still ends the
+// wait: at once, never after the wait's whole time.
+TEST_F(SignalHubTest, AnEndRequestedJustBeforeTheWaitEndsItAtOnce) {
+  SignalHub hub;
+  hub.answerEndRequests();
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pollfd p{pipeFds[0], POLLIN, 0};
+  EXPECT_EQ(hub.pollUnlessEndRequested(&p, 1, 10), 0) << "a wait without a request lasts its time";
+  raise(SIGTERM);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(hub.pollUnlessEndRequested(&p, 1, 60000), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  close(pipeFds[0]);
+  close(pipeFds[1]);
 }
 
 TEST_F(SignalHubTest, GoingPutsBackWhatWasThereAndASecondHubStartsAfresh) {

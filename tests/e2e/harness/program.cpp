@@ -143,6 +143,11 @@ void Program::start() {
     if (keepFromParent(*p)) env.emplace_back(*p);
   env.emplace_back("TERM=xterm");
   std::map<std::string, std::string> extra = opt_.env;
+  // Each run's own run directory for the nodes' sockets, unless the test shares one between runs.
+  if (!extra.contains("KIVOT_RUN")) {
+    runDir_ = std::make_unique<kivot::testing::TempDir>();
+    extra["KIVOT_RUN"] = runDir_->file("run");
+  }
   if (!comValue.empty()) {
     if (opt_.lineNamedBy == LineNamedBy::ComPort) extra.try_emplace("KIVOT_COM" + std::to_string(opt_.comPort), comValue);
     if (opt_.lineNamedBy == LineNamedBy::KivotLine) extra.try_emplace("KIVOT_LINE", comValue);
@@ -169,7 +174,12 @@ void Program::start() {
     if (childLine >= 0 && !opt_.callerOnStdio) dup2(childLine, 3);
     for (int fd = 3 + (childLine >= 0 && !opt_.callerOnStdio ? 1 : 0); fd < 1024; ++fd) close(fd);
     if (!opt_.cwd.empty() && chdir(opt_.cwd.c_str()) < 0) _exit(126);
-    signal(SIGPIPE, SIG_DFL);
+    // The program starts as a BBS starts it, whatever this test runner inherited: a shell without
+    // job control runs a job in the background with SIGINT and SIGQUIT ignored.
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     execve(argv[0], argv.data(), envp.data());
     const char msg[] = "exec failed\n";
     (void)!write(2, msg, sizeof msg - 1);

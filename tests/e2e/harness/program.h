@@ -156,6 +156,7 @@ class Program {
   bool consoleRawAtEnd_ = false;
   std::optional<int> exitCode_;
   int killedBy_ = 0;
+  std::unique_ptr<kivot::testing::TempDir> runDir_;  // KIVOT_RUN when the test sets none
   std::unique_ptr<VtScreen> console_;
   std::unique_ptr<VtScreen> caller_;
   std::string consoleRaw_, stderr_, callerRaw_, telnetCommands_;

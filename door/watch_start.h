@@ -1,0 +1,19 @@
+#pragma once
+// What the door tells kivotspy about the call (node, caller, line, charset) and where it listens,
+// from what start-up settled. Nothing when the node is not known: there is no socket to name.
+
+#include <optional>
+
+#include "door/door.h"
+#include "platform/node_watch.h"
+
+namespace kivot::door {
+
+struct WatchStart {
+  WatchSettings settings;
+  NodeWatchInfo info;
+};
+
+std::optional<WatchStart> watchStartOf(const DoorStart& start);
+
+}  // namespace kivot::door
