@@ -2,7 +2,7 @@
 # make test       build and run every test, then again under AddressSanitizer and UBSan, then the
 #                 fuzz targets for a bounded time, and build the programs as a release
 # make release-check  build the programs as a release (-O3) with every warning an error
-# make bench      build the benchmarks and print their figures
+# make bench      build the benchmarks and print their figures; fails when one misses a goal
 # make demo       start the door locally on the sample BBS under demo/ (needs a terminal)
 # make install    install the programs, man pages and examples under PREFIX (/usr/local), into
 #                 DESTDIR when set; make uninstall removes what it installed

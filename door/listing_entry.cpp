@@ -40,13 +40,13 @@ std::optional<NodeLabel> readNodeLabel(std::string_view dosPath) {
   return label;
 }
 
-std::string activityPath(std::string_view raDirectory, int node) {
-  return std::string(raDirectory) + "USERDOES." + std::to_string(node);
-}
+std::string activityName(int node) { return "USERDOES." + std::to_string(node); }
+std::string labelName(int node) { return "OTHER." + std::to_string(node); }
 
-std::string labelPath(std::string_view raDirectory, int node) {
-  return std::string(raDirectory) + "OTHER." + std::to_string(node);
+std::string activityPath(std::string_view raDirectory, int node) {
+  return std::string(raDirectory) + activityName(node);
 }
+std::string labelPath(std::string_view raDirectory, int node) { return std::string(raDirectory) + labelName(node); }
 
 std::string baudText(unsigned baud) {
   return rightAligned(baud == 0 ? std::string("Local") : std::to_string(baud), kBaudColumns);
@@ -78,18 +78,25 @@ EntryValues freeEntry(int node, const std::optional<NodeLabel>& label) {
 }
 
 EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDirectory, const ConfigRecord& config,
-                      int* checkpoint) {
+                      int* checkpoint, const files::DirectoryNames* names) {
   auto reach = [checkpoint](int step) {
     if (checkpoint) *checkpoint = step;
   };
+  // The path to read a node's file by, or none when the listed names lack it.
+  auto pathOf = [&](const std::string& name) -> std::optional<std::string> {
+    if (names == nullptr) return std::string(raDirectory) + name;
+    return names->hostPathOf(name);
+  };
   if (record.occupied()) {
     reach(checkpoint::kActivity);
-    auto activity = readActivity(activityPath(raDirectory, node));
+    auto path = pathOf(activityName(node));
+    auto activity = path ? readActivity(*path) : std::nullopt;
     reach(activity ? checkpoint::kOccupiedValues : checkpoint::kStatusCode);
     return occupiedEntry(record, activity, config);
   }
   reach(checkpoint::kLabel);
-  auto label = readNodeLabel(labelPath(raDirectory, node));
+  auto path = pathOf(labelName(node));
+  auto label = path ? readNodeLabel(*path) : std::nullopt;
   reach(label ? checkpoint::kFreeValues : checkpoint::kWaitingForCall);
   return freeEntry(node, label);
 }

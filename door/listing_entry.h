@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/dos_path.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 
@@ -36,6 +37,8 @@ inline constexpr std::size_t kNameColumns = 35, kBaudColumns = 5, kLocationColum
 // separator): the activity file USERDOES.<n> and the label file OTHER.<n>.
 std::string activityPath(std::string_view raDirectory, int node);
 std::string labelPath(std::string_view raDirectory, int node);
+std::string activityName(int node);  // USERDOES.<n>
+std::string labelName(int node);     // OTHER.<n>
 
 // The first line of an activity file, when it exists (an empty file says nothing: empty text).
 std::optional<std::string> readActivity(std::string_view dosPath);
@@ -54,7 +57,9 @@ EntryValues freeEntry(int node, const std::optional<NodeLabel>& label);
 // What the listing says of node `node` with this record: an occupied node from the record and
 // its activity file, a free one from its label file. `checkpoint`, when given, is set to the
 // door's checkpoint of each step as it begins, so that the error trap knows where a file failed.
+// `names`, when given, are those of raDirectory listed once (a reader of every node): a file
+// that is not among them is not there, and one that is is read by its host path.
 EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDirectory, const ConfigRecord& config,
-                      int* checkpoint = nullptr);
+                      int* checkpoint = nullptr, const files::DirectoryNames* names = nullptr);
 
 }  // namespace kivot::door

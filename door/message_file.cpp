@@ -108,6 +108,13 @@ void MessageLineSplitter::feed(std::string_view bytes, const Sink& sink) {
       continue;
     }
     afterCr_ = false;
+    if (runs_ == TextRuns::Gathered && current_.empty() && !started_) {
+      if (const TextLines run = TextLines::longestStartOf(bytes.substr(i)); !run.empty()) {
+        sink(MessagePiece{run.bytes(), true, true, run});
+        i += run.bytes().size();
+        continue;
+      }
+    }
     const std::size_t stop = findStop(bytes, i);
     const std::size_t room = maxPiece_ - current_.size();
     if (stop - i > room) {  // the piece is full before the line ends

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/text_lines.h"
+
 namespace kivot::door {
 
 // One message as the bytes that are appended in one write. Control characters in the name are
@@ -41,20 +43,27 @@ std::vector<std::string> splitMessageLines(std::string_view bytes, bool complete
 std::size_t completeLinesEnd(std::string_view bytes, bool lastCrEnds = false);
 
 // A piece of a line: a whole line, or, for a line longer than the splitter's piece size, a part
-// of it; the pieces of one line follow each other.
+// of it; the pieces of one line follow each other. A splitter that gathers text runs also hands
+// on runs of whole text lines as one piece (textLines, the same bytes as text): none of them a
+// header or a stop, so they are shown just as they stand in the file.
 struct MessagePiece {
   std::string_view text;
   bool startsLine;
   bool endsLine;
+  TextLines textLines{};
 };
+
+enum class TextRuns { LineByLine, Gathered };
 
 // The splitting of splitMessageLines over bytes that come in parts (a file read piece by piece),
 // handing on each line, or each piece of at most `maxPiece` bytes of a longer one, as it is
-// complete. Nothing but the line in progress is kept.
+// complete. Nothing but the line in progress is kept. With TextRuns::Gathered, runs of whole
+// text lines within one feed go on as one piece; only lines that need looking at go one by one.
 class MessageLineSplitter {
  public:
   using Sink = std::function<void(const MessagePiece&)>;
-  explicit MessageLineSplitter(std::size_t maxPiece = std::string::npos) : maxPiece_(maxPiece) {}
+  explicit MessageLineSplitter(std::size_t maxPiece = std::string::npos, TextRuns runs = TextRuns::LineByLine)
+      : maxPiece_(maxPiece), runs_(runs) {}
 
   void feed(std::string_view bytes, const Sink& sink);
   // The bytes are over: a last line without its line end is handed on.
@@ -64,6 +73,7 @@ class MessageLineSplitter {
   void handOn(std::string_view text, bool endsLine, const Sink& sink);
 
   std::size_t maxPiece_;
+  TextRuns runs_;
   std::string current_;
   bool started_ = false;  // a piece of the current line has been handed on
   bool afterCr_ = false;  // an LF now belongs to the CR in front of it

@@ -34,14 +34,16 @@ bool InboxDelivery::hasText() const {
   return std::any_of(parts_.begin(), parts_.end(), [](const Part& p) { return p.to > p.from; });
 }
 
-void InboxDelivery::readPieces(const MessageLineSplitter::Sink& sink) const {
+void InboxDelivery::readPieces(const MessageLineSplitter::Sink& sink, TextRuns runs) const {
+  std::string buffer(kReadBytes, '\0');
   for (const Part& part : parts_) {
-    MessageLineSplitter splitter(kPieceBytes);
+    MessageLineSplitter splitter(kPieceBytes, runs);
     for (std::uint64_t at = part.from; at < part.to;) {
-      std::string bytes = part.file.read(at, static_cast<std::size_t>(std::min<std::uint64_t>(part.to - at, kReadBytes)));
-      if (bytes.empty()) break;  // cut short under us: only a writer of its own could
-      at += bytes.size();
-      splitter.feed(bytes, sink);
+      const std::size_t got = part.file.read(
+          at, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(part.to - at, kReadBytes)));
+      if (got == 0) break;  // cut short under us: only a writer of its own could
+      at += got;
+      splitter.feed(std::string_view(buffer.data(), got), sink);
     }
     splitter.finish(sink);
   }

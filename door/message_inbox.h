@@ -55,8 +55,8 @@ class InboxDelivery {
   // Whether there is anything to show.
   bool hasText() const;
   // Every line of it in file order, in pieces of at most kPieceBytes: the file is read in parts,
-  // so memory stays the same whatever its size.
-  void readPieces(const MessageLineSplitter::Sink& sink) const;
+  // so memory stays the same whatever its size; runs of text lines as one piece when Gathered.
+  void readPieces(const MessageLineSplitter::Sink& sink, TextRuns runs = TextRuns::LineByLine) const;
 
   static constexpr std::size_t kPieceBytes = 16 * 1024;
   static constexpr std::size_t kReadBytes = 64 * 1024;

@@ -20,11 +20,11 @@ bool takeNumber(std::string_view& text, Number& into) {
   return true;
 }
 
+std::string ownerName(int node) { return "OWNER." + std::to_string(node); }
+
 }  // namespace
 
-std::string ownerPath(std::string_view raDirectory, int node) {
-  return std::string(raDirectory) + "OWNER." + std::to_string(node);
-}
+std::string ownerPath(std::string_view raDirectory, int node) { return std::string(raDirectory) + ownerName(node); }
 
 std::string encodeOwnerLine(const NodeOwner& owner) {
   return std::to_string(owner.pid) + " " + std::to_string(owner.startTicks) + " " + std::to_string(owner.until) +
@@ -40,15 +40,23 @@ std::optional<NodeOwner> decodeOwnerLine(std::string_view line) {
   return owner;
 }
 
-std::optional<NodeOwner> readNodeOwner(std::string_view raDirectory, int node) {
+namespace {
+
+std::optional<NodeOwner> readOwnerFile(const std::string& path) {
   try {
-    auto line = files::readFirstLineIfPresent(ownerPath(raDirectory, node));
+    auto line = files::readFirstLineIfPresent(path);
     if (!line) return std::nullopt;
     return decodeOwnerLine(*line);
   } catch (const files::DosError&) {
     // Unreadable or being written: judged as no owner, so the record shows as it is.
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<NodeOwner> readNodeOwner(std::string_view raDirectory, int node) {
+  return readOwnerFile(ownerPath(raDirectory, node));
 }
 
 OwnerChecks OwnerChecks::host() {
@@ -64,9 +72,11 @@ OwnerVerdict judgeOwner(const NodeOwner& owner, const NodeStatus& record, const 
 
 bool lapsed(OwnerVerdict verdict) { return verdict == OwnerVerdict::Ended || verdict == OwnerVerdict::Expired; }
 
-NodeStatus liveRecord(std::string_view raDirectory, int node, const NodeStatus& record, const OwnerChecks& checks) {
+NodeStatus liveRecord(std::string_view raDirectory, int node, const NodeStatus& record, const OwnerChecks& checks,
+                      const files::DirectoryNames* names) {
   if (!record.occupied()) return record;
-  auto owner = readNodeOwner(raDirectory, node);
+  auto path = names ? names->hostPathOf(ownerName(node)) : ownerPath(raDirectory, node);
+  auto owner = path ? readOwnerFile(*path) : std::nullopt;
   if (owner && lapsed(judgeOwner(*owner, record, checks))) return NodeStatus{};
   return record;
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/dos_path.h"
 #include "formats/node_status.h"
 
 namespace kivot::door {
@@ -62,8 +63,9 @@ OwnerVerdict judgeOwner(const NodeOwner& owner, const NodeStatus& record, const 
 bool lapsed(OwnerVerdict verdict);
 
 // The record as the listing takes it: an empty record when its owner has ended or its time ran
-// out, else the record as read.
+// out, else the record as read. `names`, when given, are those of raDirectory listed once (a
+// reader of every node): an owner file that is not among them is not there.
 NodeStatus liveRecord(std::string_view raDirectory, int node, const NodeStatus& record,
-                      const OwnerChecks& checks = OwnerChecks::host());
+                      const OwnerChecks& checks = OwnerChecks::host(), const files::DirectoryNames* names = nullptr);
 
 }  // namespace kivot::door

@@ -42,7 +42,12 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
       batch.clear();
     };
     try {
-      messages.readPieces([&](const MessagePiece& piece) {
+      auto showPiece = [&](const MessagePiece& piece) {
+        if (!piece.textLines.empty()) {  // shown as they stand: no line of them needs looking at
+          sendBatch();
+          d.sendTextLines(piece.textLines);
+          return;
+        }
         if (!piece.startsLine || !piece.endsLine) {
           sendBatch();
           // A line too long for one piece can only be text.
@@ -72,7 +77,8 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
             if (batch.size() >= kBatchBytes) sendBatch();
             break;
         }
-      });
+      };
+      messages.readPieces(showPiece, TextRuns::Gathered);
     } catch (...) {
       // The lines read before a failure of the file are shown, as they would have been one by one.
       if (!sending) sendBatch();

@@ -16,6 +16,7 @@
 
 #include "driver/driver_tables.h"
 #include "driver/emulation.h"
+#include "driver/text_lines.h"
 #include "platform/platform.h"
 
 namespace kivot {
@@ -73,6 +74,8 @@ class Driver {
 
   // Output to the caller and the local screen.
   void sendText(std::string_view text);
+  // Send text of lines known to be plain text lines: the same bytes, the same effect.
+  void sendTextLines(TextLines lines);
   void sendLine(std::string_view text);
   void sendWithoutTimeCheck(std::string_view text);
   void sendToModem(std::string_view text);

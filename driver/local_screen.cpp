@@ -156,6 +156,12 @@ void LocalScreen::showText(std::string_view text) {
   syncHardwareCursor();
 }
 
+void LocalScreen::showTextLines(TextLines lines) {
+  const std::string_view text = lines.bytes();
+  interpret(text, text.data() + text.size());
+  syncHardwareCursor();
+}
+
 void LocalScreen::setCursor(int row, int col) {
   place(row, col);
   syncHardwareCursor();
@@ -167,12 +173,21 @@ void LocalScreen::clearWindow() {
 }
 
 // Runs of ordinary characters and of ANSI parameters take short paths of their own; every
-// other byte goes through the state tables.
-void LocalScreen::interpret(std::string_view text) {
+// other byte goes through the state tables. Whenever the cursor stands on the bottom row, the
+// lines that will scroll out of sight are passed over; a stretch looked through is not looked
+// through again, so the text is read once whatever the number of its lines.
+void LocalScreen::interpret(std::string_view text, const char* plainEnd) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  p = passScrolledOutLines(p, end);
+  const char* lookFrom = p;  // behind the stretch that the last look went through
+  bool mayLook = true;
   while (p != end) {
+    if (mayLook && p >= lookFrom && row_ == kBottom && parse_ == Parse::Text && !insert_) {
+      const char* stretchEnd = nullptr;
+      p = passScrolledOutLines(p, end, plainEnd, stretchEnd);
+      mayLook = stretchEnd != end;
+      if (mayLook) lookFrom = stretchEnd + 1;
+    }
     if (parse_ == Parse::Text) {
       if (!insert_) p = writePlainRun(p, end);
       if (p != end && *p == kEsc && p + 1 != end && p[1] == '[') {  // what ESC, then "[", would do
@@ -194,12 +209,6 @@ namespace {
 
 // Whether any of the eight bytes at p lies below 32, and so may be a control character.
 bool anyBelow32(const char* p) { return byte_scan::below(byte_scan::load(p), 32) != 0; }
-
-// The bytes of the eight at p that lie below 32 and are neither CR nor LF.
-std::uint64_t below32ButCrLf(const char* p) {
-  const std::uint64_t x = byte_scan::load(p);
-  return byte_scan::below(x, 32) & ~byte_scan::equal(x, '\r') & ~byte_scan::equal(x, '\n');
-}
 
 // Eight characters in `attr` into the eight cells at `cells`.
 void storeEight(std::uint8_t* cells, const char* p, std::uint8_t attr) {
@@ -240,17 +249,12 @@ const char* LocalScreen::writePlainRun(const char* p, const char* end) {
 // the window has rows follow, in a stretch of plain characters, CRs and LFs alone, nothing shows
 // once those have scrolled: the lines up to it are passed over, and the cursor is where that
 // CR LF leaves it. A text of many lines (a long message) so writes only what stays in sight.
-const char* LocalScreen::passScrolledOutLines(const char* p, const char* end) {
-  if (parse_ != Parse::Text || insert_ || row_ != kBottom) return p;
-  const char* stretchEnd = p;
-  while (stretchEnd != end) {
-    if (end - stretchEnd >= 8) {  // to the first byte that may end the stretch
-      const std::uint64_t low = below32ButCrLf(stretchEnd);
-      stretchEnd += byte_scan::firstMarked(low);
-      if (low == 0) continue;
-    }
-    const auto c = static_cast<std::uint8_t>(*stretchEnd);
-    if (c != '\r' && c != '\n' && Tables::isControl(c)) break;
+const char* LocalScreen::passScrolledOutLines(const char* p, const char* end, const char* plainEnd,
+                                              const char*& stretchEnd) {
+  stretchEnd = plainEnd != nullptr && plainEnd > p ? plainEnd : p;
+  for (;;) {  // to the first byte that may end the stretch; of those, only the table's do
+    stretchEnd = byte_scan::firstMatch(stretchEnd, end, [](auto c) { return (c < 32) & (c != '\r') & (c != '\n'); });
+    if (stretchEnd == end || Tables::isControl(static_cast<std::uint8_t>(*stretchEnd))) break;
     ++stretchEnd;
   }
   constexpr int kWindowRows = kBottom - kTop + 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/text_lines.h"
 #include "platform/screen/text_screen.h"
 
 namespace kivot {
@@ -44,6 +45,9 @@ class LocalScreen {
 
   // Interprets the bytes, then moves the hardware cursor to the emulator's cursor.
   void showText(std::string_view text);
+  // The same for text known to hold no control character but the CR LF of its lines, which
+  // spares looking for one before passing over the lines that scroll out of sight.
+  void showTextLines(TextLines lines);
 
   std::uint8_t attribute() const { return attr_; }
   void setAttribute(std::uint8_t attr) { attr_ = attr; }
@@ -75,8 +79,10 @@ class LocalScreen {
   static constexpr int kMaxAnsiNumber = 199;  // a digit arriving on a number this big abandons
   static constexpr int kMaxAvatarBytes = 255;
 
-  void interpret(std::string_view text);
-  const char* passScrolledOutLines(const char* p, const char* end);
+  // plainEnd: up to there the text is known to hold no control character but CR and LF.
+  void interpret(std::string_view text, const char* plainEnd = nullptr);
+  // Returns where to go on; stretchEnd: the end of the stretch of plain text it looked through.
+  const char* passScrolledOutLines(const char* p, const char* end, const char* plainEnd, const char*& stretchEnd);
   const char* writePlainRun(const char* p, const char* end);
   const char* readAnsiParams(const char* p, const char* end);
   void feed(std::uint8_t c);

@@ -36,6 +36,12 @@ void Driver::sendText(std::string_view text) {
   timeCheck();
 }
 
+void Driver::sendTextLines(TextLines lines) {
+  platform_.comm.writeText(lines.bytes());
+  state_->local.showTextLines(lines);
+  timeCheck();
+}
+
 // The buffer is taken while the line is out, so that a line sent from within (a hook of the
 // send) gets memory of its own.
 void Driver::sendLine(std::string_view text) {

@@ -86,8 +86,12 @@ std::uint64_t ClaimedFile::size() const {
 
 std::string ClaimedFile::read(std::uint64_t offset, std::size_t count) const {
   std::string bytes(count, '\0');
-  bytes.resize(readAt(fd_, reinterpret_cast<std::uint8_t*>(bytes.data()), count, static_cast<off_t>(offset), hostPath_));
+  bytes.resize(read(offset, bytes.data(), count));
   return bytes;
+}
+
+std::size_t ClaimedFile::read(std::uint64_t offset, char* into, std::size_t count) const {
+  return readAt(fd_, reinterpret_cast<std::uint8_t*>(into), count, static_cast<off_t>(offset), hostPath_);
 }
 
 }  // namespace kivot::files

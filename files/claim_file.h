@@ -50,6 +50,8 @@ class ClaimedFile {
   std::uint64_t size() const;
   // Up to `count` bytes from `offset`; fewer only at the end of the file.
   std::string read(std::uint64_t offset, std::size_t count) const;
+  // The same into memory of the caller's, which a reader in parts uses again: how many came.
+  std::size_t read(std::uint64_t offset, char* into, std::size_t count) const;
 
  private:
   ClaimedFile(int fd, std::string hostPath) : fd_(fd), hostPath_(std::move(hostPath)) {}

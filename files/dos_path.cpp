@@ -141,6 +141,27 @@ std::string hostPath(std::string_view dosPath) {
   return result;
 }
 
+DirectoryNames::DirectoryNames(std::string_view dosDirectory) : hostDirectory_(hostPath(dosDirectory)) {
+  if (!hostDirectory_.empty() && hostDirectory_.back() != '/') hostDirectory_ += '/';
+  DirectoryStream dir(hostDirectory_);
+  while (std::optional<std::string> entry = dir.next()) {
+    std::string upper = *entry;
+    for (char& c : upper) c = asciiUpper(c);
+    auto [at, added] = byUpperCase_.try_emplace(std::move(upper), *entry);
+    if (!added && *entry < at->second) at->second = *entry;
+    names_.insert(std::move(*entry));
+  }
+}
+
+std::optional<std::string> DirectoryNames::hostPathOf(std::string_view name) const {
+  std::string key(name);
+  if (names_.count(key) != 0) return hostDirectory_ + key;
+  for (char& c : key) c = asciiUpper(c);
+  auto found = byUpperCase_.find(key);
+  if (found == byUpperCase_.end()) return std::nullopt;
+  return hostDirectory_ + found->second;
+}
+
 std::string directoryFromValue(const char* value) {
   if (value == nullptr || *value == '\0') return "\\";
   std::string directory = value;

@@ -7,12 +7,32 @@
 //  - a component that does not exist as written is matched case-insensitively in its directory;
 //  - a name that matches nothing (a file about to be created) keeps the spelling as written.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace kivot::files {
 
 std::string hostPath(std::string_view dosPath);
+
+// The names in one directory, listed once, for many look-ups by the rule of hostPath: a name as
+// written, else the entry that equals it ignoring case (of several, the first in byte order). A
+// program that reads a file of every node (kivotnode's list) so asks the host once, not once a
+// name; a name that is not there costs nothing.
+class DirectoryNames {
+ public:
+  // dosDirectory: a DOS-style path of the directory. One that cannot be listed holds no names.
+  explicit DirectoryNames(std::string_view dosDirectory);
+  // The host path of the entry that `name` names, or empty when there is none.
+  std::optional<std::string> hostPathOf(std::string_view name) const;
+
+ private:
+  std::string hostDirectory_;  // with its "/", or empty for the working directory
+  std::unordered_set<std::string> names_;
+  std::unordered_map<std::string, std::string> byUpperCase_;  // to the first in byte order
+};
 
 // The directory rule shared by the three programs: the variable's value with a separator appended
 // unless it already ends with "\" or "/"; "/" when the value holds "/" and no "\", otherwise "\";

@@ -1,7 +1,12 @@
 #pragma once
-// Texts scanned eight bytes at a time, as one 64-bit word: masks with the high bit of each byte
-// set where that byte matches. Exact for every byte, as no carry crosses into the next one. The
-// long texts of messages go through these scans on their way to the caller and the local screen.
+// Texts scanned many bytes at a time. The long texts of messages go through these scans on their
+// way to the caller and the local screen, so they pass over the bytes that need nothing at the
+// speed of a copy.
+//
+// - firstMatch: a test written once for a byte and for a block of 16 (GCC's vector extension, as
+//   clang has it too: comparisons act on every byte at once).
+// - load, below, equal: one 64-bit word of eight bytes, masks with the high bit of each byte set
+//   where that byte matches. Exact for every byte, as no carry crosses into the next one.
 
 #include <bit>
 #include <cstdint>
@@ -34,6 +39,49 @@ constexpr int firstMarked(std::uint64_t mask) {
     return std::countr_zero(mask) / 8;
   else
     return std::countl_zero(mask) / 8;
+}
+
+using Block = std::uint8_t __attribute__((vector_size(16)));
+
+// Where the first byte that `hits` (a test's answer for the Block at p) marks lies, or nullptr.
+template <class Hits>
+const char* firstHit(const Hits& hits, const char* p) {
+  std::uint64_t words[2];
+  static_assert(sizeof hits == sizeof words);
+  std::memcpy(words, &hits, sizeof words);
+  if (words[0] != 0) return p + firstMarked(words[0]);
+  if (words[1] != 0) return p + 8 + firstMarked(words[1]);
+  return nullptr;
+}
+
+// The first byte in [p, end) for which test holds, or end. `test` takes a byte (std::uint8_t) or
+// a Block and answers with its comparisons combined by & and |, as in
+// [](auto c) { return (c < 32) | (c == 127); }. 16 bytes a step.
+template <class Test>
+const char* firstMatch(const char* p, const char* end, Test test) {
+  for (; end - p >= 16; p += 16) {
+    Block block;
+    std::memcpy(&block, p, sizeof block);
+    if (const char* hit = firstHit(test(block), p)) return hit;
+  }
+  for (; p != end; ++p)
+    if (test(static_cast<std::uint8_t>(*p))) return p;
+  return end;
+}
+
+// The same with the byte in front as well: the first byte in [p, end) for which
+// test(byte before it, byte) holds, or end. The byte at p[-1] must be there to read.
+template <class Test>
+const char* firstMatchAfter(const char* p, const char* end, Test test) {
+  for (; end - p >= 16; p += 16) {
+    Block before, block;
+    std::memcpy(&before, p - 1, sizeof before);
+    std::memcpy(&block, p, sizeof block);
+    if (const char* hit = firstHit(test(before, block), p)) return hit;
+  }
+  for (; p != end; ++p)
+    if (test(static_cast<std::uint8_t>(p[-1]), static_cast<std::uint8_t>(*p))) return p;
+  return end;
 }
 
 }  // namespace kivot::byte_scan

@@ -74,12 +74,17 @@ std::string statusTextOf(const NodeStatus& node, const ConfigRecord& config) {
 }
 
 std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNode, int count) {
-  std::array<NodeStatus, kPageSlots> slots{};
   files::RecordFile file(dosPath, NodeStatus::kSize);
+  std::array<NodeStatus, kPageSlots> slots = readNodeRecords(file, firstNode, count);
+  file.close();
+  return slots;
+}
+
+std::array<NodeStatus, 5> readNodeRecords(files::RecordFile& file, int firstNode, int count) {
+  std::array<NodeStatus, kPageSlots> slots{};
   int slotCount = std::min(count, static_cast<int>(kPageSlots));
   for (int slot = 0; slot < slotCount; ++slot)
     slots[static_cast<std::size_t>(slot)] = decodeRecord(readSettled(file, static_cast<long>(firstNode) + slot));
-  file.close();
   return slots;
 }
 

@@ -22,6 +22,9 @@
 namespace kivot {
 
 class ConfigRecord;
+namespace files {
+class RecordFile;
+}
 
 struct NodeStatus {
   static constexpr std::size_t kSize = 214;
@@ -58,6 +61,8 @@ std::string statusTextOf(const NodeStatus& node, const ConfigRecord& config);
 // are not read) and leaves the other slots free; a record is taken once two reads of it agree, so
 // that one being written this moment is not shown half written.
 std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNode, int count);
+// The same from the file already open (a reader of every node opens it once).
+std::array<NodeStatus, 5> readNodeRecords(files::RecordFile& file, int firstNode, int count);
 NodeStatus readOneNodeRecord(std::string_view dosPath, int node);
 // Writes one record in one write at its offset and touches no other byte: a file too short grows
 // with a gap that reads as zeros (free nodes), so records that other programs write at the same

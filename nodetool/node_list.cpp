@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -34,39 +35,44 @@ door::EntryValues asDrawn(const door::EntryValues& v) {
           shownAs(v.statusText, door::kStatusColumns)};
 }
 
-// How many records USERON.BBS holds, or nothing when it is missing: a listing only reads, and the
-// doors create the file at their first listing. A missing directory is still an error.
-std::optional<long> recordsIn(const std::string& statusPath) {
+// USERON.BBS opened once for every record, or none when it is missing: a listing only reads, and
+// the doors create the file at their first listing. A missing directory is still an error.
+std::unique_ptr<files::RecordFile> openRecords(const files::DirectoryNames& names, std::string_view raDirectory) {
+  auto found = names.hostPathOf(kNodeStatusFile);
   try {
-    return files::RecordFile(statusPath, NodeStatus::kSize, files::RecordFile::Open::Existing).recordCount();
+    return std::make_unique<files::RecordFile>(found ? *found : std::string(raDirectory) + std::string(kNodeStatusFile),
+                                               NodeStatus::kSize, files::RecordFile::Open::Existing);
   } catch (const files::DosError& e) {
     if (e.code() != files::err::kFileNotFound) throw;
-    return std::nullopt;
+    return nullptr;
   }
 }
 
 }  // namespace
 
+// The RemoteAccess directory is listed once and each node's files are looked up among its names,
+// so that a node without an activity, label or owner file costs no look-up of the host.
 std::vector<NodeLine> readNodeLines(std::string_view raDirectory, std::string_view configDirectory,
                                     const door::OwnerChecks& checks) {
   std::string configPath = std::string(configDirectory) + std::string(kConfigFile);
-  std::string statusPath = std::string(raDirectory) + std::string(kNodeStatusFile);
   bool configured = files::fileExists(configPath);
   ConfigRecord config = configured ? loadConfig(configPath) : ConfigRecord::defaults();
-  std::optional<long> records = recordsIn(statusPath);
-  long count = configured ? config.nodeCount() : std::min<long>(records.value_or(0), kMaxNode);
+  const files::DirectoryNames names(raDirectory);
+  std::unique_ptr<files::RecordFile> records = openRecords(names, raDirectory);
+  long count = configured ? config.nodeCount() : std::min<long>(records ? records->recordCount() : 0, kMaxNode);
 
   std::vector<NodeLine> lines;
   for (int first = 1; first <= count; first += kRecordsAtOnce) {
     int onPage = static_cast<int>(std::min<long>(kRecordsAtOnce, count - first + 1));
     std::array<NodeStatus, 5> page{};
-    if (records) page = readNodeRecords(statusPath, first, onPage);
+    if (records) page = readNodeRecords(*records, first, onPage);
     for (int r = 0; r < onPage; ++r) {
       int node = first + r;
-      const NodeStatus record = door::liveRecord(raDirectory, node, page[static_cast<std::size_t>(r)], checks);
-      lines.push_back({node, record, asDrawn(door::nodeEntry(node, record, raDirectory, config))});
+      const NodeStatus record = door::liveRecord(raDirectory, node, page[static_cast<std::size_t>(r)], checks, &names);
+      lines.push_back({node, record, asDrawn(door::nodeEntry(node, record, raDirectory, config, nullptr, &names))});
     }
   }
+  if (records) records->close();
   return lines;
 }
 

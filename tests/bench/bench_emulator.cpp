@@ -1,7 +1,10 @@
 // Throughput of the local screen emulator against libvterm on the same streams: plain scrolling
 // text and colour-heavy ANSI art (libvterm is fed the same text as UTF-8), and the emulator
 // alone on AVATAR art. Both are measured on the length of the CP437 stream, so that the ratio
-// of their rates is the ratio of their times for the same screenful.
+// of their rates is the ratio of their times for the same screenful. Goals (measured here: 650 to
+// 720 times, 6 to 8 times, 140 to 150 MiB/s): plain text at least 100 times libvterm's rate (the
+// lines that scroll out of sight are passed over), ANSI art at least 3 times, AVATAR art at least
+// 30 MiB/s.
 #include <benchmark/benchmark.h>
 #include <vterm.h>
 
@@ -13,6 +16,7 @@
 
 #include "driver/local_screen.h"
 #include "formats/cp437.h"
+#include "tests/bench/bench_goal.h"
 
 namespace {
 
@@ -142,12 +146,22 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto rate = [&](const std::string& name) { return reporter.rates.count(name) ? reporter.rates[name] : 0.0; };
-  for (const char* stream : {"Plain", "AnsiArt"}) {
+  kivot::bench::Goals goals;
+  for (auto [stream, goal] : {std::pair{"Plain", 100.0}, std::pair{"AnsiArt", 3.0}}) {
     double ours = rate(std::string("BM_Emulator") + stream), theirs = rate(std::string("BM_Vterm") + stream);
-    std::printf("%-8s emulator %8.1f MiB/s   libvterm %6.1f MiB/s   ratio %5.1f\n", stream, ours, theirs,
-                theirs > 0 ? ours / theirs : 0.0);
+    const double ratio = theirs > 0 ? ours / theirs : 0.0;
+    std::printf("%-8s emulator %8.1f MiB/s   libvterm %6.1f MiB/s   ratio %5.1f (goal: at least %.0f)\n", stream, ours,
+                theirs, ratio, goal);
+    goals.check(ratio >= goal,
+                kivot::bench::figure("the emulator on %s at least %.0f times libvterm's rate", stream, goal),
+                kivot::bench::figure("%.1f times", ratio));
   }
-  std::printf("%-8s emulator %8.1f MiB/s\n", "Avatar", rate("BM_EmulatorAvatarArt"));
+  constexpr double kAvatarGoal = 30;
+  const double avatar = rate("BM_EmulatorAvatarArt");
+  std::printf("%-8s emulator %8.1f MiB/s (goal: at least %.0f MiB/s)\n", "Avatar", avatar, kAvatarGoal);
+  goals.check(avatar >= kAvatarGoal,
+              kivot::bench::figure("the emulator on AVATAR art at least %.0f MiB/s", kAvatarGoal),
+              kivot::bench::figure("%.1f MiB/s", avatar));
   benchmark::Shutdown();
-  return 0;
+  return goals.exitCode();
 }

@@ -2,7 +2,7 @@
 // then the real door in its listing (with its file watch), each for the seconds given as the
 // argument (20 by default). Prints the CPU time each used and how often it woke up; the goals are
 // under 0.02 % of one core and at most 0.5 wake-ups a second. Exits 1 with a line naming each
-// goal missed.
+// goal missed ("goal missed: ..." on standard error, as tests/bench/bench_goal.h says).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -73,11 +73,11 @@ ProcessTimes timesOf(pid_t pid) {
 int goals(const char* what, double cpuPercent, double wakesPerSecond) {
   int missed = 0;
   if (cpuPercent >= kCpuGoalPercent) {
-    std::printf("  MISSED: %s under %.2f%% of one core\n", what, kCpuGoalPercent);
+    std::fprintf(stderr, "goal missed: %s under %.2f%% of one core: %.4f%%\n", what, kCpuGoalPercent, cpuPercent);
     ++missed;
   }
   if (wakesPerSecond > kWakeGoal) {
-    std::printf("  MISSED: %s at most %.1f wake-ups a second\n", what, kWakeGoal);
+    std::fprintf(stderr, "goal missed: %s at most %.1f wake-ups a second: %.2f\n", what, kWakeGoal, wakesPerSecond);
     ++missed;
   }
   return missed;

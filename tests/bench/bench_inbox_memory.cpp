@@ -11,18 +11,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "tests/bench/bench_door.h"
 #include "door/message_file.h"
-#include "formats/config_record.h"
-#include "formats/node_status.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
+#include "formats/config_record.h"
+#include "formats/node_status.h"
+#include "tests/bench/bench_door.h"
+#include "tests/bench/bench_goal.h"
 #include "tests/support/door_sys.h"
 
 namespace {
@@ -171,15 +173,19 @@ int main(int argc, char** argv) {
   Call full = runCall(kivot, dir);
   bool emptied = !fs::exists(dir + "/NODE4.RA") && !fs::exists(dir + "/NODE4.RA.CLAIMED");
   fs::remove_all(dir);
+  kivot::bench::Goals goals;
+  const std::string goal = "the door's peak memory through a 100 MiB inbox under 8 MiB";
   if (!idle.ok || !full.ok || full.stops != messages + 1 || !emptied) {
-    std::fprintf(stderr, "the calls did not go through: idle %d, full %d, %d of %d stops, inbox %s\n", idle.ok,
-                 full.ok, full.stops, messages + 1, emptied ? "emptied" : "left");
-    return 1;
+    goals.failed(goal, kivot::bench::figure("the calls did not go through: idle %d, full %d, %d of %d stops, inbox %s",
+                                            idle.ok, full.ok, full.stops, messages + 1, emptied ? "emptied" : "left"));
+    return goals.exitCode();
   }
   std::printf("door peak RSS idle: %.2f MiB (VmHWM), %.2f MiB (rusage)\n", mib(idle.peakKib), mib(idle.rusageKib));
   std::printf("door peak RSS through a %.0f MiB inbox of %d messages (%.1f MiB sent): %.2f MiB (VmHWM), %.2f MiB "
               "(rusage) (goal: under 8 MiB)\n",
               static_cast<double>(kInboxBytes) / (1 << 20), messages, static_cast<double>(full.bytes) / (1 << 20),
               mib(full.peakKib), mib(full.rusageKib));
-  return full.peakKib < 8 * 1024 && full.rusageKib < 8 * 1024 ? 0 : 1;
+  goals.check(full.peakKib < 8 * 1024 && full.rusageKib < 8 * 1024, goal,
+              kivot::bench::figure("%.2f MiB", mib(std::max(full.peakKib, full.rusageKib))));
+  return goals.exitCode();
 }

@@ -2,7 +2,7 @@
 // each with its caller on a socket. A record change of a node every page shows must be on every
 // caller's socket within 100 ms (p99), and a message sent to every door (written in one go and
 // closed, as the door sends one) within 100 ms of its writer's close (p99), none lost, none shown
-// twice. Exits 1 with a line naming each goal missed. Arguments: the door counts (default 16 255).
+// twice. Exits 1 with a line naming each goal missed ("goal missed: ...", tests/bench/bench_goal.h). Arguments: the door counts (default 16 255).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "door/message_file.h"
+#include "tests/bench/bench_goal.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
 #include "formats/config_record.h"
@@ -157,7 +158,7 @@ int runWith(const std::string& kivot, int doors) {
   auto& ds = board.doors();
   if (!board.pump([&](std::size_t i) { return ds[i].seen.find(") To Continue: ") != std::string::npos; },
                   [](std::size_t, Clock::time_point) {})) {
-    std::printf("  MISSED: not every door showed its first page\n");
+    std::fprintf(stderr, "goal missed: every door shows its first page: not at %d doors\n", doors);
     return 1;
   }
 
@@ -213,14 +214,16 @@ int runWith(const std::string& kivot, int doors) {
   std::printf("  %zu messages delivered, %d lost, %d shown twice; %d redraws missing\n", delivery.size(), lost,
               duplicated, lostRedraws);
   int missed = 0;
-  auto goal = [&](bool met, const char* what) {
+  auto goal = [&](bool met, const char* what, const std::string& measured) {
     if (met) return;
-    std::printf("  MISSED: %s at %d doors\n", what, doors);
+    std::fprintf(stderr, "goal missed: %s at %d doors: %s\n", what, doors, measured.c_str());
     ++missed;
   };
-  goal(redrawP99 < kGoalMs && lostRedraws == 0, "the listing's redraw after a record change, p99 under 100 ms");
-  goal(deliveryP99 < kGoalMs, "message delivery p99 under 100 ms");
-  goal(lost == 0 && duplicated == 0, "every message shown once");
+  goal(redrawP99 < kGoalMs && lostRedraws == 0, "the listing's redraw after a record change, p99 under 100 ms",
+       kivot::bench::figure("p99 %.1f ms, %d redraws missing", redrawP99, lostRedraws));
+  goal(deliveryP99 < kGoalMs, "message delivery p99 under 100 ms", kivot::bench::figure("p99 %.1f ms", deliveryP99));
+  goal(lost == 0 && duplicated == 0, "every message shown once",
+       kivot::bench::figure("%d lost, %d shown twice", lost, duplicated));
   return missed;
 }
 

@@ -86,5 +86,53 @@ TEST(MessageFile, WhatIsWrittenReadsBackLineForLine) {
   EXPECT_EQ(kindOf(lines[7]), MessageLineKind::Stop);
 }
 
+// Runs of text lines handed on whole are the very lines of the line-by-line split, each ended by
+// CR LF and free of other control characters, wherever the bytes are cut into feeds.
+TEST(MessageFile, GatheredRunsAreTheTextLinesAsTheyStand) {
+  using Lines = std::vector<std::string>;
+  const std::string header = encodeMessage("Jo", 7, {}).substr(0, 15);
+  const std::string inputs[] = {
+      "one\r\ntwo\r\nthree\r\n",
+      "one\r\n" + header + "\r\ntwo\r\n\x0b]258\x01\r\nthree",
+      "lone LF\nafter\r\nlone CR\rafter\r\n\r\n\r\n",
+      "\nfirst empty\r\n\rand\r\n",
+      "tab\there\r\nDEL\x7f\r\nplain\r\n\x1a"
+      "after the mark\r\n",
+      "ends in CR\r",
+      std::string(70, 'x') + "\r\n" + std::string(40, 'y') + "\x1b[1m\r\n" + std::string(33, 'z') + "\r\n",
+  };
+  auto lines = [](std::string_view bytes, std::size_t feed, TextRuns runs) {
+    Lines out;
+    bool inLine = false;
+    MessageLineSplitter splitter(std::string::npos, runs);
+    auto sink = [&](const MessagePiece& piece) {
+      if (piece.textLines.empty()) {
+        if (piece.startsLine) out.emplace_back();
+        out.back() += piece.text;
+        inLine = !piece.endsLine;
+        return;
+      }
+      EXPECT_FALSE(inLine);
+      std::string_view run = piece.text;
+      ASSERT_TRUE(run.ends_with("\r\n")) << run;
+      for (std::size_t end; !run.empty(); run.remove_prefix(end + 2)) {
+        end = run.find("\r\n");
+        std::string_view line = run.substr(0, end);
+        for (char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 32 || c == 127) << line;
+        out.emplace_back(line);
+      }
+    };
+    for (std::size_t at = 0; at < bytes.size(); at += feed) splitter.feed(bytes.substr(at, feed), sink);
+    splitter.finish(sink);
+    return out;
+  };
+  for (const std::string& in : inputs) {
+    const Lines expected = splitMessageLines(in, false);
+    for (std::size_t feed = 1; feed <= in.size(); ++feed)
+      EXPECT_EQ(lines(in, feed, TextRuns::Gathered), expected) << in << " in feeds of " << feed;
+    EXPECT_EQ(lines(in, in.size(), TextRuns::LineByLine), expected) << in;
+  }
+}
+
 }  // namespace
 }  // namespace kivot::door

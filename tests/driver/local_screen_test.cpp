@@ -297,6 +297,63 @@ TEST(LocalScreenTest, ManyLinesInOneTextActAsByteByByte) {
   EXPECT_TRUE(e.statusRowsIntact());
 }
 
+// Text known to be plain lines (the door's messages) takes the path that passes over lines
+// without reading them; wherever a varied stream is cut, and whichever start of a piece goes that
+// way, the screen, the cursor, the colour and the parser's state are those of every byte shown
+// one at a time.
+TEST(LocalScreenTest, TextLinesActAsByteByByteWhereverCut) {
+  auto lines = [](int count, std::size_t width) {
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+      std::string line = "Line " + std::to_string(i) + " of the message";
+      line.resize(width, '.');
+      s += line + "\r\n";
+    }
+    return s;
+  };
+  const std::string stream = csi("1;33;44m") + "coloured" + csi("12;5H") + lines(5, 30) + lines(40, 70) + csi("0;36m") +
+                             "\x16\x01\x1f"
+                             "avatar" +
+                             "\x19*\x0a" + lines(30, 200) + csi("s") + "\x0c" + lines(3, 10) + csi("5A") +
+                             lines(26, 79) + csi("u") + "\t\b" + lines(24, 80) + "\x16\x08\x03\x07" + "\x16\x09" +
+                             lines(30, 20) + "\x16\x03" + lines(60, 5) + csi("1m") + "\x1b[3" + lines(2, 4) +
+                             "\x16\x19\x03"
+                             "ab\r\x02" +
+                             lines(50, 40) + "end";
+  const std::string probe = "5;9HX" + csi("7m") + "Y";  // shows what the parser would do next
+  auto outcome = [&](Emulator& e) {
+    e.local.showText(probe);
+    Outcome o{};
+    std::copy_n(e.screen.data(), kScreenBytes, o.cells.begin());
+    o.row = e.local.row();
+    o.col = e.local.col();
+    o.attr = e.local.attribute() | (e.local.insertMode() ? 0x100 : 0);
+    return o;
+  };
+  Emulator plain;
+  for (char c : stream) plain.local.showText(std::string_view(&c, 1));
+  const Outcome expected = outcome(plain);
+  // The stream in pieces of every size from 1 to its length; each piece's longest start of plain
+  // lines goes as text lines, its rest as ordinary text.
+  int passedAsLines = 0;
+  for (std::size_t piece = 1; piece <= stream.size(); piece += piece < 64 ? 1 : 97) {
+    Emulator lazy;
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      const std::string_view part = std::string_view(stream).substr(at, piece);
+      const TextLines textLines = TextLines::longestStartOf(part);
+      passedAsLines += textLines.empty() ? 0 : 1;
+      lazy.local.showTextLines(textLines);
+      lazy.local.showText(part.substr(textLines.bytes().size()));
+    }
+    EXPECT_EQ(outcome(lazy), expected) << "in pieces of " << piece;
+    EXPECT_TRUE(lazy.statusRowsIntact()) << "in pieces of " << piece;
+  }
+  EXPECT_GT(passedAsLines, 100);
+  Emulator whole;
+  whole.local.showText(stream);
+  EXPECT_EQ(outcome(whole), expected);
+}
+
 TEST(LocalScreenTest, MonochromeIgnoresColourNumbers) {
   Emulator e;
   e.local.initialise(true, true, 23);

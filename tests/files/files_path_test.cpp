@@ -87,6 +87,22 @@ TEST_F(FilesHostPath, PrefersTheExactNameThenTheFirstInByteOrder) {
   EXPECT_EQ(hostPath("C:\\mix\\Ab"), dir_.path() + "/Mix/AB");
 }
 
+// Names looked up in a directory listed once resolve as hostPath resolves them one by one; a
+// name that is not there, or a directory that is not, gives none.
+TEST_F(FilesHostPath, DirectoryNamesFollowTheRuleOfHostPath) {
+  dir_.write("Mix/ab", "");
+  dir_.write("Mix/AB", "");
+  dir_.write("Mix/aB", "");
+  dir_.write("Mix/userdoes.3", "");
+  const DirectoryNames names("C:\\MIX\\");
+  for (std::string name : {"aB", "Ab", "ab", "AB", "USERDOES.3", "UserDoes.3"})
+    EXPECT_EQ(names.hostPathOf(name), hostPath("C:\\MIX\\" + name)) << name;
+  EXPECT_EQ(names.hostPathOf("Ab"), dir_.path() + "/Mix/AB");
+  EXPECT_EQ(names.hostPathOf("USERDOES.4"), std::nullopt);
+  EXPECT_EQ(DirectoryNames("C:\\MIX").hostPathOf("ab"), dir_.path() + "/Mix/ab");
+  EXPECT_EQ(DirectoryNames("C:\\NOSUCH\\").hostPathOf("ab"), std::nullopt);
+}
+
 TEST_F(FilesHostPath, DirectoryFromEnvironmentJoinsToAFileName) {
   const std::string root = dir_.path();
   const std::string expected = root + "/Bbs/RA/USERON.BBS";

@@ -1,11 +1,13 @@
 // The eight-byte masks against the bytes one by one: every byte value, in every position, beside
-// neighbours that could carry into it.
+// neighbours that could carry into it; the block scans against a scan byte by byte, the byte
+// looked for at every place in and around the blocks.
 #include "formats/byte_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace kivot {
 namespace {
@@ -35,6 +37,28 @@ TEST(ByteScan, MasksMarkExactlyTheMatchingBytes) {
 }
 
 TEST(ByteScan, NoMarkIsPlaceEight) { EXPECT_EQ(byte_scan::firstMarked(0), 8); }
+
+TEST(ByteScan, BlockScansFindTheFirstByteWhereverItLies) {
+  auto control = [](auto c) { return (c < 32) | (c == 127); };
+  auto lfWithoutCr = [](auto before, auto c) { return (c == '\n') & (before != '\r'); };
+  for (std::size_t length = 0; length <= 40; ++length)
+    for (std::size_t at = 0; at <= length; ++at)
+      for (std::uint8_t value : {std::uint8_t{0}, std::uint8_t{31}, std::uint8_t{127}, std::uint8_t{'\n'}}) {
+        std::string bytes(length + 1, '\xb0');  // a byte in front for the scan that looks back
+        if (at < length) bytes[at + 1] = static_cast<char>(value);
+        const char* start = bytes.data() + 1;
+        const char* end = start + length;
+        ASSERT_EQ(byte_scan::firstMatch(start, end, control) - start, static_cast<std::ptrdiff_t>(at))
+            << length << " " << at << " " << int{value};
+        const bool lone = at < length && value == '\n';
+        ASSERT_EQ(byte_scan::firstMatchAfter(start, end, lfWithoutCr) - start,
+                  lone ? std::ptrdiff_t(at) : std::ptrdiff_t(length));
+        if (lone && at > 0) {
+          bytes[at] = '\r';
+          ASSERT_EQ(byte_scan::firstMatchAfter(start, end, lfWithoutCr), end) << length << " " << at;
+        }
+      }
+}
 
 }  // namespace
 }  // namespace kivot

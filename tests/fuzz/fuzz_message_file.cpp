@@ -1,6 +1,6 @@
 // NODE<n>.RA on any bytes: split into lines whole and as two looks (whole lines, then the rest),
-// and fed in parts, which must agree; every line classified and every header taken apart without fault. A message
-// built from the input's printable bytes reads back line for line.
+// and fed in parts (line by line, and with runs of text lines gathered), which must agree; every line classified and
+// every header taken apart without fault. A message built from the input's printable bytes reads back line for line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 0; at < bytes.size(); at += 7) splitter.feed(std::string_view(bytes).substr(at, 7), join);
   splitter.finish(join);
   if (inLine) __builtin_trap();
+  if (pieces != whole) __builtin_trap();
+  // Runs of text lines gathered into one piece: again the same lines.
+  kivot::door::MessageLineSplitter runs(5, kivot::door::TextRuns::Gathered);
+  auto split = [&](const kivot::door::MessagePiece& piece) {
+    if (piece.textLines.empty()) return join(piece);
+    if (!piece.startsLine || !piece.endsLine || !piece.text.ends_with("\r\n")) __builtin_trap();
+    for (const std::string& line : splitMessageLines(piece.text, true)) {
+      for (char c : line)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) __builtin_trap();
+      pieces.push_back(line);
+    }
+  };
+  pieces.clear();
+  for (std::size_t at = 0; at < bytes.size(); at += 7) runs.feed(std::string_view(bytes).substr(at, 7), split);
+  runs.finish(split);
   if (pieces != whole) __builtin_trap();
   for (const std::string& line : whole) {
     auto shown = kivot::door::headerText(line);

@@ -179,6 +179,21 @@ TEST_F(Kivotnode, ListShowsWhatTheListingSays) {
                                             "doing"}));
 }
 
+// The directory is listed once; its files are still found whatever their case, as the door finds them.
+TEST_F(Kivotnode, ListFindsTheFilesInAnyCase) {
+  storeConfig(4);
+  run({"set", "2", "--name", "Alice", "--doing", "Reading mail"});
+  dir.write("other.3", "Fax Machine\r\nReceiving\r\n");
+  const std::string before = run({"list"}).out;
+  std::filesystem::rename(dir.file("USERON.BBS"), dir.file("useron.bbs"));
+  std::filesystem::rename(dir.file("USERDOES.2"), dir.file("UserDoes.2"));
+  Ran ran = run({"list"});
+  EXPECT_EQ(ran.status, kExitDone) << ran.err;
+  EXPECT_EQ(ran.out, before);
+  EXPECT_NE(ran.out.find("Reading mail"), std::string::npos);
+  EXPECT_NE(ran.out.find("Fax Machine"), std::string::npos);
+}
+
 TEST_F(Kivotnode, ListWithoutAConfigurationShowsEveryRecord) {
   EXPECT_EQ(listJson()["nodes"].size(), 0u);  // no USERON.BBS: no records
   run({"set", "3", "--name", "Cy", "--status", "2"});
