@@ -9,6 +9,7 @@
 #include "door/read_messages.h"
 #include "door/send_message.h"
 #include "door/text_rules.h"
+#include "files/dos_path.h"
 
 namespace kivot::door {
 
@@ -71,11 +72,15 @@ void Listing::refresh() {
   takeChanges(kPageChanged);
   auto records = readNodeRecords(state_.nodeStatusPath(), firstNode, entriesOnPage_);
   waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
+  // The directory is listed once a refresh: each node's owner, activity and label file is then
+  // found among those names, and one that is not there costs no look of its own.
+  const files::DirectoryNames names(state_.raDirectory);
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
     const int node = firstNode + r - 1;
-    const NodeStatus record = liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)]);
-    EntryValues values = nodeEntry(node, record, state_.raDirectory, state_.config, &state_.checkpoint);
+    const NodeStatus record =
+        liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)], OwnerChecks::host(), &names);
+    EntryValues values = nodeEntry(node, record, state_.raDirectory, state_.config, &state_.checkpoint, &names);
     state_.checkpoint = checkpoint::kFreeValues;
     drawEntry(r, values);
   }

@@ -13,8 +13,26 @@ namespace kivot {
 
 namespace {
 
-constexpr std::uint32_t kDirectoryEvents =
-    IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR;
+// The kernel's events that make each change, both ways.
+struct ChangeEvents {
+  unsigned change;
+  std::uint32_t events;
+};
+constexpr ChangeEvents kChangeEvents[] = {
+    {change::kCreated, IN_CREATE},   {change::kWritten, IN_MODIFY},
+    {change::kClosed, IN_CLOSE_WRITE}, {change::kMovedIn, IN_MOVED_TO},
+    {change::kRemoved, IN_DELETE | IN_MOVED_FROM},
+};
+
+// A directory is watched for the changes its files are asked for, no more: every door on a BBS
+// watches the same directories, and each event the kernel reports wakes every door that asked
+// for it.
+std::uint32_t eventsFor(unsigned changes) {
+  std::uint32_t events = IN_ONLYDIR;
+  for (const ChangeEvents& c : kChangeEvents)
+    if (changes & c.change) events |= c.events;
+  return events;
+}
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -25,11 +43,8 @@ std::string upper(std::string_view text) {
 
 unsigned changesOf(std::uint32_t mask) {
   unsigned c = 0;
-  if (mask & IN_CREATE) c |= change::kCreated;
-  if (mask & IN_MODIFY) c |= change::kWritten;
-  if (mask & IN_CLOSE_WRITE) c |= change::kClosed;
-  if (mask & IN_MOVED_TO) c |= change::kMovedIn;
-  if (mask & (IN_DELETE | IN_MOVED_FROM)) c |= change::kRemoved;
+  for (const ChangeEvents& e : kChangeEvents)
+    if (mask & e.events) c |= e.change;
   return c;
 }
 
@@ -65,7 +80,9 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
   // A directory asked for again keeps its watch descriptor: inotify gives the same one back.
   std::map<int, Directory> watching;
   for (auto& [dir, names] : wanted) {
-    int wd = ::inotify_add_watch(fd_, dir.c_str(), kDirectoryEvents);
+    unsigned changes = 0;
+    for (const Name& n : names) changes |= n.changes;
+    int wd = ::inotify_add_watch(fd_, dir.c_str(), eventsFor(changes));
     if (wd < 0) continue;  // not there, not allowed, or the limit on watches: the looks still come
     Directory& d = watching[wd];
     d.hostPath = dir;
