@@ -6,9 +6,9 @@
 
 #include "cleaner/banner.h"
 #include "cleaner/stdout_screen.h"
+#include "files/dos_path.h"
 #include "formats/node_status.h"
 #include "formats/number_text.h"
-#include "files/dos_path.h"
 
 namespace kivot::cleaner {
 

@@ -13,10 +13,10 @@
 #include "door/message_file.h"
 #include "editor/config_text.h"
 #include "editor/header_text.h"
-#include "formats/config_record.h"
-#include "formats/node_status.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
+#include "formats/config_record.h"
+#include "formats/node_status.h"
 
 namespace {
 
@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     makeConfig(src, bbs);
     makeHeader(src, bbs);
     makeMessage(src, bbs);
-    for (const auto& label : fs::directory_iterator(src / "labels")) copyFile(label.path(), bbs / label.path().filename());
+    for (const auto& label : fs::directory_iterator(src / "labels"))
+      copyFile(label.path(), bbs / label.path().filename());
     copyFile(src / "DOOR.SYS", bbs / "DOOR.SYS");
     std::printf("sample BBS in %s\n", bbs.c_str());
     return 0;

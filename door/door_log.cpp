@@ -117,8 +117,8 @@ void DoorLog::setCaller(std::optional<int> node, std::string_view cp437Name) {
 }
 
 void DoorLog::start(std::string_view dropFile, const LineAddress& line, std::string_view charset) {
-  event("start drop=" + (dropFile.empty() ? std::string("-") : hostText(dropFile)) + " line=" +
-        lineDescription(line) + " charset=" + std::string(charset));
+  event("start drop=" + (dropFile.empty() ? std::string("-") : hostText(dropFile)) + " line=" + lineDescription(line) +
+        " charset=" + std::string(charset));
 }
 
 void DoorLog::refused(std::string_view problem) { event("refused " + hostText(problem) + " status=1"); }

@@ -5,7 +5,8 @@
 // created again) and closed at once. Or the system log, through syslog(3).
 //
 // A line in a file:
-//   2026-12-31T22:40:01+0100 kivot[4711] node 3 "Ann Smith": start drop=/bbs/node3/door32.sys line=telnet:5 charset=utf-8
+//   2026-12-31T22:40:01+0100 kivot[4711] node 3 "Ann Smith": start drop=/bbs/node3/door32.sys line=telnet:5
+//   charset=utf-8
 // The events: start, sent (to node, lines), received (from whom), aside (a file set aside or
 // refused), error (code, checkpoint), end (how, exit status), refused (the door did not start).
 // Texts are UTF-8 with their control characters blanked, so a line is always one line.

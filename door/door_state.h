@@ -22,8 +22,8 @@ struct DoorState {
   Platform& platform;
   Driver& driver;
 
-  DropFileValues drop;        // the name capitalised
-  std::optional<int> ownNode; // when the drop file names the caller's node
+  DropFileValues drop;         // the name capitalised
+  std::optional<int> ownNode;  // when the drop file names the caller's node
 
   std::string raDirectory;      // USERON.BBS, USERDOES.<n>, OTHER.<n>
   std::string configDirectory;  // KIVOT.CFG

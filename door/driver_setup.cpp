@@ -14,7 +14,8 @@ constexpr std::string_view kTitle = " RemoteAccess Zantovik v1.00, -=FLAXU=-";
 constexpr std::size_t kEmulationTagColumn = 66, kMultitaskerTagColumn = 74;
 
 // Indexed by the multitasker code 0 to 5; any other code shows as plain DOS.
-constexpr std::array<std::string_view, 6> kMultitaskerTags = {" (DOS)", " (WIN)", "  (DV)", "(DDOS)", " (PCM)", "(OS/2)"};
+constexpr std::array<std::string_view, 6> kMultitaskerTags = {" (DOS)", " (WIN)", "  (DV)",
+                                                              "(DDOS)", " (PCM)", "(OS/2)"};
 
 std::string_view emulationTag(std::string_view code) {
   std::optional<Emulation> emulation = emulationOfTagText(code);

@@ -108,7 +108,8 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
   v.emulationCode = at(12, 1) == "Y" ? "1" : "";
   v.connectionText = withoutTrailingBlanks(at(19, 5));
   v.userName = withoutTrailingBlanks(at(85, 25));
-  auto minutes = static_cast<std::int16_t>(static_cast<std::uint8_t>(b[109]) | (static_cast<std::uint8_t>(b[110]) << 8));
+  auto minutes =
+      static_cast<std::int16_t>(static_cast<std::uint8_t>(b[109]) | (static_cast<std::uint8_t>(b[110]) << 8));
   v.minutesLeftText = std::to_string(minutes);
   v.comPortText = std::string(at(126, 1));
   return v;
@@ -149,8 +150,8 @@ std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
   std::optional<int> fd = plainNumber(handle);
   if (!fd) {
     address.kind = LineAddress::Kind::Invalid;
-    address.reason = std::string(path) + ": the comm handle \"" + line(l, 2) +
-                     "\" on line 2 is not the number of an open handle";
+    address.reason =
+        std::string(path) + ": the comm handle \"" + line(l, 2) + "\" on line 2 is not the number of an open handle";
     return address;
   }
   address.kind = type == "1" ? LineAddress::Kind::Handle : LineAddress::Kind::Telnet;
@@ -235,8 +236,8 @@ DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string
       lines.push_back(reader.readBytes(format.byteCount));
     } catch (const files::DosError& e) {
       if (e.code() != files::err::kPastEnd) throw;
-      result.problem = path + " is shorter than the " + std::to_string(format.byteCount) + " bytes of " +
-                       std::string(format.name);
+      result.problem =
+          path + " is shorter than the " + std::to_string(format.byteCount) + " bytes of " + std::string(format.name);
       return result;
     }
   } else {

@@ -19,11 +19,11 @@ namespace kivot::door {
 
 struct DropFileValues {
   std::string userName;
-  std::string connectionText;   // as the status bar shows it, "2400 Baud"
-  std::string comPortText;      // the port's whole number, "0": local
-  std::string emulationCode;    // "0" or empty plain text, "1" ANSI, "2" and up AVATAR
+  std::string connectionText;  // as the status bar shows it, "2400 Baud"
+  std::string comPortText;     // the port's whole number, "0": local
+  std::string emulationCode;   // "0" or empty plain text, "1" ANSI, "2" and up AVATAR
   std::string minutesLeftText;
-  std::string ownNodeNumber;    // as the drop file gave it; DOOR.SYS, DOOR32.SYS and DORINFO<n>.DEF say
+  std::string ownNodeNumber;  // as the drop file gave it; DOOR.SYS, DOOR32.SYS and DORINFO<n>.DEF say
   friend bool operator==(const DropFileValues&, const DropFileValues&) = default;
 };
 

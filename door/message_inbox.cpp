@@ -121,7 +121,8 @@ bool MessageInbox::look(Claim& claim, InboxDelivery& delivery) {
   }
   // While a writer may still add to it, only whole lines are taken; the rest waits for the next look.
   std::uint64_t to = finished ? size : completeLinesEndOf(file, claim.shownTo, size);
-  if (finished || to > claim.shownTo) delivery.parts_.push_back({std::move(file), claim.slot, claim.shownTo, to, finished});
+  if (finished || to > claim.shownTo)
+    delivery.parts_.push_back({std::move(file), claim.slot, claim.shownTo, to, finished});
   return true;
 }
 

@@ -27,8 +27,8 @@ std::string ownerName(int node) { return "OWNER." + std::to_string(node); }
 std::string ownerPath(std::string_view raDirectory, int node) { return std::string(raDirectory) + ownerName(node); }
 
 std::string encodeOwnerLine(const NodeOwner& owner) {
-  return std::to_string(owner.pid) + " " + std::to_string(owner.startTicks) + " " + std::to_string(owner.until) +
-         " " + owner.name;
+  return std::to_string(owner.pid) + " " + std::to_string(owner.startTicks) + " " + std::to_string(owner.until) + " " +
+         owner.name;
 }
 
 std::optional<NodeOwner> decodeOwnerLine(std::string_view line) {

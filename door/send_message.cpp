@@ -7,10 +7,10 @@
 #include "door/node_owner.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
+#include "files/text_file.h"
 #include "formats/cp437.h"
 #include "formats/node_status.h"
 #include "formats/number_text.h"
-#include "files/text_file.h"
 
 namespace kivot::door {
 
@@ -36,7 +36,8 @@ void notice(Driver& driver, std::string_view line) {
 int askDestination(DoorState& state) {
   for (;;) {
     auto field = state.config.colourPair(ConfigColour::PageText);
-    std::string entry = state.driver.readField("Destination Node: ", field.foreground, field.background, kDestinationWidth);
+    std::string entry =
+        state.driver.readField("Destination Node: ", field.foreground, field.background, kDestinationWidth);
     int node = destinationFrom(entry);
     if (node >= 0) return node;
     state.setColour(ConfigColour::Header);

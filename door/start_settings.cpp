@@ -47,7 +47,7 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
       refuse(refused("KIVOT_CHARSET", *value, "the charset must be " + std::string(kLineCharsetChoices)));
   }
   settings.runDirectory = spy::runDirectory(valueOf(environment, "KIVOT_RUN").value_or(""),
-                                           valueOf(environment, "XDG_RUNTIME_DIR").value_or(""), geteuid());
+                                            valueOf(environment, "XDG_RUNTIME_DIR").value_or(""), geteuid());
   settings.spyGroup = valueOf(environment, "KIVOT_SPY_GROUP").value_or("");
   if (auto value = valueOf(environment, "KIVOT_LOG")) settings.log = *value;
   if (auto value = valueOf(environment, "KIVOT_WATCH")) {

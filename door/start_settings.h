@@ -18,12 +18,12 @@ using files::EnvironmentLookup;
 using files::processEnvironment;
 
 struct StartSettings {
-  std::optional<LineAddress> line;  // KIVOT_LINE: replaces the line of whatever drop file started the door
-  std::optional<int> node;          // KIVOT_NODE: supplies or replaces the own node, 1 to 255
+  std::optional<LineAddress> line;           // KIVOT_LINE: replaces the line of whatever drop file started the door
+  std::optional<int> node;                   // KIVOT_NODE: supplies or replaces the own node, 1 to 255
   LineCharset charset = LineCharset::Cp437;  // KIVOT_CHARSET: what the caller's terminal takes
-  std::string log;                  // KIVOT_LOG: a file's path, "syslog", or empty for no log
-  bool watchFiles = true;           // KIVOT_WATCH: off leaves the listing to its five-second looks
-  std::string problem;              // the first value refused, for the SysOp; empty when none
+  std::string log;                           // KIVOT_LOG: a file's path, "syslog", or empty for no log
+  bool watchFiles = true;                    // KIVOT_WATCH: off leaves the listing to its five-second looks
+  std::string problem;                       // the first value refused, for the SysOp; empty when none
   // Where kivotspy finds the door: KIVOT_RUN, else the default for the user (platform/spy/run_dir.h).
   std::string runDirectory;
   std::string spyGroup;  // KIVOT_SPY_GROUP: a group whose members may watch too (name or number)

@@ -17,8 +17,7 @@ bool monochromeAdapter(int adapterClass) { return adapterClass == 1 || adapterCl
 
 }  // namespace
 
-Driver::Driver(Platform& platform)
-    : platform_(platform), state_(std::make_unique<State>(platform.console.screen())) {}
+Driver::Driver(Platform& platform) : platform_(platform), state_(std::make_unique<State>(platform.console.screen())) {}
 
 Driver::~Driver() = default;
 
@@ -92,7 +91,7 @@ StartupResult Driver::driverStartup(const DriverTables& tables, const CallerConn
 std::string_view endReasonText(EndReason reason) {
   // In the order of EndReason.
   static constexpr std::array<std::string_view, 6> kTexts = {"returned", "time-up",     "inactive",
-                                                              "hung-up",  "sysop-ended", "sysop-hung-up"};
+                                                             "hung-up",  "sysop-ended", "sysop-hung-up"};
   return kTexts.at(static_cast<std::size_t>(reason));
 }
 

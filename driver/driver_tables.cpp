@@ -22,7 +22,8 @@ DriverTables DriverTables::doorDefaults() {
   t.str(text::kNoCarrier) = "No Carrier, Communication Lost.";
   t.str(text::kReturning) = "  Returning to BBS...";
   t.str(text::kExceeded) = "Exceeded  ";
-  t.str(text::kTimeLimitExceeded) = kCrLf + kEsc + "[1;31;40m" + "Sorry, daily time limit exceeded -- call back tomorrow." + kCrLf;
+  t.str(text::kTimeLimitExceeded) =
+      kCrLf + kEsc + "[1;31;40m" + "Sorry, daily time limit exceeded -- call back tomorrow." + kCrLf;
   t.str(text::kPaused) = " Paused   ";
   t.str(text::kShellNotice) = kCrLf + "The SysOp has shelled to DOS...";
   t.str(text::kShellLocalText) = "SysOp DOS Shell Function:" + kCrLf + kCrLf + "Type EXIT to return to door";

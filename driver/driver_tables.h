@@ -11,23 +11,23 @@ namespace kivot {
 
 // Entries of the string table.
 namespace text {
-inline constexpr int kChatStart = 1,          // sent when the SysOp breaks in for a chat
-    kChatLocalHint = 2,                       // shown locally under it
-    kChatBlankLine = 3,                       // sent after the hint, before the typing starts
-    kSysopColour = 4, kCallerColour = 5,      // the chat's two colours, as ANSI sequences
-    kChatEnd = 6,                             // sent when chat ends
+inline constexpr int kChatStart = 1,      // sent when the SysOp breaks in for a chat
+    kChatLocalHint = 2,                   // shown locally under it
+    kChatBlankLine = 3,                   // sent after the hint, before the typing starts
+    kSysopColour = 4, kCallerColour = 5,  // the chat's two colours, as ANSI sequences
+    kChatEnd = 6,                         // sent when chat ends
     kInactivityWarning = 7, kInactivityTimeout = 8,
-    kHangingUp = 14,                          // status bar, Alt-H
-    kNoCarrier = 15,                          // status bar, carrier lost
-    kReturning = 17,                          // status bar, Driver shutdown
-    kExceeded = 18,                           // status bar, in place of the minutes left
-    kTimeLimitExceeded = 19,                  // sent to the caller when the time is up
-    kTitle = 24,                              // the status bar's title row, 80 columns with its tags
-    kPaused = 25,                             // status bar, in place of the minutes left
+                     kHangingUp = 14,  // status bar, Alt-H
+    kNoCarrier = 15,                   // status bar, carrier lost
+    kReturning = 17,                   // status bar, Driver shutdown
+    kExceeded = 18,                    // status bar, in place of the minutes left
+    kTimeLimitExceeded = 19,           // sent to the caller when the time is up
+    kTitle = 24,                       // the status bar's title row, 80 columns with its tags
+    kPaused = 25,                      // status bar, in place of the minutes left
     kShellNotice = 26, kShellLocalText = 27, kShellReturned = 28,
-    kTimeWarning = 29,                        // sent when the time warning threshold is reached
-    kUserName = 30, kConnection = 32,         // 33 and 34 stay empty: the port and the emulation
-                                              // reach the driver typed (CallerConnection)
+                     kTimeWarning = 29,  // sent when the time warning threshold is reached
+    kUserName = 30, kConnection = 32,    // 33 and 34 stay empty: the port and the emulation
+                                         // reach the driver typed (CallerConnection)
     kMinutesLeft = 35, kLocalModeText = 36, kMinutesSuffix = 37;
 }  // namespace text
 

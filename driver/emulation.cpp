@@ -59,8 +59,8 @@ void ansiMoveCursor(EmulationOutput& out, int row, int col) {
 }
 
 void avatarMoveCursor(EmulationOutput& out, int row, int col) {
-  out.send(std::string{static_cast<char>(avatar::kLead), static_cast<char>(avatar::kMoveCursor),
-                       static_cast<char>(row), static_cast<char>(col)});
+  out.send(std::string{static_cast<char>(avatar::kLead), static_cast<char>(avatar::kMoveCursor), static_cast<char>(row),
+                       static_cast<char>(col)});
 }
 
 // AVATAR terminals understand ANSI's reset as well, and the clear is AVT/0's form feed.

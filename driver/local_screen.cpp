@@ -127,9 +127,7 @@ struct LocalScreen::Tables {
   static bool isControl(std::uint8_t c) { return c < 32 && ((kControlMask >> c) & 1) != 0; }
 };
 
-LocalScreen::LocalScreen(TextScreen& screen) : screen_(screen) {
-  initialise(true, false, kBottom);
-}
+LocalScreen::LocalScreen(TextScreen& screen) : screen_(screen) { initialise(true, false, kBottom); }
 
 void LocalScreen::initialise(bool avatar, bool monochrome, int defaultScrollCount) {
   avatar_ = avatar;

@@ -89,7 +89,7 @@ class LocalScreen {
   void ordinary(std::uint8_t c);
 
   // Cursor and window.
-  void place(int row, int col);  // clamped to the window
+  void place(int row, int col);                                                   // clamped to the window
   std::uint8_t* cursorCell() { return screen_.rowCells(row_) + (col_ - 1) * 2; }  // the cursor's cell
   void syncHardwareCursor();
   void writeChar(std::uint8_t c);  // store at the cursor, then advance

@@ -17,11 +17,11 @@ struct MultitaskerResult {
 
 // What the five probes get back.
 struct MultitaskerAnswers {
-  std::uint8_t windowsAl = 0;      // int 2Fh AX=1600h
-  std::uint16_t desqviewBx = 0;    // int 15h AX=1022h BX=0
-  std::uint8_t doubleDosAl = 0;    // int 21h AX=E400h
-  std::uint8_t dosMajorVersion = 7;  // int 21h AX=3001h
-  std::uint16_t desqviewCheckBx = 0;  // int 21h AX=2B01h CX=4445h DX=5351h (driver start-up)
+  std::uint8_t windowsAl = 0;              // int 2Fh AX=1600h
+  std::uint16_t desqviewBx = 0;            // int 15h AX=1022h BX=0
+  std::uint8_t doubleDosAl = 0;            // int 21h AX=E400h
+  std::uint8_t dosMajorVersion = 7;        // int 21h AX=3001h
+  std::uint16_t desqviewCheckBx = 0;       // int 21h AX=2B01h CX=4445h DX=5351h (driver start-up)
   std::uint16_t desqviewVideoSegment = 0;  // DX after AX=2B02h
   static MultitaskerAnswers host();
 };

@@ -35,20 +35,26 @@ void Driver::actOnSysopKey(int keyCode) {
   static constexpr std::array<Command, 7> kCommands = {{
       {scan::kAltX, sysopExit},
       {scan::kAltR, sysopExit},
-      {scan::kAltH, [](Driver& d) {
+      {scan::kAltH,
+       [](Driver& d) {
          d.endFor(EndReason::SysopHungUp);
          d.hangUpAndShutdown();
        }},
       {scan::kAltJ, [](Driver& d) { d.dosShell(); }},
-      {scan::kAltC, [](Driver& d) { if (d.num(entry::kChatOn) == 0) d.chat(); }},
+      {scan::kAltC,
+       [](Driver& d) {
+         if (d.num(entry::kChatOn) == 0) d.chat();
+       }},
       // The minutes are shown at once: the wait that follows may not end for a minute.
-      {scan::kAltMinus, [](Driver& d) {
+      {scan::kAltMinus,
+       [](Driver& d) {
          if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
            d.state_->startTime -= kTimeKeyStep;
            d.timeCheck();
          }
        }},
-      {scan::kAltEquals, [](Driver& d) {
+      {scan::kAltEquals,
+       [](Driver& d) {
          if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
            d.state_->startTime += kTimeKeyStep;
            d.state_->warningGiven = false;

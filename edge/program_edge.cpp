@@ -16,8 +16,8 @@ int answer(const Program& program, Information asked, std::ostream& out, std::os
   });
 }
 
-std::optional<int> answerInformation(const Program& program, std::span<const char* const> arguments,
-                                     std::ostream& out, std::ostream& err) {
+std::optional<int> answerInformation(const Program& program, std::span<const char* const> arguments, std::ostream& out,
+                                     std::ostream& err) {
   const std::string_view first = arguments.empty() ? "" : arguments[0];
   if (first == "--help") return answer(program, Information::Help, out, err);
   if (first == "--version") return answer(program, Information::Version, out, err);

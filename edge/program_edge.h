@@ -34,8 +34,8 @@ enum class Information { Help, Version };
 // it could not be written.
 int answer(const Program& program, Information asked, std::ostream& out, std::ostream& err);
 // answer's, when the first argument is --help or --version; empty for every other command line.
-std::optional<int> answerInformation(const Program& program, std::span<const char* const> arguments,
-                                     std::ostream& out, std::ostream& err);
+std::optional<int> answerInformation(const Program& program, std::span<const char* const> arguments, std::ostream& out,
+                                     std::ostream& err);
 
 // Flushes `out`; OutputError when this or any earlier write to it failed.
 void finishOutput(std::ostream& out);

@@ -28,7 +28,8 @@ class SavedArea {
   void restore(TextScreen& screen) const {
     std::size_t i = 0;
     for (int row = kCovered.top; row <= kCovered.bottom; ++row)
-      for (int col = kCovered.left; col <= kCovered.right; ++col, ++i) screen.put(row, col, cells_[i].ch, cells_[i].attr);
+      for (int col = kCovered.left; col <= kCovered.right; ++col, ++i)
+        screen.put(row, col, cells_[i].ch, cells_[i].attr);
   }
 
  private:
@@ -74,11 +75,20 @@ std::string pickColour(Platform& platform, std::string_view value, std::string_v
     if (!isExtended(k)) continue;
     int df = 0, db = 0;
     switch (k.scan) {
-      case scan::kUp: db = -1; break;
-      case scan::kDown: db = 1; break;
-      case scan::kLeft: df = -1; break;
-      case scan::kRight: df = 1; break;
-      default: continue;
+      case scan::kUp:
+        db = -1;
+        break;
+      case scan::kDown:
+        db = 1;
+        break;
+      case scan::kLeft:
+        df = -1;
+        break;
+      case scan::kRight:
+        df = 1;
+        break;
+      default:
+        continue;
     }
     drawCell(screen, f, b, kCell);
     f = wrapped(f + df, kForegrounds);

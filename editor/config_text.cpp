@@ -26,7 +26,9 @@ struct Setting {
 using R = ConfigRecord;
 
 constexpr std::size_t colourAt(ConfigColour c) { return R::kColoursOffset + static_cast<std::size_t>(c); }
-constexpr std::size_t statusAt(int k) { return R::kStatusTextOffset + R::kStatusTextStride * static_cast<std::size_t>(k - 1); }
+constexpr std::size_t statusAt(int k) {
+  return R::kStatusTextOffset + R::kStatusTextStride * static_cast<std::size_t>(k - 1);
+}
 
 // The record's fields in the order of the record.
 constexpr Setting kSettings[] = {
@@ -68,8 +70,7 @@ std::string_view noteBefore(std::string_view name) {
     return "\n# What the listing shows for RemoteAccess's status codes 1 to 8: browsing, file transfer,\n"
            "# message base, door, SysOp chat, questionnaire, real-time conference, new user.\n";
   if (name == "top_line") return "\n# The screen row where the listing starts below HEADER.ANS.\n";
-  if (name == "reserved")
-    return "\n# The 204 bytes no program uses, in hex; the zeros at the end are left out.\n";
+  if (name == "reserved") return "\n# The 204 bytes no program uses, in hex; the zeros at the end are left out.\n";
   return {};
 }
 
@@ -206,9 +207,8 @@ const Setting* settingNamed(std::string_view name) {
 }  // namespace
 
 std::string exportConfigText(const ConfigRecord& record) {
-  std::string out =
-      "# KIVOT.CFG as text: kivotcfg --import reads it back. Texts are UTF-8 here; one in double\n"
-      "# quotes keeps its blanks and may hold \\\" \\\\ and \\xHH. A setting left out keeps its value.\n";
+  std::string out = "# KIVOT.CFG as text: kivotcfg --import reads it back. Texts are UTF-8 here; one in double\n"
+                    "# quotes keeps its blanks and may hold \\\" \\\\ and \\xHH. A setting left out keeps its value.\n";
   const auto& bytes = record.bytes();
   for (const Setting& s : kSettings) {
     out += noteBefore(s.name);

@@ -11,11 +11,11 @@
 namespace kivot::editor {
 
 struct FieldRequest {
-  std::string_view value;   // the current value
+  std::string_view value;  // the current value
   std::string_view prompt;
   std::string_view title;
-  int width = 1;            // the most characters the field holds, 1 to 70
-  int largestNumber = 0;    // 0: any text; above 0: a number from 0 up to this
+  int width = 1;          // the most characters the field holds, 1 to 70
+  int largestNumber = 0;  // 0: any text; above 0: a number from 0 up to this
 };
 
 // The text field editor on row 14. Returns the edited text on Enter, the current value on Esc.

@@ -79,8 +79,8 @@ void drawBox(TextScreen& screen, const Box& box, std::string_view title) {
   std::string side(static_cast<std::size_t>(inner) + 2, ' ');  // "│", the blanks, "│"
   side.front() = side.back() = "│"_cp437[0];
   for (int row = box.top + 1; row < box.bottom; ++row) screen.writeAt(row, box.left, side, attr::kFrame);
-  screen.writeAt(box.bottom, box.left,
-                 std::string("╘"_cp437) + repeated("═"_cp437, inner) + std::string("╛"_cp437), attr::kFrame);
+  screen.writeAt(box.bottom, box.left, std::string("╘"_cp437) + repeated("═"_cp437, inner) + std::string("╛"_cp437),
+                 attr::kFrame);
   castShadow(screen, box);
 }
 

@@ -14,8 +14,8 @@ namespace kivot::editor {
 struct Menu;
 
 namespace attr {
-inline constexpr std::uint8_t kFrame = colourCode(11, 0);      // boxes, title, help line
-inline constexpr std::uint8_t kText = colourCode(3, 0);        // labels, prompts, menu bar
+inline constexpr std::uint8_t kFrame = colourCode(11, 0);  // boxes, title, help line
+inline constexpr std::uint8_t kText = colourCode(3, 0);    // labels, prompts, menu bar
 inline constexpr std::uint8_t kRule = colourCode(15, 0);
 inline constexpr std::uint8_t kPattern = colourCode(1, 0);
 inline constexpr std::uint8_t kHighlight = colourCode(15, 1);  // open menu, chosen entry, titles

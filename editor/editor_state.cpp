@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "editor/number_text.h"
-#include "formats/cp437.h"
 #include "files/dos_path.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
+#include "formats/cp437.h"
 
 namespace kivot::editor {
 
@@ -38,12 +38,11 @@ ConfigRecord defaultRecord(const std::vector<std::uint8_t>& raBuffer) {
 
 std::string relativeSemaphoreNote(std::string_view semaphorePath) {
   if (!files::isRelativePath(semaphorePath)) return {};
-  std::string what = semaphorePath.empty() ? "the semaphore directory is empty"
-                                           : "the semaphore directory \"" + cp437ToUtf8(semaphorePath) +
-                                                 "\" is not a full path";
-  return what +
-         ": each door would look for it from the directory it was started in, so doors started elsewhere "
-         "would not see each other's online messages";
+  std::string what = semaphorePath.empty()
+                         ? "the semaphore directory is empty"
+                         : "the semaphore directory \"" + cp437ToUtf8(semaphorePath) + "\" is not a full path";
+  return what + ": each door would look for it from the directory it was started in, so doors started elsewhere "
+                "would not see each other's online messages";
 }
 
 std::string storedSemaphorePath(std::string_view semaphorePath) {

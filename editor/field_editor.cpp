@@ -52,7 +52,6 @@ bool refused(const FieldRequest& request, std::string_view text) {
   return !isUnsignedNumber(text) || leadingNumber(text) > request.largestNumber;
 }
 
-
 CursorShape shapeFor(bool insert) { return insert ? CursorShape::HalfBlock : CursorShape::Underline; }
 
 }  // namespace

@@ -15,8 +15,7 @@ std::string withColourMarks(std::string_view line) {
   std::string out;
   for (std::size_t i = 0; i < line.size(); ++i) {
     std::size_t close = line[i] == '{' ? line.find('}', i) : std::string_view::npos;
-    std::string_view inside =
-        close == std::string_view::npos ? std::string_view{} : line.substr(i + 1, close - i - 1);
+    std::string_view inside = close == std::string_view::npos ? std::string_view{} : line.substr(i + 1, close - i - 1);
     bool mark = !inside.empty() && inside.find_first_not_of("0123456789;") == std::string_view::npos &&
                 inside.find_first_of("0123456789") != std::string_view::npos;
     if (mark) {

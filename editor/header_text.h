@@ -17,7 +17,7 @@ namespace kivot::editor {
 inline constexpr int kHeaderLinesSent = 100;  // the door sends no more
 
 struct HeaderText {
-  std::string bytes;               // HEADER.ANS
+  std::string bytes;  // HEADER.ANS
   int lines = 0;
   bool wasUtf8 = false;            // false: taken as CP437 art
   std::vector<std::string> notes;  // for the SysOp: what was cut or will not be shown

@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
   const files::EnvironmentLookup environment = files::processEnvironment();
   std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   return edge::guarded("kivotcfg", std::cerr, [&] {
-    if (auto status = editor::runCommandLine({arguments, environment, std::cin, std::cout, std::cerr}))
-      return *status;
+    if (auto status = editor::runCommandLine({arguments, environment, std::cin, std::cout, std::cerr})) return *status;
     editor::EditorOutcome outcome;
     {
       HostPlatform host;

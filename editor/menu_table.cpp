@@ -33,18 +33,17 @@ constexpr MenuEntry kListingEntries[] = {
      " Msg Base ", "Status While 'Msg Base'", 70},
     {" Door       ", "Status To Display When User Is In A Door", Action::TextField, statusField(4), " Door ",
      "Status While 'Door'", 70},
-    {" SysOp Chat ", "Status To Display When User Is Chatting With The SysOp", Action::TextField,
-     statusField(5), " SysOp Chat ", "Status While 'SysOp Chat'", 70},
-    {" Quest      ", "Status To Display When User Is Answering A Questionnaire", Action::TextField,
-     statusField(6), " Questionnaire ", "Status While 'Questionnaire'", 70},
-    {" RTC        ", "Status To Display When User Is In RA's Real-Time Conference", Action::TextField,
-     statusField(7), " RTC ", "Status While 'Real-Time Conference'", 70},
-    {" New-User   ", "Status To Display When Someone Is Logging On As A New-User", Action::TextField,
-     statusField(8), " New-User ", "Status While 'New-User'", 70},
+    {" SysOp Chat ", "Status To Display When User Is Chatting With The SysOp", Action::TextField, statusField(5),
+     " SysOp Chat ", "Status While 'SysOp Chat'", 70},
+    {" Quest      ", "Status To Display When User Is Answering A Questionnaire", Action::TextField, statusField(6),
+     " Questionnaire ", "Status While 'Questionnaire'", 70},
+    {" RTC        ", "Status To Display When User Is In RA's Real-Time Conference", Action::TextField, statusField(7),
+     " RTC ", "Status While 'Real-Time Conference'", 70},
+    {" New-User   ", "Status To Display When Someone Is Logging On As A New-User", Action::TextField, statusField(8),
+     " New-User ", "Status While 'New-User'", 70},
 };
 
-constexpr MenuEntry colourEntry(std::string_view label, std::string_view help, ConfigColour c,
-                                std::string_view title) {
+constexpr MenuEntry colourEntry(std::string_view label, std::string_view help, ConfigColour c, std::string_view title) {
   return {label, help, Action::ColourPicker, colourField(c), title};
 }
 

@@ -21,7 +21,8 @@ StrictCp437 strictUtf8ToCp437(std::string_view utf8) {
     if (byte < 0) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-      out.problem = Utf8Problem{false, i, "\"" + std::string(utf8.substr(i, length)) + "\" (" + code + ") has no CP437 form"};
+      out.problem =
+          Utf8Problem{false, i, "\"" + std::string(utf8.substr(i, length)) + "\" (" + code + ") has no CP437 form"};
       return out;
     }
     out.text += static_cast<char>(byte);

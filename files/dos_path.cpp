@@ -32,8 +32,7 @@ bool entryExists(const std::string& hostPath) {
 // Closes a directory stream on every way out.
 class DirectoryStream {
  public:
-  explicit DirectoryStream(const std::string& hostPath)
-      : dir_(::opendir(hostPath.empty() ? "." : hostPath.c_str())) {}
+  explicit DirectoryStream(const std::string& hostPath) : dir_(::opendir(hostPath.empty() ? "." : hostPath.c_str())) {}
   ~DirectoryStream() {
     if (dir_ != nullptr) ::closedir(dir_);
   }
@@ -136,8 +135,7 @@ std::string hostPath(std::string_view dosPath) {
     }
     result = std::move(written);
   }
-  if (!dosPath.empty() && isSeparator(dosPath.back()) && !result.empty() && result.back() != '/')
-    result += '/';
+  if (!dosPath.empty() && isSeparator(dosPath.back()) && !result.empty() && result.back() != '/') result += '/';
   return result;
 }
 
@@ -192,8 +190,7 @@ bool fileExists(std::string_view dosPath) {
   if (name.empty()) return false;
   if (name.find_first_of("*?") == std::string_view::npos) return isFile(hostPath(dosPath));
 
-  std::string directory =
-      split == std::string_view::npos ? std::string() : hostPath(dosPath.substr(0, split + 1));
+  std::string directory = split == std::string_view::npos ? std::string() : hostPath(dosPath.substr(0, split + 1));
   if (!directory.empty() && directory.back() != '/') directory += '/';
   DirectoryStream dir(directory);
   while (std::optional<std::string> entry = dir.next())

@@ -35,9 +35,8 @@ void writeAt(int fd, const void* from, std::size_t count, off_t offset, const st
   const char* bytes = static_cast<const char*>(from);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t n = offset == kAtPosition
-                    ? ::write(fd, bytes + done, count - done)
-                    : ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+    ssize_t n = offset == kAtPosition ? ::write(fd, bytes + done, count - done)
+                                      : ::pwrite(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
       throwFileError(errno, hostPath, "write");

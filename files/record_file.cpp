@@ -56,8 +56,7 @@ std::vector<std::uint8_t> RecordFile::read(long record) {
   if (record < 1) throwDosError(err::kBadRecordNumber, hostPath_, "read");
   if (fd_ < 0) throwDosError(err::kBadFileNumber, hostPath_, "read");
   std::vector<std::uint8_t> bytes(length_, 0);
-  if (std::optional<off_t> offset = offsetOf(record, length_))
-    readAt(fd_, bytes.data(), length_, *offset, hostPath_);
+  if (std::optional<off_t> offset = offsetOf(record, length_)) readAt(fd_, bytes.data(), length_, *offset, hostPath_);
   return bytes;
 }
 
@@ -78,7 +77,7 @@ long RecordFile::recordCount() {
   auto size = static_cast<unsigned long long>(st.st_size);
   unsigned long long count = size / length_ + (size % length_ != 0 ? 1 : 0);
   return count > static_cast<unsigned long long>(std::numeric_limits<long>::max()) ? std::numeric_limits<long>::max()
-                                                                                  : static_cast<long>(count);
+                                                                                   : static_cast<long>(count);
 }
 
 void RecordFile::close() {

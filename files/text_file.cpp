@@ -48,8 +48,7 @@ std::optional<TextReader> TextReader::load(std::string_view dosPath, bool absent
   return fromBytes(std::move(data), std::move(host));
 }
 
-TextReader::TextReader(std::string_view dosPath, Links links)
-    : TextReader(std::move(*load(dosPath, false, links))) {}
+TextReader::TextReader(std::string_view dosPath, Links links) : TextReader(std::move(*load(dosPath, false, links))) {}
 
 std::optional<TextReader> TextReader::openIfPresent(std::string_view dosPath) {
   return load(dosPath, true, Links::Refuse);

@@ -28,7 +28,7 @@ class TextReader {
 
   // True when no text is left (at the end of the file or at its first Ctrl-Z).
   bool atEnd() const;
-  std::string readLine();   // throws 62 at the end
+  std::string readLine();  // throws 62 at the end
   // One value of a comma-separated line file: blanks and line ends in front are skipped; a value
   // that starts with a double quote runs to the next double quote (what follows it up to the next
   // comma or line end is dropped), any other to the next comma or line end. Throws 62 when no
@@ -49,8 +49,8 @@ class TextReader {
   void skipLineEnd();
   [[noreturn]] void throwPastEnd() const;
 
-  std::string data_;          // the whole file
-  std::size_t textEnd_ = 0;   // the first Ctrl-Z, or the size
+  std::string data_;         // the whole file
+  std::size_t textEnd_ = 0;  // the first Ctrl-Z, or the size
   std::size_t pos_ = 0;
   std::string hostPath_;
 };

@@ -20,12 +20,12 @@ inline constexpr std::array<const char*, 26> kCommandParameters = [] {
   std::array<const char*, 26> t{};
   t[kSetAttribute] = "r";
   for (std::size_t c = 2; c <= 7; ++c) t[c] = "";  // blink, cursor up, down, left, right, clear to end of line
-  t[kMoveCursor] = "rr";                          // row, column
-  t[9] = "";                                      // insert mode on
-  t[10] = t[11] = "rrrrr";                        // scroll up, down: lines and the area's corners
-  t[12] = "rrr";                                  // clear area: attribute, rows, columns
-  t[kFillArea] = "rcrr";                          // attribute, the character, rows, columns
-  t[14] = "";                                     // delete character
+  t[kMoveCursor] = "rr";                           // row, column
+  t[9] = "";                                       // insert mode on
+  t[10] = t[11] = "rrrrr";                         // scroll up, down: lines and the area's corners
+  t[12] = "rrr";                                   // clear area: attribute, rows, columns
+  t[kFillArea] = "rcrr";                           // attribute, the character, rows, columns
+  t[14] = "";                                      // delete character
   t[kRepeatPattern] = "L";
   return t;
 }();

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "formats/counted_text.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
+#include "formats/counted_text.h"
 
 namespace kivot {
 
@@ -18,10 +18,9 @@ struct ColourDefault {
 };
 
 constexpr ColourDefault kDefaultColours[kConfigColourCount] = {
-    {ConfigColour::Line, 15},    {ConfigColour::Name, 11},     {ConfigColour::Baud, 9},
-    {ConfigColour::Location, 3}, {ConfigColour::Status, 1},    {ConfigColour::Prompt, 11},
-    {ConfigColour::Hotkey, 9},   {ConfigColour::Number, 15},   {ConfigColour::Colon, 8},
-    {ConfigColour::PageText, 7}, {ConfigColour::Header, 15},
+    {ConfigColour::Line, 15},  {ConfigColour::Name, 11},    {ConfigColour::Baud, 9},    {ConfigColour::Location, 3},
+    {ConfigColour::Status, 1}, {ConfigColour::Prompt, 11},  {ConfigColour::Hotkey, 9},  {ConfigColour::Number, 15},
+    {ConfigColour::Colon, 8},  {ConfigColour::PageText, 7}, {ConfigColour::Header, 15},
 };
 
 constexpr std::string_view kDefaultStatusTexts[kStatusTextCount] = {

@@ -26,9 +26,7 @@
 
 namespace kivot {
 
-enum class ConfigColour {
-  Line, Name, Baud, Location, Status, Prompt, Hotkey, Number, Colon, PageText, Header
-};
+enum class ConfigColour { Line, Name, Baud, Location, Status, Prompt, Hotkey, Number, Colon, PageText, Header };
 inline constexpr int kConfigColourCount = 11;
 inline constexpr int kStatusTextCount = 8;
 
@@ -64,7 +62,9 @@ class ConfigRecord {
   void setBbsName(std::string_view);
   void setSemaphorePath(std::string_view);
   void setNodeCount(std::uint8_t n) { bytes_[kNodeCountOffset] = n; }
-  void setColour(ConfigColour which, std::uint8_t code) { bytes_[kColoursOffset + static_cast<std::size_t>(which)] = code; }
+  void setColour(ConfigColour which, std::uint8_t code) {
+    bytes_[kColoursOffset + static_cast<std::size_t>(which)] = code;
+  }
   void setStatusText(int k, std::string_view);
   void setTopLine(std::uint8_t n) { bytes_[kTopLineOffset] = n; }
 

@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
+#include "files/record_file.h"
 #include "formats/config_record.h"
 #include "formats/counted_text.h"
-#include "files/record_file.h"
 
 namespace kivot {
 

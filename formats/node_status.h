@@ -13,9 +13,9 @@
 //      114  100 (not used)
 
 #include <array>
-#include <functional>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,7 +71,6 @@ void writeNodeRecord(std::string_view dosPath, int node, const NodeStatus& recor
 void writeEmptyNodeRecord(std::string_view dosPath, int node);
 // Writes the empty record (214 zero bytes) as records 1 to count, in ascending order; beforeEach,
 // when given, is told each node number just before its record is written.
-void writeEmptyNodeRecords(std::string_view dosPath, int count,
-                           const std::function<void(int node)>& beforeEach = {});
+void writeEmptyNodeRecords(std::string_view dosPath, int count, const std::function<void(int node)>& beforeEach = {});
 
 }  // namespace kivot

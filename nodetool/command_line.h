@@ -14,7 +14,7 @@ inline constexpr int kMaxNode = 255;
 inline constexpr int kMaxStatus = 255;
 inline constexpr unsigned kMaxSpeed = 65535;  // the record's field is 16 bits
 inline constexpr int kBrowsing = 1;
-inline constexpr long kMaxPid = 4194304;        // Linux's highest pid_max
+inline constexpr long kMaxPid = 4194304;       // Linux's highest pid_max
 inline constexpr int kMaxTtlMinutes = 525600;  // a year
 
 // Texts as they came (UTF-8, or CP437 bytes); they are turned into the fields when written.
@@ -25,8 +25,8 @@ struct SetNode {
   std::string from;
   int status = kBrowsing;
   std::optional<std::string> doing;
-  std::optional<long> ownerPid;       // --pid: the process that lives as long as the call
-  std::optional<int> ttlMinutes;      // --ttl: the record runs out unless set again
+  std::optional<long> ownerPid;   // --pid: the process that lives as long as the call
+  std::optional<int> ttlMinutes;  // --ttl: the record runs out unless set again
 };
 struct FreeNode {
   int node = 0;

@@ -22,7 +22,7 @@ struct KivotnodeRun {
   const char* flaxuValue;                       // FLAXU, or nullptr
   std::ostream& out;
   std::ostream& err;
-  const door::OwnerChecks* checks = nullptr;    // the time and the process look-up; null: the host's
+  const door::OwnerChecks* checks = nullptr;  // the time and the process look-up; null: the host's
 };
 
 // The exit status: kExitDone; kExitUsage with the usage on err, before any file is opened;

@@ -48,7 +48,8 @@ std::optional<door::NodeOwner> ownerFor(const SetNode& request, std::int64_t now
 
 void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<door::NodeOwner>& owner) {
   if (request.doing)
-    files::writeLineFile(door::activityPath(raDirectory, request.node), fieldText(*request.doing, door::kStatusColumns));
+    files::writeLineFile(door::activityPath(raDirectory, request.node),
+                         fieldText(*request.doing, door::kStatusColumns));
   if (owner)
     files::writeLineFile(door::ownerPath(raDirectory, request.node), door::encodeOwnerLine(*owner));
   else if (files::fileExists(door::ownerPath(raDirectory, request.node)))

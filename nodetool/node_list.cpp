@@ -30,9 +30,8 @@ std::string shownAs(std::string_view value, std::size_t columns) {
 }
 
 door::EntryValues asDrawn(const door::EntryValues& v) {
-  return {v.nodeText, shownAs(v.name, door::kNameColumns),
-          shownAs(v.baudText, door::kBaudColumns), shownAs(v.location, door::kLocationColumns),
-          shownAs(v.statusText, door::kStatusColumns)};
+  return {v.nodeText, shownAs(v.name, door::kNameColumns), shownAs(v.baudText, door::kBaudColumns),
+          shownAs(v.location, door::kLocationColumns), shownAs(v.statusText, door::kStatusColumns)};
 }
 
 // USERON.BBS opened once for every record, or none when it is missing: a listing only reads, and

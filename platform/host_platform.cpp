@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_waiter.h"
-#include "platform/node_watch.h"
 #include "platform/comm/charset_comm.h"
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
+#include "platform/host_waiter.h"
+#include "platform/node_watch.h"
 #include "platform/watch/inotify_watch.h"
 
 namespace kivot {

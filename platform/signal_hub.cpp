@@ -18,8 +18,8 @@ struct HandledSignal {
 };
 
 constexpr HandledSignal kHandled[] = {
-    {SIGTERM, SignalKind::Ending}, {SIGINT, SignalKind::Ending},   {SIGHUP, SignalKind::Ending},
-    {SIGQUIT, SignalKind::Ending}, {SIGWINCH, SignalKind::Resize}, {SIGTSTP, SignalKind::Stop},
+    {SIGTERM, SignalKind::Ending},   {SIGINT, SignalKind::Ending},   {SIGHUP, SignalKind::Ending},
+    {SIGQUIT, SignalKind::Ending},   {SIGWINCH, SignalKind::Resize}, {SIGTSTP, SignalKind::Stop},
     {SIGCONT, SignalKind::Continue},
 };
 constexpr std::size_t kHandledCount = std::size(kHandled);
@@ -44,7 +44,7 @@ bool isKernelHangup(int sig, const siginfo_t* info) {
 // Sets the default action for `sig` and raises it; from inside the handler it is delivered when
 // the handler returns.
 void raiseWithDefault(int sig) {
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
@@ -85,7 +85,7 @@ struct SignalHubState {
   // ends nothing.
   volatile sig_atomic_t hangupOwnerSeen = 0;
   bool installed[kHandledCount]{};
-  struct sigaction previous[kHandledCount]{};
+  struct sigaction previous[kHandledCount] {};
 
   void putBackAll() {
     for (std::size_t i = count; i-- > 0;) {
@@ -103,7 +103,7 @@ struct SignalHubState {
       const RestoreStep& step = entries[i].step;
       if (step.takeAgain != nullptr && !entries[i].putBack) step.putBack(step.data);
     }
-    struct sigaction ours{};
+    struct sigaction ours {};
     sigaction(SIGTSTP, nullptr, &ours);
     raiseWithDefault(SIGTSTP);
     sigset_t stopSet;
@@ -183,12 +183,10 @@ bool atDefault(const struct sigaction& action) {
   return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
 }
 
-bool ignored(const struct sigaction& action) {
-  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
-}
+bool ignored(const struct sigaction& action) { return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN; }
 
 bool handlerRuns(int sig) {
-  struct sigaction current{};
+  struct sigaction current {};
   sigaction(sig, nullptr, &current);
   return (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onSignal;
 }
@@ -199,12 +197,12 @@ SignalHub::SignalHub() : state_(std::make_unique<SignalHubState>()) {
   SignalHubState* none = nullptr;
   if (!gHub.compare_exchange_strong(none, state_.get())) return;
   active_ = true;
-  struct sigaction act{};
+  struct sigaction act {};
   act.sa_sigaction = onSignal;
   act.sa_mask = handledSet();
   for (std::size_t i = 0; i < kHandledCount; ++i) {
     const HandledSignal& h = kHandled[i];
-    struct sigaction current{};
+    struct sigaction current {};
     sigaction(h.sig, nullptr, &current);
     // An ending signal someone ignores ends nothing; a handler found is called after the steps.
     // Job control and resizes are ours only where nobody else took them.

@@ -34,8 +34,7 @@ class CharsetComm final : public Comm {
   CharsetComm(Comm& line, const LineTextSettings& settings, Clock& clock, Waiter& waiter);
 
   std::uint16_t fossilProbe(int port) override { return line_.fossilProbe(port); }
-  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
-                bool fossil) override;
+  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl, bool fossil) override;
   void closePort() override;
   void setCarrierWatch(int on) override { line_.setCarrierWatch(on); }
   void flushInput() override;

@@ -57,12 +57,9 @@ void HostComm::useLine(LineAddress line) {
   line_ = std::move(line);
 }
 
-std::uint16_t HostComm::fossilProbe(int port) {
-  return port != 0 && line_.passedIn() ? kFossilSignature : 0;
-}
+std::uint16_t HostComm::fossilProbe(int port) { return port != 0 && line_.passedIn() ? kFossilSignature : 0; }
 
-void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, long speed,
-                        int flowControl, bool fossil) {
+void HostComm::openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl, bool fossil) {
   closePort();
   portStatus = 0;
   if (port == 0 || line_.kind == LineAddress::Kind::None) return;

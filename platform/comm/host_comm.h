@@ -68,8 +68,7 @@ class HostComm final : public Comm {
   void useLine(LineAddress line);
 
   std::uint16_t fossilProbe(int port) override;
-  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
-                bool fossil) override;
+  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl, bool fossil) override;
   void closePort() override;
   void setCarrierWatch(int on) override { carrierWatch_ = on != 0; }
   void flushInput() override { purgeInput(); }

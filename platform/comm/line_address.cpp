@@ -23,8 +23,7 @@ std::optional<std::string> handleTypeProblem(int fd, LineAddress::Kind kind) {
                      : S_ISFIFO(st.st_mode) ? "a pipe"
                      : S_ISCHR(st.st_mode)  ? "a device that is no terminal"
                                             : "neither a socket nor a terminal";
-  return "handle " + std::to_string(fd) + " of the caller's line is " + what +
-         ", not a socket or a terminal";
+  return "handle " + std::to_string(fd) + " of the caller's line is " + what + ", not a socket or a terminal";
 }
 
 LineAddress invalid(std::string_view source, std::string_view value, std::string_view why) {
@@ -86,8 +85,7 @@ LineAddress parseLineValue(std::string_view source, std::string_view value) {
     address.path = std::string(value);
     return address;
   }
-  return invalid(source, value,
-                 "expected a device path, fd:<handle>, telnet:<handle>, stdio or tcp:<host>:<port>");
+  return invalid(source, value, "expected a device path, fd:<handle>, telnet:<handle>, stdio or tcp:<host>:<port>");
 }
 
 LineAddress parseLineAddress(int port, std::string_view value) {

@@ -16,17 +16,17 @@ using Step = TelnetOptions::Step;
 constexpr Step kOnReceipt[2][4][2] = {
     {
         // WONT / DONT
-        {{S::No, false, Send::Nothing}, {S::No, false, Send::Nothing}},       // NO: nothing to do
-        {{S::No, false, Send::No}, {S::No, false, Send::No}},                 // YES: agree to stop
-        {{S::No, false, Send::Nothing}, {S::WantYes, false, Send::Yes}},      // WANTNO: our stop done
-        {{S::No, false, Send::Nothing}, {S::No, false, Send::Nothing}},       // WANTYES: refused
+        {{S::No, false, Send::Nothing}, {S::No, false, Send::Nothing}},   // NO: nothing to do
+        {{S::No, false, Send::No}, {S::No, false, Send::No}},             // YES: agree to stop
+        {{S::No, false, Send::Nothing}, {S::WantYes, false, Send::Yes}},  // WANTNO: our stop done
+        {{S::No, false, Send::Nothing}, {S::No, false, Send::Nothing}},   // WANTYES: refused
     },
     {
         // WILL / DO
-        {{S::Yes, false, Send::Yes}, {S::Yes, false, Send::Yes}},             // NO: a request
-        {{S::Yes, false, Send::Nothing}, {S::Yes, false, Send::Nothing}},     // YES: in force already
-        {{S::No, false, Send::Nothing}, {S::Yes, false, Send::Nothing}},      // WANTNO: a wrong answer
-        {{S::Yes, false, Send::Nothing}, {S::WantNo, false, Send::No}},       // WANTYES: agreed
+        {{S::Yes, false, Send::Yes}, {S::Yes, false, Send::Yes}},          // NO: a request
+        {{S::Yes, false, Send::Nothing}, {S::Yes, false, Send::Nothing}},  // YES: in force already
+        {{S::No, false, Send::Nothing}, {S::Yes, false, Send::Nothing}},   // WANTNO: a wrong answer
+        {{S::Yes, false, Send::Nothing}, {S::WantNo, false, Send::No}},    // WANTYES: agreed
     },
 };
 

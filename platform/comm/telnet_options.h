@@ -13,8 +13,8 @@
 namespace kivot {
 
 namespace telnet {
-inline constexpr std::uint8_t kSe = 240, kAyt = 246, kSb = 250, kWill = 251, kWont = 252, kDo = 253,
-                              kDont = 254, kIac = 255;
+inline constexpr std::uint8_t kSe = 240, kAyt = 246, kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254,
+                              kIac = 255;
 inline constexpr std::uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 }  // namespace telnet
 
@@ -37,7 +37,7 @@ class TelnetOptions {
   bool queued(OptionSide side, std::uint8_t option) const { return of(side, option).opposite; }
   bool enabled(OptionSide side, std::uint8_t option) const { return state(side, option) == OptionState::Yes; }
 
- // One move of the state machine (public for the tables in the source file).
+  // One move of the state machine (public for the tables in the source file).
   enum class Send : std::uint8_t { Nothing, Yes, No };
   struct Step {
     OptionState to;

@@ -27,9 +27,7 @@ class Console {
   // the screen, a note of what `program` needs, until the terminal is resized to fit (a resize
   // ends the wait, and the next present draws the screen whole again). Without it, whatever part
   // of the screen fits is drawn.
-  virtual void requireSize(int rows, int cols, std::string_view program) {
-    (void)rows, (void)cols, (void)program;
-  }
+  virtual void requireSize(int rows, int cols, std::string_view program) { (void)rows, (void)cols, (void)program; }
   // False while the last present() showed that note instead of the screen: a key read now answers
   // nothing the SysOp can see.
   virtual bool showsScreen() const { return true; }

@@ -56,8 +56,7 @@ std::string commandInterpreter() { return envOr("COMSPEC", envOr("SHELL", "/bin/
 [[noreturn]] void execInterpreter(const std::string& program, int inFd, int outFd, bool ownSession, int errorPipe) {
   // As a fresh process would start: default signal actions, nothing blocked, the console on 0 1 2,
   // no other descriptor of ours (the caller's line in particular) handed on.
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
-    signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -106,7 +105,8 @@ int runAndWait(const std::string& program, int inFd, int outFd, bool ownSession)
 // A shell that ended badly can leave a job of its own in the terminal's foreground.
 void takeForeground(int fd) {
   if (tcgetpgrp(fd) == getpgrp()) return;
-  struct sigaction ignore{}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, &previous);
@@ -312,7 +312,8 @@ int HostConsole::runCommandInterpreter(std::string_view intro) {
   if (!intro.empty()) writeTerminal(cp437TextToUtf8(intro) + "\r\n");
   if (attached()) flushPending();  // what has no room yet stays before the interpreter's output
   // Ctrl-C and Ctrl-\ in the shell reach our process group too; like system(3), let them pass.
-  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);

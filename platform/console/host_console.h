@@ -88,8 +88,8 @@ class HostConsole final : public Console {
   ScreenRenderer renderer_;
   SignalHub* signals_;
   // Before the guard: drawFd() reads it while the guard is made.
-  int attachedFd_ = -1;  // owned: the terminal attached, non-blocking
-  std::string pending_;  // the attached terminal's output that had no room yet
+  int attachedFd_ = -1;                   // owned: the terminal attached, non-blocking
+  std::string pending_;                   // the attached terminal's output that had no room yet
   OwnedFd ownOutput_;                     // the terminal opened for our output alone; -1: none
   std::unique_ptr<TerminalGuard> guard_;  // null: headless
   HostKeyboard keyboard_;
@@ -99,7 +99,7 @@ class HostConsole final : public Console {
   int needRows_ = 0, needCols_ = 0;  // 0: draw whatever fits
   std::string needingProgram_;
   bool sizeNoteShown_ = false;
-  int noteRows_ = 0, noteCols_ = 0;  // the size the note was drawn for
+  int noteRows_ = 0, noteCols_ = 0;        // the size the note was drawn for
   std::vector<std::string> lastingNotes_;  // for standard error once the terminal is given back
 };
 

@@ -50,18 +50,40 @@ struct SequenceKey {
 };
 
 constexpr SequenceKey kSequences[] = {
-    {Form::Letter, 'A', scan::kUp},      {Form::Letter, 'B', scan::kDown},    {Form::Letter, 'C', scan::kRight},
-    {Form::Letter, 'D', scan::kLeft},    {Form::Letter, 'H', scan::kHome},    {Form::Letter, 'F', scan::kEnd},
-    {Form::Letter, 'P', scan::kF1},      {Form::Letter, 'Q', scan::kF1 + 1},  {Form::Letter, 'R', scan::kF1 + 2},
-    {Form::Letter, 'S', scan::kF1 + 3},  {Form::Letter, 'Z', 15},  // Shift-Tab
-    {Form::Number, 1, scan::kHome},      {Form::Number, 2, scan::kIns},       {Form::Number, 3, scan::kDel},
-    {Form::Number, 4, scan::kEnd},       {Form::Number, 5, scan::kPgUp},      {Form::Number, 6, scan::kPgDn},
-    {Form::Number, 7, scan::kHome},      {Form::Number, 8, scan::kEnd},       {Form::Number, 11, scan::kF1},
-    {Form::Number, 12, scan::kF1 + 1},   {Form::Number, 13, scan::kF1 + 2},   {Form::Number, 14, scan::kF1 + 3},
-    {Form::Number, 15, scan::kF1 + 4},   {Form::Number, 17, scan::kF1 + 5},   {Form::Number, 18, scan::kF1 + 6},
-    {Form::Number, 19, scan::kF1 + 7},   {Form::Number, 20, scan::kF1 + 8},   {Form::Number, 21, scan::kF10},
-    {Form::LinuxF, 'A', scan::kF1},      {Form::LinuxF, 'B', scan::kF1 + 1},  {Form::LinuxF, 'C', scan::kF1 + 2},
-    {Form::LinuxF, 'D', scan::kF1 + 3},  {Form::LinuxF, 'E', scan::kF1 + 4},
+    {Form::Letter, 'A', scan::kUp},
+    {Form::Letter, 'B', scan::kDown},
+    {Form::Letter, 'C', scan::kRight},
+    {Form::Letter, 'D', scan::kLeft},
+    {Form::Letter, 'H', scan::kHome},
+    {Form::Letter, 'F', scan::kEnd},
+    {Form::Letter, 'P', scan::kF1},
+    {Form::Letter, 'Q', scan::kF1 + 1},
+    {Form::Letter, 'R', scan::kF1 + 2},
+    {Form::Letter, 'S', scan::kF1 + 3},
+    {Form::Letter, 'Z', 15},  // Shift-Tab
+    {Form::Number, 1, scan::kHome},
+    {Form::Number, 2, scan::kIns},
+    {Form::Number, 3, scan::kDel},
+    {Form::Number, 4, scan::kEnd},
+    {Form::Number, 5, scan::kPgUp},
+    {Form::Number, 6, scan::kPgDn},
+    {Form::Number, 7, scan::kHome},
+    {Form::Number, 8, scan::kEnd},
+    {Form::Number, 11, scan::kF1},
+    {Form::Number, 12, scan::kF1 + 1},
+    {Form::Number, 13, scan::kF1 + 2},
+    {Form::Number, 14, scan::kF1 + 3},
+    {Form::Number, 15, scan::kF1 + 4},
+    {Form::Number, 17, scan::kF1 + 5},
+    {Form::Number, 18, scan::kF1 + 6},
+    {Form::Number, 19, scan::kF1 + 7},
+    {Form::Number, 20, scan::kF1 + 8},
+    {Form::Number, 21, scan::kF10},
+    {Form::LinuxF, 'A', scan::kF1},
+    {Form::LinuxF, 'B', scan::kF1 + 1},
+    {Form::LinuxF, 'C', scan::kF1 + 2},
+    {Form::LinuxF, 'D', scan::kF1 + 3},
+    {Form::LinuxF, 'E', scan::kF1 + 4},
 };
 
 std::optional<std::uint8_t> sequenceScan(Form form, int code) {
@@ -212,7 +234,7 @@ void KeyDecoder::settle(std::int64_t nowMs) {
       pending_.clear();
     } else {
       if (pending_[0] == kEsc) ready_.push_back(plainKey(27));  // a lone ESC
-      pending_.erase(0, 1);  // or the start of a character that never ended
+      pending_.erase(0, 1);                                     // or the start of a character that never ended
     }
     decodeReady();
   }

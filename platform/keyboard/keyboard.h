@@ -17,10 +17,10 @@ struct BiosKey {
 };
 
 namespace scan {
-inline constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kHome = 71, kEnd = 79,
-                              kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83, kF1 = 59, kF10 = 68;
-inline constexpr std::uint8_t kAltX = 45, kAltR = 19, kAltH = 35, kAltJ = 36, kAltC = 46,
-                              kAltMinus = 130, kAltEquals = 131;
+inline constexpr std::uint8_t kUp = 72, kLeft = 75, kRight = 77, kDown = 80, kHome = 71, kEnd = 79, kPgUp = 73,
+                              kPgDn = 81, kIns = 82, kDel = 83, kF1 = 59, kF10 = 68;
+inline constexpr std::uint8_t kAltX = 45, kAltR = 19, kAltH = 35, kAltJ = 36, kAltC = 46, kAltMinus = 130,
+                              kAltEquals = 131;
 }  // namespace scan
 
 class Keyboard {

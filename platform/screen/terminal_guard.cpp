@@ -62,8 +62,8 @@ TerminalGuard::TerminalGuard(SignalHub* signals, int inFd, int outFd, TerminalKi
   forSignals_.raw = rawModes();
   forSignals_.enter = enterSequence(kind_);
   forSignals_.leave = leaveSequence(kind_);
-  registration_.set(signals, {.putBack = putBack, .takeAgain = takeAgain, .data = &forSignals_,
-                              .ownerNoticesHangup = true});
+  registration_.set(signals,
+                    {.putBack = putBack, .takeAgain = takeAgain, .data = &forSignals_, .ownerNoticesHangup = true});
   enter();
 }
 

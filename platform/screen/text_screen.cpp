@@ -10,7 +10,8 @@ TextScreen::TextScreen() {
     cells_[static_cast<std::size_t>(i)] = ' ';
     cells_[static_cast<std::size_t>(i) + 1] = 7;
   }
-  for (int r = 0; r < kScreenRows; ++r) rowStart_[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r * kRowBytes);
+  for (int r = 0; r < kScreenRows; ++r)
+    rowStart_[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(r * kRowBytes);
 }
 
 std::uint8_t* TextScreen::data() {

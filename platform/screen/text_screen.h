@@ -40,9 +40,7 @@ class TextScreen {
 
   // The 160 bytes of a row (1 to 25, unchecked). Valid until the next scroll.
   std::uint8_t* rowCells(int row) { return cells_.data() + rowStart_[static_cast<std::size_t>(row - 1)]; }
-  const std::uint8_t* rowCells(int row) const {
-    return cells_.data() + rowStart_[static_cast<std::size_t>(row - 1)];
-  }
+  const std::uint8_t* rowCells(int row) const { return cells_.data() + rowStart_[static_cast<std::size_t>(row - 1)]; }
 
   std::uint8_t charAt(int row, int col) const { return rowCells(row)[(col - 1) * 2]; }
   std::uint8_t attrAt(int row, int col) const { return rowCells(row)[(col - 1) * 2 + 1]; }

@@ -19,8 +19,10 @@ struct ChangeEvents {
   std::uint32_t events;
 };
 constexpr ChangeEvents kChangeEvents[] = {
-    {change::kCreated, IN_CREATE},   {change::kWritten, IN_MODIFY},
-    {change::kClosed, IN_CLOSE_WRITE}, {change::kMovedIn, IN_MOVED_TO},
+    {change::kCreated, IN_CREATE},
+    {change::kWritten, IN_MODIFY},
+    {change::kClosed, IN_CLOSE_WRITE},
+    {change::kMovedIn, IN_MOVED_TO},
     {change::kRemoved, IN_DELETE | IN_MOVED_FROM},
 };
 

@@ -90,10 +90,12 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
   for (auto* times : {&cp437, &utf8}) std::sort(times->begin(), times->end());
   const double cp437Median = cp437[cp437.size() / 2], utf8Median = utf8[utf8.size() / 2];
-  std::printf("first page on the caller's side, %d runs: median %.2f ms, min %.2f ms, max %.2f ms (goal: under 20 ms)\n",
-              runs, cp437Median, cp437.front(), cp437.back());
-  std::printf("the same for a UTF-8 caller: median %.2f ms, min %.2f ms, max %.2f ms; %.2f times CP437 (goal: at most 2)\n",
-              utf8Median, utf8.front(), utf8.back(), utf8Median / cp437Median);
+  std::printf(
+      "first page on the caller's side, %d runs: median %.2f ms, min %.2f ms, max %.2f ms (goal: under 20 ms)\n", runs,
+      cp437Median, cp437.front(), cp437.back());
+  std::printf(
+      "the same for a UTF-8 caller: median %.2f ms, min %.2f ms, max %.2f ms; %.2f times CP437 (goal: at most 2)\n",
+      utf8Median, utf8.front(), utf8.back(), utf8Median / cp437Median);
   goals.check(cp437Median < 20, "first page under 20 ms", kivot::bench::figure("median %.2f ms", cp437Median));
   goals.check(utf8Median <= 2 * cp437Median, "a UTF-8 caller's first page at most twice a CP437 one's",
               kivot::bench::figure("%.2f times", utf8Median / cp437Median));

@@ -121,7 +121,8 @@ int idleDoor(int seconds) {
   const double cpu = after.cpuSeconds - before.cpuSeconds;
   const double wakes = static_cast<double>(after.wakeUps - before.wakeUps) / wall;
   std::printf("idle door in its listing, %.1f s\n", wall);
-  std::printf("  cpu time     %.5f s  (%.4f%% of one core; goal under %.2f%%)\n", cpu, 100.0 * cpu / wall, kCpuGoalPercent);
+  std::printf("  cpu time     %.5f s  (%.4f%% of one core; goal under %.2f%%)\n", cpu, 100.0 * cpu / wall,
+              kCpuGoalPercent);
   std::printf("  wake-ups     %.2f a second (goal at most %.1f)\n", wakes, kWakeGoal);
   return goals("the idle door", 100.0 * cpu / wall, wakes);
 }
@@ -164,7 +165,8 @@ int main(int argc, char** argv) {
   const double cpu = cpuSeconds(after) - cpuSeconds(before);
   const double wakes = static_cast<double>(waiter.waits - waitsBefore) / wall;
   std::printf("idle driver, %.1f s waiting for a key (got %s)\n", wall, key == "x" ? "it" : "another");
-  std::printf("  cpu time     %.5f s  (%.4f%% of one core; goal under %.2f%%)\n", cpu, 100.0 * cpu / wall, kCpuGoalPercent);
+  std::printf("  cpu time     %.5f s  (%.4f%% of one core; goal under %.2f%%)\n", cpu, 100.0 * cpu / wall,
+              kCpuGoalPercent);
   std::printf("  wake-ups     %ld waits (%.2f a second; goal at most %.1f), %ld voluntary context switches\n",
               waiter.waits - waitsBefore, wakes, kWakeGoal, after.ru_nvcsw - before.ru_nvcsw);
   int missed = goals("the idle driver", 100.0 * cpu / wall, wakes);

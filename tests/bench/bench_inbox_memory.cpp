@@ -94,8 +94,8 @@ long peakKibOf(pid_t pid) {
 
 struct Call {
   bool ok = false;
-  long peakKib = -1;     // VmHWM before the door ends
-  long rusageKib = -1;   // ru_maxrss after it ended
+  long peakKib = -1;    // VmHWM before the door ends
+  long rusageKib = -1;  // ru_maxrss after it ended
   int stops = 0;
   std::uint64_t bytes = 0;
 };

@@ -2,7 +2,8 @@
 // each with its caller on a socket. A record change of a node every page shows must be on every
 // caller's socket within 100 ms (p99), and a message sent to every door (written in one go and
 // closed, as the door sends one) within 100 ms of its writer's close (p99), none lost, none shown
-// twice. Exits 1 with a line naming each goal missed ("goal missed: ...", tests/bench/bench_goal.h). Arguments: the door counts (default 16 255).
+// twice. Exits 1 with a line naming each goal missed ("goal missed: ...", tests/bench/bench_goal.h). Arguments: the
+// door counts (default 16 255).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,12 +21,12 @@
 #include <vector>
 
 #include "door/message_file.h"
-#include "tests/bench/bench_goal.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "tests/bench/bench_door.h"
+#include "tests/bench/bench_goal.h"
 #include "tests/support/door_sys.h"
 
 namespace {

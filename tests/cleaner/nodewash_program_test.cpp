@@ -1,7 +1,7 @@
 // The real nodewash program: its command line, environment, output and exit status, with standard
 // output on a pipe and on a pseudo-terminal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -94,7 +94,8 @@ Ran runProgram(std::vector<std::string> arguments, std::vector<std::string> envi
   if (spawned == 0) {
     drain(out[0], err[0], ran);
     int status = 0;
-    if (::waitpid(pid, &status, 0) == pid) ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (::waitpid(pid, &status, 0) == pid)
+      ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   ::close(out[0]);
   ::close(err[0]);
@@ -113,7 +114,8 @@ TEST(NodewashProgram, WipesThreeOfFiveRecords) {
   Ran ran = runProgram({"3"}, {"RA=" + dir.path()});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.err, "");
-  EXPECT_NE(ran.out.find("Opening " + dir.path() + "/USERON.BBS File.\nWiping Node 1.\nWiping Node 2.\n"
+  EXPECT_NE(ran.out.find("Opening " + dir.path() +
+                         "/USERON.BBS File.\nWiping Node 1.\nWiping Node 2.\n"
                          "Wiping Node 3.\nFinished Successfully.\n"),
             std::string::npos);
   EXPECT_EQ(ran.out.find('\x1b'), std::string::npos);

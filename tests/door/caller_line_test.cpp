@@ -82,9 +82,9 @@ TEST(CallerLine, KivotLineThenTheDropFileThenThePort) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CallerLine caller = chooseCallerLine(c.port, c.setLine ? kivotLine : StartSettings{},
-                                         c.fromFile ? std::optional(door32) : std::nullopt, "/BBS/DOOR32.SYS",
-                                         withCom.lookup());
+    CallerLine caller =
+        chooseCallerLine(c.port, c.setLine ? kivotLine : StartSettings{},
+                         c.fromFile ? std::optional(door32) : std::nullopt, "/BBS/DOOR32.SYS", withCom.lookup());
     EXPECT_EQ(caller.problem, "");
     EXPECT_EQ(caller.line.kind, c.kind);
     EXPECT_EQ(caller.source, c.source);
@@ -93,7 +93,8 @@ TEST(CallerLine, KivotLineThenTheDropFileThenThePort) {
 
 TEST(CallerLine, AHandleThatIsNotOpenIsRefusedNamingWhereItCameFrom) {
   ASSERT_EQ(::fcntl(1000, F_GETFD), -1);
-  CallerLine fromFile = chooseCallerLine(1, {}, parseLineAddress(1, "telnet:1000"), "/BBS/DOOR32.SYS", Environment().lookup());
+  CallerLine fromFile =
+      chooseCallerLine(1, {}, parseLineAddress(1, "telnet:1000"), "/BBS/DOOR32.SYS", Environment().lookup());
   EXPECT_EQ(fromFile.problem, "/BBS/DOOR32.SYS: handle 1000 of the caller's line is not open");
   EXPECT_EQ(fromFile.line.kind, Kind::None) << "nothing unusable is handed down";
   CallerLine fromCom = chooseCallerLine(4, {}, std::nullopt, "", Environment({{"KIVOT_COM4", "fd:1000"}}).lookup());
@@ -114,8 +115,14 @@ TEST(StartSettings, ValidValuesAreTakenAndOthersRefused) {
       {{{"KIVOT_NODE", " 255 "}}, 255, std::nullopt, ""},
       {{{"KIVOT_NODE", ""}, {"KIVOT_LINE", ""}}, std::nullopt, std::nullopt, ""},
       {{{"KIVOT_NODE", "0"}}, std::nullopt, std::nullopt, "KIVOT_NODE=\"0\": the node must be a number from 1 to 255"},
-      {{{"KIVOT_NODE", "256"}}, std::nullopt, std::nullopt, "KIVOT_NODE=\"256\": the node must be a number from 1 to 255"},
-      {{{"KIVOT_NODE", "two"}}, std::nullopt, std::nullopt, "KIVOT_NODE=\"two\": the node must be a number from 1 to 255"},
+      {{{"KIVOT_NODE", "256"}},
+       std::nullopt,
+       std::nullopt,
+       "KIVOT_NODE=\"256\": the node must be a number from 1 to 255"},
+      {{{"KIVOT_NODE", "two"}},
+       std::nullopt,
+       std::nullopt,
+       "KIVOT_NODE=\"two\": the node must be a number from 1 to 255"},
       {{{"KIVOT_LINE", "telnet:3"}}, std::nullopt, Kind::Telnet, ""},
       {{{"KIVOT_LINE", "tcp:127.0.0.1:2323"}}, std::nullopt, Kind::Tcp, ""},
       {{{"KIVOT_LINE", "/dev/ttyUSB1"}}, std::nullopt, Kind::Device, ""},
@@ -285,8 +292,8 @@ struct Listener {
 
 TEST(CallerLine, ConnectBackConnectsAtStartUpOrSaysWhyNot) {
   Listener listener;
-  StartSettings settings = readStartSettings(
-      Environment({{"KIVOT_LINE", "tcp:127.0.0.1:" + std::to_string(listener.port)}}).lookup());
+  StartSettings settings =
+      readStartSettings(Environment({{"KIVOT_LINE", "tcp:127.0.0.1:" + std::to_string(listener.port)}}).lookup());
   CallerLine caller = chooseCallerLine(1, settings, std::nullopt, "", Environment().lookup());
   ASSERT_EQ(caller.problem, "");
   connectCallerLine(caller);
@@ -328,8 +335,10 @@ TEST(CallerLine, ADeviceLineIsCheckedAtStartUp) {
     std::string problem;
   } cases[] = {
       {ptyPath, ""},
-      {dir.file("missing"), "KIVOT_COM2: cannot open the caller's line " + dir.file("missing") + ": No such file or directory"},
-      {dir.file("plain"), "KIVOT_COM2: " + dir.file("plain") + " is not a terminal device; the caller's line needs one"},
+      {dir.file("missing"),
+       "KIVOT_COM2: cannot open the caller's line " + dir.file("missing") + ": No such file or directory"},
+      {dir.file("plain"),
+       "KIVOT_COM2: " + dir.file("plain") + " is not a terminal device; the caller's line needs one"},
       {dir.path(), "KIVOT_COM2: cannot open the caller's line " + dir.path() + ": Is a directory"},
       {"/dev/null", "KIVOT_COM2: /dev/null is not a terminal device; the caller's line needs one"},
       {"/dev/zero", "KIVOT_COM2: /dev/zero is not a terminal device; the caller's line needs one"},

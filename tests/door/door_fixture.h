@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "door/door.h"
+#include "files/record_file.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
-#include "files/record_file.h"
-#include "tests/support/door_sys.h"
 #include "tests/fakes/fakes.h"
 #include "tests/files/files_test_support.h"
+#include "tests/support/door_sys.h"
 
 namespace kivot::door::test {
 

@@ -75,7 +75,8 @@ TEST_F(DoorLogTest, AnErrorReportIsLoggedWithItsCodeAndCheckpoint) {
   at(1000, [this] { fake.comm.lost = true; });
   EXPECT_EQ(run(), kExitFailure);
   ASSERT_EQ(recorded->events.size(), 3u);
-  EXPECT_TRUE(recorded->events[1].starts_with("node 3 \"John Doe\": error code=62 checkpoint=30 ")) << recorded->events[1];
+  EXPECT_TRUE(recorded->events[1].starts_with("node 3 \"John Doe\": error code=62 checkpoint=30 "))
+      << recorded->events[1];
   EXPECT_EQ(recorded->events[2], "node 3 \"John Doe\": end how=error-report status=1");
 }
 
@@ -100,7 +101,10 @@ TEST_F(DoorLogTest, TheSysopsKeysAndTheTimeLimitEnd) {
   for (const Case& c : cases) {
     recorded->events.clear();
     dir.write("DOOR.SYS", doorSys("1", "3"));
-    if (c.how == "time-up") c.act(); else at(1500, c.act);
+    if (c.how == "time-up")
+      c.act();
+    else
+      at(1500, c.act);
     EXPECT_EQ(run(), 0) << c.how;
     ASSERT_FALSE(recorded->events.empty()) << c.how;
     EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=" + c.how + " status=0");
@@ -110,8 +114,8 @@ TEST_F(DoorLogTest, TheSysopsKeysAndTheTimeLimitEnd) {
 TEST_F(DoorLogTest, ADoorThatCannotStartSaysWhy) {
   EXPECT_EQ(run("NOSUCH.SYS"), 1);
   ASSERT_EQ(recorded->events.size(), 1u);
-  EXPECT_EQ(recorded->events[0], "node - \"\": refused " + upper(dir.file("NOSUCH.SYS")) +
-                                     " not found or BBS type not recognized status=1");
+  EXPECT_EQ(recorded->events[0],
+            "node - \"\": refused " + upper(dir.file("NOSUCH.SYS")) + " not found or BBS type not recognized status=1");
 }
 
 TEST(DoorLogText, NamesAndTextsStayOnOneLine) {
@@ -123,8 +127,9 @@ TEST(DoorLogText, NamesAndTextsStayOnOneLine) {
   log.setCaller(std::nullopt, "");
   log.sent(7, 21);
   ASSERT_EQ(recorded->events.size(), 2u);
-  EXPECT_EQ(recorded->events[0],
-            "node 4 \"Ann [2J 'Mac' \xC3\xA4\": start drop=/bbs/node4/door32.sys forged line=telnet:5 charset=auto:utf-8");
+  EXPECT_EQ(
+      recorded->events[0],
+      "node 4 \"Ann [2J 'Mac' \xC3\xA4\": start drop=/bbs/node4/door32.sys forged line=telnet:5 charset=auto:utf-8");
   EXPECT_EQ(recorded->events[1], "node - \"\": sent to=7 lines=21");
 }
 
@@ -141,7 +146,8 @@ TEST(DoorLogText, LineDescriptions) {
 
 TEST(DoorLogFile, ALineHasTimeProgramPidAndEvent) {
   std::string line = fileLogLine(1767225600, 4711, "node 1 \"A\": start");
-  EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4} kivot\[4711\] node 1 "A": start\n)")))
+  EXPECT_TRUE(std::regex_match(
+      line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4} kivot\[4711\] node 1 "A": start\n)")))
       << line;
 }
 

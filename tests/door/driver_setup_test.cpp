@@ -10,11 +10,11 @@ TEST(TitleText, TagsByEmulationTextAndMultitasker) {
   struct Case {
     const char* emulation;
     int multitasker;
-    std::string_view emulationTag;  // columns 66 to 72
+    std::string_view emulationTag;    // columns 66 to 72
     std::string_view multitaskerTag;  // columns 74 to 79
   } cases[] = {
-      {"0", 0, "(ASCII)", " (DOS)"}, {"1", 1, " (ANSI)", " (WIN)"}, {"2", 2, "  (AVT)", "  (DV)"},
-      {"5", 3, "  (AVT)", "(DDOS)"}, {"", 4, "       ", " (PCM)"}, {"10", 5, "       ", "(OS/2)"},
+      {"0", 0, "(ASCII)", " (DOS)"},  {"1", 1, " (ANSI)", " (WIN)"},   {"2", 2, "  (AVT)", "  (DV)"},
+      {"5", 3, "  (AVT)", "(DDOS)"},  {"", 4, "       ", " (PCM)"},    {"10", 5, "       ", "(OS/2)"},
       {"GR", 9, "  (AVT)", " (DOS)"}, {"-1", -1, "       ", " (DOS)"},
   };
   for (const Case& c : cases) {

@@ -35,12 +35,12 @@ TEST(DropFileName, TestsRunInOrderAndTheLastMatchWins) {
     const char* path;
     int type;
   } cases[] = {
-      {"C:\\RA\\DORINFO1.DEF", 1},      {"C:\\RA\\DORINFO3.DEF", 1},   {"C:\\BBS\\DOOR.SYS", 2},
-      {"C:\\DORINFO\\DOOR.SYS", 2},     {"C:\\BBS\\INFO.BBS", 3},      {"C:\\WC\\CALLINFO.BBS", 4},
-      {"C:\\BBS\\SFDOORS.DAT", 5},      {"D:\\SF\\NODE1.DAT", 5},      {"C:\\WWIV\\CHAIN.TXT", 6},
-      {"C:\\PCB\\PCBOARD.SYS", 7},      {"C:\\BBS\\USERS.BBS", 0},     {"", 0},
-      {"/BBS/NODE3/DOOR.SYS", 2},       {"C:\\SF\\DOOR.SYS", 2},       {"C:\\INFO.BBS\\X", 0},
-      {"/SBBS/NODE1/DOOR32.SYS", 8},    {"C:\\SF\\DOOR32.SYS", 8},     {"/BBS/DOOR32.SYS/DOOR.SYS", 8},
+      {"C:\\RA\\DORINFO1.DEF", 1},   {"C:\\RA\\DORINFO3.DEF", 1}, {"C:\\BBS\\DOOR.SYS", 2},
+      {"C:\\DORINFO\\DOOR.SYS", 2},  {"C:\\BBS\\INFO.BBS", 3},    {"C:\\WC\\CALLINFO.BBS", 4},
+      {"C:\\BBS\\SFDOORS.DAT", 5},   {"D:\\SF\\NODE1.DAT", 5},    {"C:\\WWIV\\CHAIN.TXT", 6},
+      {"C:\\PCB\\PCBOARD.SYS", 7},   {"C:\\BBS\\USERS.BBS", 0},   {"", 0},
+      {"/BBS/NODE3/DOOR.SYS", 2},    {"C:\\SF\\DOOR.SYS", 2},     {"C:\\INFO.BBS\\X", 0},
+      {"/SBBS/NODE1/DOOR32.SYS", 8}, {"C:\\SF\\DOOR32.SYS", 8},   {"/BBS/DOOR32.SYS/DOOR.SYS", 8},
       {"/BBS/DOOR32.TXT", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(dropFileType(c.path), c.type) << c.path;
@@ -62,7 +62,8 @@ TEST(DropFileName, CommandLineIsEverythingAfterTheProgramInTheCaseWritten) {
 }
 
 TEST(DropFileReaders, DorinfoTakesItsNodeFromItsName) {
-  std::string file = linesFile(12, {{4, "COM2"}, {5, "9600 BAUD,N,8,1"}, {7, "JOHN"}, {8, "SMITH"}, {10, "2"}, {12, "45"}});
+  std::string file =
+      linesFile(12, {{4, "COM2"}, {5, "9600 BAUD,N,8,1"}, {7, "JOHN"}, {8, "SMITH"}, {10, "2"}, {12, "45"}});
   DropFileValues v = readFrom(file, "C:\\RA\\DORINFO1.DEF");
   EXPECT_EQ(v, (DropFileValues{"JOHN SMITH", "9600 BAUD,N,8,1", "2", "2", "45", "1"}));
   EXPECT_EQ(readFrom(file, "C:\\RA\\DORINFO12.DEF").ownNodeNumber, "12");
@@ -79,7 +80,10 @@ TEST(DropFileReaders, DoorSys) {
     const char* port;
     const char* emulation;
   } cases[] = {
-      {"COM0:", "NG", "0", ""}, {"COM1:", "RIP", "1", "1"}, {"COM", "GR", "", "1"}, {"COM4:", "gr", "4", ""},
+      {"COM0:", "NG", "0", ""},
+      {"COM1:", "RIP", "1", "1"},
+      {"COM", "GR", "", "1"},
+      {"COM4:", "gr", "4", ""},
   };
   for (const Case& c : cases) {
     DropFileValues v = readFrom(linesFile(20, {{1, c.line1}, {20, c.line20}}), "DOOR.SYS");
@@ -93,8 +97,8 @@ TEST(DropFileReaders, WholePortNumbers) {
     const char* line;
     const char* port;
   } cases[] = {
-      {"COM1:", "1"}, {"COM9:", "9"}, {"COM12:", "12"}, {"COM0:", "0"}, {"COM", ""}, {"COM255", "255"},
-      {"com3:", "3"}, {" COM4 ", "4"}, {"7", "7"},     {"COM1,2400", "1"}, {"LOCAL", ""}, {"", ""},
+      {"COM1:", "1"}, {"COM9:", "9"},  {"COM12:", "12"}, {"COM0:", "0"},     {"COM", ""},   {"COM255", "255"},
+      {"com3:", "3"}, {" COM4 ", "4"}, {"7", "7"},       {"COM1,2400", "1"}, {"LOCAL", ""}, {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(portNumberText(c.line), c.port) << c.line;
   // Each reader that names the port in a line of its own takes the whole number.
@@ -110,8 +114,17 @@ TEST(DropFileReaders, WholePortNumbers) {
 // minutes, emulation, node.
 std::string door32(const std::string& type, const std::string& handle, const std::string& alias = "Jo",
                    const std::string& emulation = "1") {
-  return linesFile(11, {{1, type}, {2, handle}, {3, "115200"}, {4, "Test BBS"}, {5, "42"}, {6, "JOHN DOE"},
-                        {7, alias}, {8, "100"}, {9, "45"}, {10, emulation}, {11, "3"}});
+  return linesFile(11, {{1, type},
+                        {2, handle},
+                        {3, "115200"},
+                        {4, "Test BBS"},
+                        {5, "42"},
+                        {6, "JOHN DOE"},
+                        {7, alias},
+                        {8, "100"},
+                        {9, "45"},
+                        {10, emulation},
+                        {11, "3"}});
 }
 
 TEST(DropFileReaders, Door32Values) {
@@ -123,7 +136,8 @@ TEST(DropFileReaders, Door32Values) {
   struct Case {
     const char* code;
     const char* emulation;
-  } cases[] = {{"0", "0"}, {"1", "1"}, {"2", "2"}, {"3", "1"}, {"4", "1"}, {" 2 ", "2"}, {"5", "0"}, {"", "0"}, {"x", "0"}};
+  } cases[] = {{"0", "0"},   {"1", "1"}, {"2", "2"}, {"3", "1"}, {"4", "1"},
+               {" 2 ", "2"}, {"5", "0"}, {"", "0"},  {"x", "0"}};
   for (const Case& c : cases)
     EXPECT_EQ(readFrom(door32("1", "3", "Jo", c.code), "DOOR32.SYS").emulationCode, c.emulation) << c.code;
   // Lines beyond the eleventh are the BBS's own.
@@ -139,9 +153,9 @@ TEST(DropFileReaders, Door32NamesTheLineItself) {
     std::optional<Kind> kind;
     int fd;
   } cases[] = {
-      {"0", "0", "0", std::nullopt, -1},  {"0", "junk", "0", std::nullopt, -1}, {"1", "5", "1", Kind::Handle, 5},
+      {"0", "0", "0", std::nullopt, -1}, {"0", "junk", "0", std::nullopt, -1},   {"1", "5", "1", Kind::Handle, 5},
       {"2", "3", "1", Kind::Telnet, 3},  {" 2 ", " 12 ", "1", Kind::Telnet, 12}, {"2", "-1", "1", Kind::Invalid, -1},
-      {"2", "", "1", Kind::Invalid, -1}, {"1", "3a", "1", Kind::Invalid, -1},     {"3", "3", "1", Kind::Invalid, -1},
+      {"2", "", "1", Kind::Invalid, -1}, {"1", "3a", "1", Kind::Invalid, -1},    {"3", "3", "1", Kind::Invalid, -1},
       {"", "3", "1", Kind::Invalid, -1},
   };
   for (const Case& c : cases) {
@@ -177,8 +191,8 @@ TEST(DropFileReaders, CallinfoSpeedCodesAndLocal) {
   struct Case {
     const char* code;
     const char* connection;
-  } cases[] = {{"1", "300 Baud"}, {"2", "1200 Baud"}, {"3", "9600 Baud"}, {"4", "2400 Baud"},
-               {"5", "5"},        {"3.6", "2400 Baud"}, {"2.5", "1200 Baud"}, {"abc", "0"}, {" 14400", "14400"}};
+  } cases[] = {{"1", "300 Baud"},    {"2", "1200 Baud"},   {"3", "9600 Baud"}, {"4", "2400 Baud"}, {"5", "5"},
+               {"3.6", "2400 Baud"}, {"2.5", "1200 Baud"}, {"abc", "0"},       {" 14400", "14400"}};
   for (const Case& c : cases)
     EXPECT_EQ(readFrom(linesFile(29, {{2, c.code}}), "C:\\WC\\CALLINFO.BBS").connectionText, c.connection) << c.code;
   std::string file = linesFile(29, {{1, "Ann Lee"}, {2, "4"}, {5, "50"}, {6, "MONO"}, {28, "REMOTE"}, {29, "COM3"}});
@@ -271,8 +285,16 @@ TEST(DropFile, OwnNodeOnlyWhenItNamesANode) {
   struct Case {
     const char* text;
     std::optional<int> node;
-  } cases[] = {{"3", 3},         {" 12 ", 12},       {"007", 7},          {"255", 255},          {"0", std::nullopt},
-               {"256", std::nullopt}, {"", std::nullopt}, {"-1", std::nullopt}, {"3a", std::nullopt}, {"../1", std::nullopt}};
+  } cases[] = {{"3", 3},
+               {" 12 ", 12},
+               {"007", 7},
+               {"255", 255},
+               {"0", std::nullopt},
+               {"256", std::nullopt},
+               {"", std::nullopt},
+               {"-1", std::nullopt},
+               {"3a", std::nullopt},
+               {"../1", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(ownNodeFrom(c.text), c.node) << c.text;
 }
 

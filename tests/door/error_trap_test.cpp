@@ -26,8 +26,8 @@ TEST(ErrorReport, CodeThenCheckpointAtTheNextPrintZone) {
   EXPECT_EQ(errorReportText(62, 30, 1), " 62 " + blanks(10) + " 30 \r\n");  // the checkpoint at column 15
   EXPECT_EQ(errorReportText(5, 0, 1), " 5 " + blanks(11) + " 0 \r\n");
   EXPECT_EQ(errorReportText(76, 10, 20), " 76 " + blanks(5) + " 10 \r\n");  // from column 20 to the zone at 29
-  EXPECT_EQ(errorReportText(76, 10, 75), " 76 \r\n 10 \r\n");    // no zone left on the row
-  EXPECT_EQ(errorReportText(75, 40, 77), " 75 \r\n 40 \r\n");    // the code just fits
+  EXPECT_EQ(errorReportText(76, 10, 75), " 76 \r\n 10 \r\n");               // no zone left on the row
+  EXPECT_EQ(errorReportText(75, 40, 77), " 75 \r\n 40 \r\n");               // the code just fits
   // A code that would cross the right edge starts the next row.
   EXPECT_EQ(errorReportText(75, 40, 79), "\r\n 75 " + blanks(10) + " 40 \r\n");
 }

@@ -12,7 +12,8 @@ std::string pad(std::string s, std::size_t n) {
   return s;
 }
 // An entry's main row as drawn: node text, name, baud and location at columns 1, 7, 44 and 51.
-std::string mainRow(const std::string& node, const std::string& name, const std::string& baud, const std::string& location) {
+std::string mainRow(const std::string& node, const std::string& name, const std::string& baud,
+                    const std::string& location) {
   std::string r = pad(node, 6) + pad(name, 37) + pad(baud, 7) + location;
   return r.substr(0, r.find_last_not_of(' ') + 1);
 }
@@ -39,9 +40,9 @@ TEST_F(ListingTest, TwoPagesOfSevenNodesWithTheirPrompts) {
   EXPECT_EQ(page1[1], "line two");
   Rows entries(page1.begin() + 6, page1.begin() + 16);
   EXPECT_EQ(entries, (Rows{mainRow("  1", "Sam Sysop", "Local", "Local console"), statusRow("SysOp Chat"),
-                           mainRow("  2", "Alice Walker", "38400", "Helsinki, Finland"), statusRow(std::string(70, 'a')),
-                           mainRow("  3", "John Doe", "  300", "Espoo"), statusRow("Chat Room"),
-                           mainRow("  4", "Fax Machine", "", ""), statusRow("Receiving faxes"),
+                           mainRow("  2", "Alice Walker", "38400", "Helsinki, Finland"),
+                           statusRow(std::string(70, 'a')), mainRow("  3", "John Doe", "  300", "Espoo"),
+                           statusRow("Chat Room"), mainRow("  4", "Fax Machine", "", ""), statusRow("Receiving faxes"),
                            mainRow("  5", "Modem Pool", "", ""), statusRow("Out of order")}));
   EXPECT_EQ(page1[19], "(>) Forward");
   EXPECT_EQ(page1[20], "(S)end Message To Node, (Enter) To Continue:");
@@ -146,7 +147,9 @@ TEST_F(ListingTest, RefreshEveryFiveSecondsAndAtOnceForAKey) {
   auto prompts = [&] {
     std::string_view sent = fake.comm.sent;
     int n = 0;
-    for (auto at = sent.find(") To Continue: "); at != std::string_view::npos; at = sent.find(") To Continue: ", at + 1)) ++n;
+    for (auto at = sent.find(") To Continue: "); at != std::string_view::npos;
+         at = sent.find(") To Continue: ", at + 1))
+      ++n;
     return n;
   };
   std::vector<int> counts;
@@ -163,7 +166,10 @@ TEST_F(ListingTest, RefreshEveryFiveSecondsAndAtOnceForAKey) {
 }
 
 TEST_F(ListingTest, LongAndControlFilledValuesAreCutAndBlanked) {
-  setNode(1, user("Evil\x1b[2J\x16\x01Name", 0, "Loc\x07" "ation", 1));
+  setNode(1, user("Evil\x1b[2J\x16\x01Name", 0,
+                  "Loc\x07"
+                  "ation",
+                  1));
   dir.write("USERDOES.1", "Doing\x1b[31m things\r\n");
   dir.write("OTHER.2", std::string(50, 'N') + "," + std::string(80, 'S') + "\r\n");
   Rows shown;

@@ -63,7 +63,11 @@ TEST(MessageFile, SplitsLinesAsWrittenOnDosAndOnLinux) {
       {"a\r\n\r\nb", true, {"a", ""}, 5},
       {"a\r", true, {}, 0},  // its LF may follow
       {"a\r", false, {"a"}, 2},
-      {"a\r\n\x1a" "b\r\n", false, {"a", "b"}, 7},  // a DOS end mark with a message behind it
+      {"a\r\n\x1a"
+       "b\r\n",
+       false,
+       {"a", "b"},
+       7},  // a DOS end mark with a message behind it
       {"\x1a", false, {}, 1},
       {"", true, {}, 0},
   };

@@ -18,8 +18,8 @@ namespace kivot::door {
 namespace {
 
 using Lines = std::vector<std::string>;
-using testing::TempDir;
 using test::take;
+using testing::TempDir;
 
 class InboxTest : public ::testing::Test {
  protected:
@@ -223,7 +223,8 @@ TEST_F(InboxTest, WhatIsNotARegularFileIsSetAsideUnread) {
 // However many names were set aside (or planted to look so), one more is set aside and a message
 // waiting behind it arrives; only the newest few set-aside names stay.
 TEST_F(InboxTest, NoCountOfSetAsideNamesStopsTheMessages) {
-  for (int k = 1; k <= 999; ++k) std::filesystem::create_symlink("SECRET", dir.file("NODE5.RA.ASIDE" + std::to_string(k)));
+  for (int k = 1; k <= 999; ++k)
+    std::filesystem::create_symlink("SECRET", dir.file("NODE5.RA.ASIDE" + std::to_string(k)));
   std::filesystem::create_symlink("SECRET", dir.file("NODE5.RA"));
   dir.write("NODE5.RA.CLAIMED2", encodeMessage("Al", 4, {"waiting", ""}));
   std::vector<std::string> notes;

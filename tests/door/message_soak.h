@@ -30,10 +30,10 @@
 namespace kivot::door::soak {
 
 struct Settings {
-  int senders = 8;            // each opens, writes and closes for every message
+  int senders = 8;  // each opens, writes and closes for every message
   int messagesEach = 200;
-  int pauseMaxUs = 4000;      // between two messages of one of them
-  int slowSenders = 0;        // each keeps the file open for all its messages
+  int pauseMaxUs = 4000;  // between two messages of one of them
+  int slowSenders = 0;    // each keeps the file open for all its messages
   int slowMessagesEach = 0;
   int holdMinMs = 1000, holdMaxMs = 30000;  // before, between and after their writes
   int claimIntervalMs = 200;
@@ -139,8 +139,8 @@ inline void tally(const std::vector<std::string>& lines, const std::vector<int>&
     bool whole = i + 1 + body.size() < lines.size() &&
                  std::equal(body.begin(), body.end(), lines.begin() + static_cast<long>(i + 1)) &&
                  kindOf(lines[i + 1 + body.size()]) == MessageLineKind::Stop &&
-                 headerText(lines[i]) == "Message from Sender " + std::to_string(sender) + " on node " +
-                                             std::to_string(sender) + ":";
+                 headerText(lines[i]) ==
+                     "Message from Sender " + std::to_string(sender) + " on node " + std::to_string(sender) + ":";
     if (!whole) {
       ++f.torn;
       ++i;

@@ -1,7 +1,7 @@
 // Eight senders of 200 messages each against one node's inbox, with leases and without, and with
-// looks as fast as a file watch tells of closed files: every message arrives exactly once and whole. With leases three slow senders also keep the file open
-// for 0.1 to 0.8 s before, between and after their writes: their messages are not lost, and the
-// others' still arrive at the next look or the one after.
+// looks as fast as a file watch tells of closed files: every message arrives exactly once and whole. With leases three
+// slow senders also keep the file open for 0.1 to 0.8 s before, between and after their writes: their messages are not
+// lost, and the others' still arrive at the next look or the one after.
 #include <gtest/gtest.h>
 
 #include "tests/door/message_soak.h"

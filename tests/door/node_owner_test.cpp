@@ -44,7 +44,8 @@ TEST(NodeOwnerVerdict, ByNameTimeAndProcess) {
   };
   for (const Case& c : cases) {
     gone = c.processGone;
-    EXPECT_EQ(judgeOwner(c.owner, c.record, checks), c.verdict) << encodeOwnerLine(c.owner) << " / " << c.record.userName;
+    EXPECT_EQ(judgeOwner(c.owner, c.record, checks), c.verdict)
+        << encodeOwnerLine(c.owner) << " / " << c.record.userName;
   }
 }
 
@@ -62,10 +63,10 @@ TEST(ProcessProbe, RunningEndedAndReusedNumbers) {
 class OwnedNodeListing : public DoorTest {};
 
 TEST_F(OwnedNodeListing, ANodeWhoseOwnerEndedIsListedFreeAndOthersStay) {
-  setNode(1, user("Ann Smith"));   // owner gone
-  setNode(2, user("Bob Jones"));   // owner runs
-  setNode(4, user("Ra Caller"));   // RemoteAccess's own: no owner file
-  setNode(5, user("Cy Newcomer")); // an owner file left by the node's last caller
+  setNode(1, user("Ann Smith"));    // owner gone
+  setNode(2, user("Bob Jones"));    // owner runs
+  setNode(4, user("Ra Caller"));    // RemoteAccess's own: no owner file
+  setNode(5, user("Cy Newcomer"));  // an owner file left by the node's last caller
   dir.write("OWNER.1", encodeOwnerLine({kivot::testing::deadPid(), 0, 0, "Ann Smith"}) + "\r\n");
   dir.write("OWNER.2", encodeOwnerLine({static_cast<long>(::getpid()), 0, 0, "Bob Jones"}) + "\r\n");
   dir.write("OWNER.5", encodeOwnerLine({kivot::testing::deadPid(), 0, 0, "Old Caller"}) + "\r\n");
@@ -79,7 +80,8 @@ TEST_F(OwnedNodeListing, ANodeWhoseOwnerEndedIsListedFreeAndOthersStay) {
     return all;
   }();
   EXPECT_EQ(screen.find("Ann Smith"), std::string::npos) << screen;
-  for (const char* listed : {"Bob Jones", "Ra Caller", "Cy Newcomer"}) EXPECT_NE(screen.find(listed), std::string::npos) << listed;
+  for (const char* listed : {"Bob Jones", "Ra Caller", "Cy Newcomer"})
+    EXPECT_NE(screen.find(listed), std::string::npos) << listed;
   // Listed as free, but nothing is written: the files stay for the sweep.
   EXPECT_TRUE(dir.exists("OWNER.1"));
   EXPECT_EQ(readOneNodeRecord(dir.file("USERON.BBS"), 1).userName, "Ann Smith");

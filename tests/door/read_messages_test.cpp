@@ -35,8 +35,8 @@ class ReadTest : public DoorTest {
 
 TEST_F(ReadTest, MessagesAtTheNextRefreshWithTheirStops) {
   dir.write("USERDOES.3", "In the listing\r\n");
-  dir.write("SEM/NODE3.RA", encodeMessage("John Doe", 3, {"one", "two", "three", ""}) +
-                                encodeMessage("Alice Walker", 5, {"hi", ""}));
+  dir.write("SEM/NODE3.RA",
+            encodeMessage("John Doe", 3, {"one", "two", "three", ""}) + encodeMessage("Alice Walker", 5, {"hi", ""}));
   std::string activity;
   at(6000, [&] { activity = dir.read("USERDOES.3"); });
   callerTypesAt(7000, "x\x1b\r");  // at the first stop: only Enter goes on
@@ -81,9 +81,11 @@ TEST_F(ReadTest, ControlCharactersInReceivedTextAreBlanked) {
     std::string line, shown;
   } cases[] = {
       {"copy \x1b]52;c;ZWNobyBvd25lZA==\x07 done", "copy  ]52;c;ZWNobyBvd25lZA==  done"},  // clipboard write
-      {"where \x1b[6n am I", "where  [6n am I"},                                         // cursor report
-      {"\x16\x01\x0e" "avatar \x16\x08\x05\x05", "   avatar     "},                    // AVATAR codes
-      {"\x1b]0;Owned\x07title", " ]0;Owned title"},                                       // title change
+      {"where \x1b[6n am I", "where  [6n am I"},                                           // cursor report
+      {"\x16\x01\x0e"
+       "avatar \x16\x08\x05\x05",
+       "   avatar     "},                            // AVATAR codes
+      {"\x1b]0;Owned\x07title", " ]0;Owned title"},  // title change
       {"tab\tand del\x7f", "tab and del "},
   };
   std::vector<std::string> body;
@@ -121,8 +123,8 @@ TEST_F(ReadTest, AVeryLongLineIsShownWhole) {
 // leaves them for the next one, which shows them again.
 TEST_F(ReadTest, ACallThatEndsBeforeTheLastStopLeavesTheMessages) {
   dir.write("SEM/NODE3.RA", encodeMessage("Al", 5, {"still here", ""}));
-  callerTypesAt(6000, "\r");                                    // past the message's stop
-  at(7000, [&] { fake.keys().pressAlt(scan::kAltX); });        // ended at the last one
+  callerTypesAt(6000, "\r");                             // past the message's stop
+  at(7000, [&] { fake.keys().pressAlt(scan::kAltX); });  // ended at the last one
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(dir.exists("SEM/NODE3.RA.CLAIMED"));
   std::size_t before = fake.comm.sent.size();

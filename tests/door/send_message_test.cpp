@@ -1,7 +1,7 @@
 // Sending an online message from the listing: the destination prompt and its refusals, the
 // message editor, the confirmation, the bytes appended to NODE<n>.RA and the own activity file.
-#include "door/message_file.h"
 #include "door/send_message.h"
+#include "door/message_file.h"
 #include "tests/door/door_fixture.h"
 
 namespace kivot::door::test {
@@ -20,7 +20,10 @@ class SendTest : public DoorTest {
     callerTypesAt(30000, "\r");
     return run();
   }
-  std::string messageFile(int node) { return dir.exists("SEM/NODE" + std::to_string(node) + ".RA") ? dir.read("SEM/NODE" + std::to_string(node) + ".RA") : ""; }
+  std::string messageFile(int node) {
+    return dir.exists("SEM/NODE" + std::to_string(node) + ".RA") ? dir.read("SEM/NODE" + std::to_string(node) + ".RA")
+                                                                 : "";
+  }
   static std::string message(std::vector<std::string> body) { return encodeMessage("John Doe", 3, body); }
 };
 
@@ -114,7 +117,13 @@ TEST_F(SendTest, EditorLinesAndKeys) {
       {"twenty lines", twenty, twentyBody},
       {"71st character", std::string(75, 'x') + "\r\r", {std::string(70, 'x'), ""}},
       {"backspace", "\babc\b\bd\r\r", {"ad", ""}},
-      {"controls", "a\x0b" "b\x01" "c\x1b" "d\x16" "e\x07\xb0\r\r", {"abcde\xb0", ""}},
+      {"controls",
+       "a\x0b"
+       "b\x01"
+       "c\x1b"
+       "d\x16"
+       "e\x07\xb0\r\r",
+       {"abcde\xb0", ""}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir.file("SEM/NODE5.RA"));
@@ -157,7 +166,12 @@ TEST_F(SendTest, AnActivityFileThatWasNotThereIsRemovedAgain) {
 
 TEST_F(SendTest, WithoutANodeNumberSendingSaysWhyAndNoMessageFileIsLookedFor) {
   std::string chain;
-  for (int n = 1; n <= 32; ++n) chain += (n == 3 ? std::string("JOHN DOE") : n == 21 ? std::string("1") : n == 16 ? std::string("3600") : "x") + "\r\n";
+  for (int n = 1; n <= 32; ++n)
+    chain += (n == 3    ? std::string("JOHN DOE")
+              : n == 21 ? std::string("1")
+              : n == 16 ? std::string("3600")
+                        : "x") +
+             "\r\n";
   dir.write("CHAIN.TXT", chain);
   dir.write("SEM/NODE.RA", encodeMessage("X", 1, {""}));
   dir.write("SEM/NODE0.RA", encodeMessage("X", 1, {""}));
@@ -165,7 +179,8 @@ TEST_F(SendTest, WithoutANodeNumberSendingSaysWhyAndNoMessageFileIsLookedFor) {
   callerTypesAt(2000, "x");
   callerTypesAt(8000, "\r");
   EXPECT_EQ(run("CHAIN.TXT"), 0);
-  EXPECT_NE(fake.comm.sent.find("Online Messages Need A Node Number, And This Drop File Gives None."), std::string::npos);
+  EXPECT_NE(fake.comm.sent.find("Online Messages Need A Node Number, And This Drop File Gives None."),
+            std::string::npos);
   EXPECT_EQ(fake.comm.sent.find("Destination Node: "), std::string::npos);
   EXPECT_TRUE(dir.exists("SEM/NODE.RA"));
   EXPECT_TRUE(dir.exists("SEM/NODE0.RA"));

@@ -178,10 +178,13 @@ TEST_P(ErrorReportTest, ShownWithCodeAndCheckpointUntilALocalKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorReportTest,
-    ::testing::Values(
-        ReportCase{"EmptyHeader", [](DoorTest&, auto& d, auto&) { d.write("HEADER.ANS", ""); }, 62, 30},
-        ReportCase{"ConfigDirectoryMissing", [](DoorTest&, auto& d, auto&) { ::setenv("FLAXU", d.file("nowhere").c_str(), 1); }, 76, 10},
-        ReportCase{"SemaphoreDirectoryMissing", [](DoorTest&, auto& d, auto& c) { c.setSemaphorePath(d.path() + "/NOSEM/"); }, 76, 60}),
+    ::testing::Values(ReportCase{"EmptyHeader", [](DoorTest&, auto& d, auto&) { d.write("HEADER.ANS", ""); }, 62, 30},
+                      ReportCase{"ConfigDirectoryMissing",
+                                 [](DoorTest&, auto& d, auto&) { ::setenv("FLAXU", d.file("nowhere").c_str(), 1); }, 76,
+                                 10},
+                      ReportCase{"SemaphoreDirectoryMissing",
+                                 [](DoorTest&, auto& d, auto& c) { c.setSemaphorePath(d.path() + "/NOSEM/"); }, 76,
+                                 60}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(StartupTest, ASignalDuringTheReportEndsTheDoorAsASignalDoes) {

@@ -95,14 +95,15 @@ TEST_F(ChatTest, EightyCharactersWithoutABlankStartAnEmptyLine) {
 }
 
 TEST_F(ChatTest, CarriageReturnAndBackspace) {
-  sysopAt(1, "\b");           // nothing to erase: nothing sent
+  sysopAt(1, "\b");  // nothing to erase: nothing sent
   sysopAt(2, "ab\b");
-  callerAt(3, "c\x7f" "d");   // the caller's DEL erases too
+  callerAt(3, "c\x7f"
+              "d");                                                // the caller's DEL erases too
   sysopAt(4, std::string(60, 'x') + "\r" + std::string(60, 'y'));  // CR starts a fresh line buffer
   sysopAt(5, "\x1b");
   driver.chat();
-  EXPECT_EQ(chatted(), kSysop + "ab\b \b" + kCaller + "c\b \bd" + kSysop + std::string(60, 'x') + "\r\n" +
-                           std::string(60, 'y'));
+  EXPECT_EQ(chatted(),
+            kSysop + "ab\b \b" + kCaller + "c\b \bd" + kSysop + std::string(60, 'x') + "\r\n" + std::string(60, 'y'));
 }
 
 TEST_F(ChatTest, HoldingAltTypesNothing) {
@@ -125,7 +126,7 @@ TEST_F(ChatTest, NoInactivityLimitButTheClockRunsAndEachPassBlocks) {
   sysopAt(400, "\x1b");
   driver.chat();
   EXPECT_EQ(chatted(), kSysop);
-  EXPECT_EQ(row(25).substr(71), " 54 min. ");  // 3600 - 1 - 400 seconds left
+  EXPECT_EQ(row(25).substr(71), " 54 min. ");       // 3600 - 1 - 400 seconds left
   EXPECT_LE(fake.waiter.waits - waitsBefore, 420);  // about one a driver second
 }
 

@@ -77,12 +77,15 @@ constexpr FieldLetters kAsTyped = FieldLetters::AsTyped;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadField,
-    ::testing::Values(FieldCase{"abcd\r", 3, kAsTyped, "abc", "abc"},            // a fourth character: no echo
-                      FieldCase{"ab\x1b\r", 3, kAsTyped, "", "ab\b \b\b \b"},    // ESC erases what is shown
-                      FieldCase{"\b\r", 3, kAsTyped, "", ""},                      // backspace on nothing
-                      FieldCase{"ab\x7f" "c\r", 3, kAsTyped, "ac", "ab\b \bc"},  // DEL is backspace
-                      FieldCase{"ab1\r", 3, FieldLetters::Upper, "AB1", "AB1"},   // upper case asked for
-                      FieldCase{std::string("\x01\0z\r", 4), 5, kAsTyped, "\x01z", "\x01z"}));  // controls kept, NUL not
+    ::testing::Values(FieldCase{"abcd\r", 3, kAsTyped, "abc", "abc"},          // a fourth character: no echo
+                      FieldCase{"ab\x1b\r", 3, kAsTyped, "", "ab\b \b\b \b"},  // ESC erases what is shown
+                      FieldCase{"\b\r", 3, kAsTyped, "", ""},                  // backspace on nothing
+                      FieldCase{"ab\x7f"
+                                "c\r",
+                                3, kAsTyped, "ac", "ab\b \bc"},                  // DEL is backspace
+                      FieldCase{"ab1\r", 3, FieldLetters::Upper, "AB1", "AB1"},  // upper case asked for
+                      FieldCase{std::string("\x01\0z\r", 4), 5, kAsTyped, "\x01z",
+                                "\x01z"}));  // controls kept, NUL not
 
 TEST_F(DriverTest, ReadFieldIgnoresLocalKeysWithoutCharacters) {
   ASSERT_TRUE(start({.port = 0}));

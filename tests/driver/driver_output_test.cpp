@@ -31,14 +31,14 @@ INSTANTIATE_TEST_SUITE_P(
     Emulations, SetColour,
     ::testing::Values(
         // Already in effect: nothing, in every emulation.
-        ColourCase{Emulation::Ascii, 0x1E, 14, 1, ""}, ColourCase{Emulation::Ansi, 0x1E, 14, 1, ""}, ColourCase{Emulation::Avatar, 0x1E, 14, 1, ""},
+        ColourCase{Emulation::Ascii, 0x1E, 14, 1, ""}, ColourCase{Emulation::Ansi, 0x1E, 14, 1, ""},
+        ColourCase{Emulation::Avatar, 0x1E, 14, 1, ""},
         // ANSI: bright to dim resets (and so the background), then the colours.
         ColourCase{Emulation::Ansi, 0x0F, 7, 1, esc("[0m") + esc("[37m") + esc("[44m")},
         // ANSI: dim to bright adds bold; the background already black sends nothing.
         ColourCase{Emulation::Ansi, 0x07, 14, 0, esc("[1m") + esc("[33m")},
         // ANSI: same brightness, other colour; PC colour numbers to ANSI (red 4 is 31, blue 1 is 34).
-        ColourCase{Emulation::Ansi, 0x07, 4, 0, esc("[31m")},
-        ColourCase{Emulation::Ansi, 0x07, 7, 1, esc("[44m")},
+        ColourCase{Emulation::Ansi, 0x07, 4, 0, esc("[31m")}, ColourCase{Emulation::Ansi, 0x07, 7, 1, esc("[44m")},
         ColourCase{Emulation::Ansi, 0x0C, 9, 6, esc("[34m") + esc("[43m")},
         // ANSI: a reset to black when the wanted background is black sends no background.
         ColourCase{Emulation::Ansi, 0x1F, 3, 0, esc("[0m") + esc("[36m")},
@@ -66,18 +66,18 @@ TEST_P(MoveCursor, SendsExactlyTheseBytes) {
   EXPECT_EQ(fake.comm.takeSent(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Emulations, MoveCursor,
-    ::testing::Values(
-        MoveCase{Emulation::Ansi, 1, 1, 10, 5, esc("[10;5H")}, MoveCase{Emulation::Ansi, 7, 7, 1, 1, esc("[1;1H")},
-        MoveCase{Emulation::Avatar, 1, 1, 5, 10, std::string("\x16\x08\x05\x0a")},
-        // AVATAR sends the coordinates as they are; row 13 is a CR in the stream.
-        MoveCase{Emulation::Avatar, 1, 1, 13, 80, std::string("\x16\x08\x0d\x50")},
-        // ASCII moves only down and right, with line ends and blanks.
-        MoveCase{Emulation::Ascii, 3, 1, 5, 10, "\r\n\r\n" + std::string(9, ' ')},
-        MoveCase{Emulation::Ascii, 5, 10, 2, 12, "  "},   // a row above: no line ends
-        MoveCase{Emulation::Ascii, 5, 10, 5, 3, ""},      // left of the cursor: nothing
-        MoveCase{Emulation::Ascii, 4, 20, 6, 5, "\r\n\r\n    "}));  // the column is read again after the line ends
+INSTANTIATE_TEST_SUITE_P(Emulations, MoveCursor,
+                         ::testing::Values(MoveCase{Emulation::Ansi, 1, 1, 10, 5, esc("[10;5H")},
+                                           MoveCase{Emulation::Ansi, 7, 7, 1, 1, esc("[1;1H")},
+                                           MoveCase{Emulation::Avatar, 1, 1, 5, 10, std::string("\x16\x08\x05\x0a")},
+                                           // AVATAR sends the coordinates as they are; row 13 is a CR in the stream.
+                                           MoveCase{Emulation::Avatar, 1, 1, 13, 80, std::string("\x16\x08\x0d\x50")},
+                                           // ASCII moves only down and right, with line ends and blanks.
+                                           MoveCase{Emulation::Ascii, 3, 1, 5, 10, "\r\n\r\n" + std::string(9, ' ')},
+                                           MoveCase{Emulation::Ascii, 5, 10, 2, 12, "  "},  // a row above: no line ends
+                                           MoveCase{Emulation::Ascii, 5, 10, 5, 3, ""},  // left of the cursor: nothing
+                                           MoveCase{Emulation::Ascii, 4, 20, 6, 5,
+                                                    "\r\n\r\n    "}));  // the column is read again after the line ends
 
 struct ClearCase {
   Emulation emulation;
@@ -100,7 +100,8 @@ TEST_P(ClearScreen, SendsTheClearAndHomesTheLocalCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulations, ClearScreen,
-                         ::testing::Values(ClearCase{Emulation::Ascii, "\x0c"}, ClearCase{Emulation::Ansi, esc("[0m") + esc("[2J") + esc("[H")},
+                         ::testing::Values(ClearCase{Emulation::Ascii, "\x0c"},
+                                           ClearCase{Emulation::Ansi, esc("[0m") + esc("[2J") + esc("[H")},
                                            ClearCase{Emulation::Avatar, "\x0c"}));
 
 TEST_F(DriverTest, CountedOutputSendsNothingForZeroOrLess) {
@@ -151,7 +152,10 @@ TEST(DriverText, CapitaliseName) {
       {"JOHN o'NEIL", "John O'Neil"},
       {"x-", "X-"},
       {"1st user", "1st User"},
-      {"\x8e" "BC", "\x8e" "bc"},  // only A to Z change case
+      {"\x8e"
+       "BC",
+       "\x8e"
+       "bc"},  // only A to Z change case
   };
   for (const auto& [in, out] : cases) {
     std::string name = in;

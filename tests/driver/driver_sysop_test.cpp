@@ -85,7 +85,7 @@ TEST_P(TimeKeys, MoveTheEndOfTheCallByAMinute) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, TimeKeys,
     ::testing::Values(TimeKeyCase{1, 1, scan::kAltMinus, 59}, TimeKeyCase{1, 1, scan::kAltEquals, 179},
-                      TimeKeyCase{2, 1, scan::kAltEquals, 179},   // entry 9 only needs to be non-zero
+                      TimeKeyCase{2, 1, scan::kAltEquals, 179},  // entry 9 only needs to be non-zero
                       TimeKeyCase{0, 1, scan::kAltMinus, 119}, TimeKeyCase{0, 1, scan::kAltEquals, 119},
                       TimeKeyCase{1, 0, scan::kAltMinus, 119}, TimeKeyCase{1, 0, scan::kAltEquals, 119}));
 
@@ -115,7 +115,7 @@ TEST_F(DriverTest, ShellTellsTheCallerAndKeepsHisTypingQueued) {
     EXPECT_EQ(fake.console.screen().cursor().row, 5);
     EXPECT_EQ(fake.console.screen().cursor().col, 1);
     EXPECT_EQ(row(25), std::string(80, ' '));  // the local screen was cleared for the shell
-    fake.keys().pressAlt(scan::kAltX);  // no command is read while the shell runs
+    fake.keys().pressAlt(scan::kAltX);         // no command is read while the shell runs
     driver.pollSysopKeys();
     fake.comm.callerTypes("abc");
     fake.clock.setMicros(microsAtDriverSecond(before + 120));
@@ -158,11 +158,30 @@ TEST(DriverSecurity, CallerBytesNeverStartSysopCommands) {
   std::string everyByte;
   for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
   const std::string attempts[] = {
-      "\x1bx", "\x1bX", "\x1br", "\x1bR", "\x1bh", "\x1bj", "\x1b" "c", "\x1b-", "\x1b=",
-      "\x1b[A", "\x1bOP", "\x1b[1;3D", "\x1b\x1b",
-      std::string("\0-", 2), std::string("\0\x13", 2), std::string("\0#", 2), std::string("\0$", 2),
-      std::string("\0.", 2), std::string("\0\x82", 2), std::string("\0\x83", 2),
-      "-=\x82\x83", "\xff\xfb\x01\xff\xfd\x03", everyByte,
+      "\x1bx",
+      "\x1bX",
+      "\x1br",
+      "\x1bR",
+      "\x1bh",
+      "\x1bj",
+      "\x1b"
+      "c",
+      "\x1b-",
+      "\x1b=",
+      "\x1b[A",
+      "\x1bOP",
+      "\x1b[1;3D",
+      "\x1b\x1b",
+      std::string("\0-", 2),
+      std::string("\0\x13", 2),
+      std::string("\0#", 2),
+      std::string("\0$", 2),
+      std::string("\0.", 2),
+      std::string("\0\x82", 2),
+      std::string("\0\x83", 2),
+      "-=\x82\x83",
+      "\xff\xfb\x01\xff\xfd\x03",
+      everyByte,
   };
   for (const std::string& bytes : attempts) {
     SCOPED_TRACE(::testing::PrintToString(bytes));

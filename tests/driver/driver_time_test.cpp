@@ -35,13 +35,12 @@ TEST_P(MinutesLeft, StatusRowShowsRemainingDiv60PlusOne) {
   EXPECT_EQ(row(25).substr(71), c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Remaining, MinutesLeft,
-    ::testing::Values(MinutesCase{"10", 0, " 10 min. "},   // 599 seconds remain at the first check
-                      MinutesCase{"2", 59, " 2 min.  "},   // 60 seconds left
-                      MinutesCase{"2", 60, " 1 min.  "},   // 59 seconds left
-                      MinutesCase{"100", 0, " 100 min."},    // ten characters, cut at column 80
-                      MinutesCase{"99999999", 0, " 99999999"}));  // too many seconds for 32 bits
+INSTANTIATE_TEST_SUITE_P(Remaining, MinutesLeft,
+                         ::testing::Values(MinutesCase{"10", 0, " 10 min. "},   // 599 seconds remain at the first check
+                                           MinutesCase{"2", 59, " 2 min.  "},   // 60 seconds left
+                                           MinutesCase{"2", 60, " 1 min.  "},   // 59 seconds left
+                                           MinutesCase{"100", 0, " 100 min."},  // ten characters, cut at column 80
+                                           MinutesCase{"99999999", 0, " 99999999"}));  // too many seconds for 32 bits
 
 TEST_F(DriverTest, WarningComesOnceBelowTheThresholdAndAltEqualsRearmsIt) {
   ASSERT_TRUE(start({.minutes = "3"}));  // 179 seconds left

@@ -27,8 +27,10 @@ TEST(DetectMultitaskerTest, FirstProbeThatAnswersDecides) {
       {"OS/2 2.x", with([](auto& a) { a.dosMajorVersion = 20; }), 5, ReleaseMethod::DosIdle},
       {"DOS 5", with([](auto& a) { a.dosMajorVersion = 5; }), 0, ReleaseMethod::DosIdle},
       {"Windows before DESQview", with([](auto& a) { a.windowsAl = 3, a.desqviewBx = 1; }), 1, ReleaseMethod::Windows},
-      {"DESQview before OS/2", with([](auto& a) { a.desqviewBx = 1, a.dosMajorVersion = 20; }), 2, ReleaseMethod::DesqView},
-      {"DoubleDOS before OS/2", with([](auto& a) { a.doubleDosAl = 1, a.dosMajorVersion = 10; }), 3, ReleaseMethod::DoubleDos},
+      {"DESQview before OS/2", with([](auto& a) { a.desqviewBx = 1, a.dosMajorVersion = 20; }), 2,
+       ReleaseMethod::DesqView},
+      {"DoubleDOS before OS/2", with([](auto& a) { a.doubleDosAl = 1, a.dosMajorVersion = 10; }), 3,
+       ReleaseMethod::DoubleDos},
   };
   for (const auto& c : cases) {
     auto result = detectMultitasker(c.answers);

@@ -16,8 +16,8 @@ TEST(ReadKeyCodeTest, CodesOfKeys) {
     BiosKey key;
     int code;
   } const cases[] = {
-      {{'A', 30, false}, 65}, {{0, scan::kAltJ, true}, -36}, {{0, scan::kAltX, true}, -45},
-      {{0, scan::kUp, false}, -72}, {{255, 0, false}, 255}, {{0, scan::kAltEquals, true}, -131},
+      {{'A', 30, false}, 65},       {{0, scan::kAltJ, true}, -36}, {{0, scan::kAltX, true}, -45},
+      {{0, scan::kUp, false}, -72}, {{255, 0, false}, 255},        {{0, scan::kAltEquals, true}, -131},
   };
   for (const auto& c : cases) {
     fake::FakeKeyboard keys;
@@ -55,12 +55,8 @@ TEST(WaitTicksTest, EndsOnTheNthTickChange) {
     int count;
     std::uint32_t endTick;
   } const cases[] = {
-      {1000, 0, 3, 1003},
-      {1000, 30000, 3, 1003},
-      {1000, 54000, 1, 1001},
-      {1000, 10000, -3, 1003},
-      {5, 0, 18, 23},
-      {kTicksPerDay - 2, 0, 5, 3},  // the count wraps to 0 at midnight
+      {1000, 0, 3, 1003},      {1000, 30000, 3, 1003}, {1000, 54000, 1, 1001},
+      {1000, 10000, -3, 1003}, {5, 0, 18, 23},         {kTicksPerDay - 2, 0, 5, 3},  // the count wraps to 0 at midnight
       {0, 0, 32767, 32767},
   };
   for (const auto& c : cases) {

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "files/record_file.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
-#include "files/record_file.h"
-#include "tests/support/door_sys.h"
 #include "tests/e2e/harness/program.h"
+#include "tests/support/door_sys.h"
 
 namespace kivot::e2e {
 

@@ -19,7 +19,11 @@ class DoorCharset : public ::testing::Test, public DoorBbs {
   DoorCharset() {
     dir.write("HEADER.ANS", "\x1b[1;36m\xc9\xcd\xcd\xcd\xbb The Test Board\r\n");
     setNode(3, "J\x94rgen H\x84m\x84l\x84inen", 38400, "\x8eht\x84ri", 4);  // Jörgen Hämäläinen, Ähtäri
-    setNode(5, "\x8f" "sa \x99" "berg", 9600, "Malm\x94", 4);                     // Åsa Öberg, Malmö
+    setNode(5,
+            "\x8f"
+            "sa \x99"
+            "berg",
+            9600, "Malm\x94", 4);  // Åsa Öberg, Malmö
     storeConfig();
   }
 
@@ -49,7 +53,10 @@ class DoorCharset : public ::testing::Test, public DoorBbs {
 
 TEST_F(DoorCharset, ACp437CallerAndAUtf8CallerSeeEachOtherAndTheirMessages) {
   Program three(caller(3, "J\x94RGEN H\x84M\x84L\x84INEN", CallerCharset::Cp437, "cp437"));
-  Program five(caller(5, "\x8fSA \x99" "BERG", CallerCharset::Utf8, "utf-8"));
+  Program five(caller(5,
+                      "\x8fSA \x99"
+                      "BERG",
+                      CallerCharset::Utf8, "utf-8"));
   ASSERT_TRUE(three.waitCaller(kPrompt));
   ASSERT_TRUE(five.waitCaller(kPrompt));
   for (Program* p : {&three, &five}) {
@@ -84,7 +91,8 @@ TEST_F(DoorCharset, ACp437CallerAndAUtf8CallerSeeEachOtherAndTheirMessages) {
   EXPECT_NE(sentTo(3).find("Hyv\x84\x84 p\x84iv\x84\x84, J\x94rgen!\r\n"), std::string::npos);
   five.sendCaller("\r");
   ASSERT_TRUE(three.waitUntil([&] {
-    return three.caller().contains("Message from \xc3\x85sa \xc3\x96" "berg on node 5:") &&
+    return three.caller().contains("Message from \xc3\x85sa \xc3\x96"
+                                   "berg on node 5:") &&
            three.caller().contains("Hyvää päivää, Jörgen!") && three.caller().contains("Press (Enter) To Continue:");
   })) << three.caller().text();
   three.sendCaller("\r");
@@ -232,7 +240,8 @@ TEST_F(DoorCharset, ASettingTheDoorDoesNotKnowIsRefused) {
   o.console = false;
   Program p(o);
   EXPECT_EQ(p.waitExit(), 1);
-  EXPECT_NE(p.stderrBytes().find("KIVOT_CHARSET=\"latin-1\": the charset must be cp437, utf-8 or auto"), std::string::npos)
+  EXPECT_NE(p.stderrBytes().find("KIVOT_CHARSET=\"latin-1\": the charset must be cp437, utf-8 or auto"),
+            std::string::npos)
       << p.stderrBytes();
   EXPECT_EQ(p.callerBytes(), "");
 }

@@ -1,9 +1,9 @@
 // How the door learns its caller's line, end to end: DOOR32.SYS with each comm type on a real
 // handle, KIVOT_LINE and KIVOT_NODE (taken and refused), a whole port number, a connect-back to a
 // listening socket and to a closed port, and --help and --version.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -112,7 +112,8 @@ TEST_F(DoorLines, Door32ShortOrWithAHandleThatIsNotOpenIsRefused) {
   RunOptions negative = door32("2", "-1");
   negative.caller = CallerLine::Socket;
   said = refusal(negative);
-  EXPECT_NE(said.find("THE COMM HANDLE \"-1\" ON LINE 2 IS NOT THE NUMBER OF AN OPEN HANDLE"), std::string::npos) << said;
+  EXPECT_NE(said.find("THE COMM HANDLE \"-1\" ON LINE 2 IS NOT THE NUMBER OF AN OPEN HANDLE"), std::string::npos)
+      << said;
 }
 
 // A handle that is no line (a file, a directory, a pipe, /dev/null) is refused at start-up, whether
@@ -131,12 +132,14 @@ TEST_F(DoorLines, AHandleThatIsNoLineIsRefused) {
       {"3</dev/null", "A DEVICE THAT IS NO TERMINAL"},
   };
   struct Naming {
-    const char* type;        // DOOR32.SYS's comm type, or empty for KIVOT_LINE
+    const char* type;  // DOOR32.SYS's comm type, or empty for KIVOT_LINE
     const char* kivotLine;
     const char* source;
   } namings[] = {
-      {"2", "", "/NODE3/DOOR32.SYS"}, {"1", "", "/NODE3/DOOR32.SYS"},
-      {"", "fd:3", "KIVOT_LINE"},     {"", "telnet:3", "KIVOT_LINE"},
+      {"2", "", "/NODE3/DOOR32.SYS"},
+      {"1", "", "/NODE3/DOOR32.SYS"},
+      {"", "fd:3", "KIVOT_LINE"},
+      {"", "telnet:3", "KIVOT_LINE"},
   };
   for (const Handle& h : handles) {
     for (const Naming& n : namings) {
@@ -155,7 +158,8 @@ TEST_F(DoorLines, AHandleThatIsNoLineIsRefused) {
   RunOptions minusZero = door32("2", "-0");
   minusZero.caller = CallerLine::None;
   std::string said = refusal(minusZero);
-  EXPECT_NE(said.find("THE COMM HANDLE \"-0\" ON LINE 2 IS NOT THE NUMBER OF AN OPEN HANDLE"), std::string::npos) << said;
+  EXPECT_NE(said.find("THE COMM HANDLE \"-0\" ON LINE 2 IS NOT THE NUMBER OF AN OPEN HANDLE"), std::string::npos)
+      << said;
 }
 
 // ENiGMA½'s socket doors write DOOR32.SYS with handle -1 and let the door connect back.
@@ -269,7 +273,7 @@ TEST_F(DoorLines, KivotNodeSuppliesTheNodeTheDropFileLacks) {
 TEST_F(DoorLines, WholePortNumberNamesItsOwnLine) {
   RunOptions o = door(3);  // writes NODE3/DOOR.SYS, replaced here
   writeLines("NODE3/DOOR.SYS", 20, {{1, "COM12:"}, {2, "38400"}, {4, "3"}, {10, "JOHN DOE"}, {19, "60"}, {20, "GR"}});
-  o.comPort = 12;                       // KIVOT_COM12=fd:3
+  o.comPort = 12;                        // KIVOT_COM12=fd:3
   o.env["KIVOT_COM1"] = "/nonexistent";  // port 1 is someone else's line
   Program p(o);
   callerSeesTheListingAndLeaves(p);

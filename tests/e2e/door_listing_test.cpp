@@ -54,7 +54,7 @@ TEST_F(DoorListing, SevenNodesOnTwoPagesAndEnterReturnsToTheBbs) {
   EXPECT_EQ(c.rowText(16), "      > Out of order");
   EXPECT_EQ(c.rowText(20), "(>) Forward");
   EXPECT_EQ(c.rowText(21), kPrompt);
-  EXPECT_EQ(c.cell(7, 7).attribute, 11);  // the name in light cyan
+  EXPECT_EQ(c.cell(7, 7).attribute, 11);    // the name in light cyan
   EXPECT_TRUE(p.waitConsole("Sam Sysop"));  // the SysOp's screen mirrors it
 
   p.sendCaller(">");

@@ -69,7 +69,9 @@ TEST_F(DoorMessages, ControlKeysTypedIntoALineNeverArrive) {
   Program three(door(3, "JOHN DOE"));
   ASSERT_TRUE(three.waitCaller(kPrompt));
   ASSERT_TRUE(startMessageTo(three, 5));
-  three.sendCaller("a\x0b]258\x01" "b\x1b[2Jc\x16\x01\x1f" "d\r\rY\r");  // and Enter at the end
+  three.sendCaller("a\x0b]258\x01"
+                   "b\x1b[2Jc\x16\x01\x1f"
+                   "d\r\rY\r");  // and Enter at the end
   ASSERT_TRUE(three.waitCallerBytes("Message Sent."));
   EXPECT_EQ(dir.read("SEM/NODE5.RA"), "\x0b]497 John Doe \x0b]496 3:\r\na]258b[2Jcd\r\n\r\n\x0b]258\x01\r\n");
   ASSERT_TRUE(three.waitUntil([&] { return three.caller().rowText(21) == kPrompt; }));
@@ -143,7 +145,6 @@ TEST_F(DoorMessages, ADoorKilledWhileShowingMessagesShowsThemAgainAtItsNextStart
   again.sendCaller("\r");
   EXPECT_EQ(again.waitExit(), 0);
 }
-
 
 // A writer that holds the file open while the door shows its first message: the second message,
 // appended before the writer closes, comes in the same call, and nothing is shown twice.

@@ -27,8 +27,8 @@ TEST(DriverLines, LocalModeDrawsTheStatusBarAndReadsLocalKeys) {
 }
 
 TEST(DriverLines, PseudoTerminalLineAndBothScreensAlike) {
-  Program p(driverRun(CallerLine::Pty, {"--connection", "9600", "colour=14,1", "line=Hello caller",
-                                        "colour=7,0", "move=5,10", "send=at 5,10", "field=3", "keys=1"}));
+  Program p(driverRun(CallerLine::Pty, {"--connection", "9600", "colour=14,1", "line=Hello caller", "colour=7,0",
+                                        "move=5,10", "send=at 5,10", "field=3", "keys=1"}));
   ASSERT_TRUE(p.waitCaller("Hello caller"));
   ASSERT_TRUE(p.waitConsole("Field:"));
   ASSERT_TRUE(p.waitConsole("9600"));  // the status bar may reach the console after the field
@@ -58,10 +58,10 @@ TEST(DriverLines, PassedHandleShowsFossil) {
 TEST(DriverLines, TelnetCarries255BothWaysAndNegotiationIsNoKey) {
   Program p(driverRun(CallerLine::Telnet, {"send=<\\xff>", "keys=2", "line=done"}));
   ASSERT_TRUE(p.waitCallerBytes("<\xff>"));
-  p.sendCallerRaw("\xff\xfb\x1f");                              // WILL NAWS
-  p.sendCallerRaw("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0");      // the window size
-  p.sendCallerRaw("\xff\xf1");                                  // NOP
-  p.sendCaller("\xffx");                                        // a 255 byte, doubled on the line
+  p.sendCallerRaw("\xff\xfb\x1f");                          // WILL NAWS
+  p.sendCallerRaw("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0");  // the window size
+  p.sendCallerRaw("\xff\xf1");                              // NOP
+  p.sendCaller("\xffx");                                    // a 255 byte, doubled on the line
   ASSERT_TRUE(p.waitCaller("done"));
   EXPECT_NE(p.callerBytes().find("key FF\r\nkey 78\r\n"), std::string::npos);
   EXPECT_EQ(p.waitExit(), 0);
@@ -107,9 +107,12 @@ INSTANTIATE_TEST_SUITE_P(CallerLines, DriverHangUp,
                          ::testing::Values(CallerLine::Socket, CallerLine::Telnet, CallerLine::Pty),
                          [](const auto& caseInfo) {
                            switch (caseInfo.param) {
-                             case CallerLine::Socket: return std::string("Socket");
-                             case CallerLine::Telnet: return std::string("Telnet");
-                             default: return std::string("Pty");
+                             case CallerLine::Socket:
+                               return std::string("Socket");
+                             case CallerLine::Telnet:
+                               return std::string("Telnet");
+                             default:
+                               return std::string("Pty");
                            }
                          });
 

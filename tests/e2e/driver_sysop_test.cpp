@@ -127,7 +127,7 @@ TEST(DriverSysop, ShellRunsOnTheConsoleWhileTheCallerWaits) {
   ASSERT_TRUE(p.waitCaller("The SysOp has shelled to DOS..."));
   ASSERT_TRUE(p.waitConsole("in the shell"));
   EXPECT_TRUE(p.console().contains("Type EXIT to return to door"));  // above the shell's output
-  p.sendCaller("q");  // stays queued while the shell runs
+  p.sendCaller("q");                                                 // stays queued while the shell runs
   p.sendConsole("typed at the prompt\r");
   ASSERT_TRUE(p.waitCaller("The SysOp has Returned from DOS, Thanks for Waiting!"));
   ASSERT_TRUE(p.waitConsole("Test Caller"));  // the status bar is back
@@ -140,7 +140,9 @@ TEST(DriverSysop, ShellRunsOnTheConsoleWhileTheCallerWaits) {
 // What a caller's terminal sends for Alt chords, escape sequences and the PC's scan codes reaches
 // the door as keys; none of it is a SysOp command.
 TEST(DriverSysop, CallerCannotSendSysopCommands) {
-  const std::string attempts = "\x1bx\x1bh\x1bj\x1b" "c\x1b-\x1b=\x1b[A" + std::string("\0-\0#", 4) + "\x82\x83";
+  const std::string attempts = "\x1bx\x1bh\x1bj\x1b"
+                               "c\x1b-\x1b=\x1b[A" +
+                               std::string("\0-\0#", 4) + "\x82\x83";
   Program p(driverRun(CallerLine::Socket, {"keys=" + std::to_string(attempts.size()), "line=still here"}));
   ASSERT_TRUE(p.waitConsole("(Fossil)"));
   p.sendCaller(attempts);

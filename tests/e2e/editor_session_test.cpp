@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "formats/config_record.h"
-#include "tests/editor/config_ra_bytes.h"
 #include "tests/e2e/harness/program.h"
+#include "tests/editor/config_ra_bytes.h"
 
 namespace kivot::e2e {
 namespace {
@@ -123,8 +123,9 @@ TEST_F(EditorSession, FieldEditingAndSave) {
   ASSERT_TRUE(p.waitConsole("2░░"));
   send(p, std::string(keys::kBackspace) + "255" + std::string(keys::kEnter), "Number Of Nodes On The System.", true);
   send(p, keys::kEnter, "255");
-  send(p, std::string(keys::kBackspace) + std::string(keys::kBackspace) + std::string(keys::kBackspace) + "2.6" +
-              std::string(keys::kEnter),
+  send(p,
+       std::string(keys::kBackspace) + std::string(keys::kBackspace) + std::string(keys::kBackspace) + "2.6" +
+           std::string(keys::kEnter),
        "Number Of Nodes On The System.", true);
 
   // Back to System, SysOp Name "Ann Sysop" becomes "ABC", then AXBC (insert) and AXYC (overwrite).

@@ -26,8 +26,8 @@ TEST(Harness, ConsoleScreenShowsColouredTextAndCursor) {
 }
 
 TEST(Harness, SocketCallerBothWaysAndExitCode) {
-  Program p(shell("printf 'ping\\r\\n' >&3; read x <&3; printf '%s' \"$x\" | tr a-z A-Z >&3; exit 3",
-                  CallerLine::Socket));
+  Program p(
+      shell("printf 'ping\\r\\n' >&3; read x <&3; printf '%s' \"$x\" | tr a-z A-Z >&3; exit 3", CallerLine::Socket));
   ASSERT_TRUE(p.waitCaller("ping"));
   p.sendCaller("pong\n");
   ASSERT_TRUE(p.waitCallerBytes("PONG"));
@@ -38,7 +38,8 @@ TEST(Harness, SocketCallerBothWaysAndExitCode) {
 TEST(Harness, TelnetCallerDoublesAndStripsCommands) {
   // The program sends IAC DO ECHO, a doubled 255 and text; it echoes back what it reads.
   Program p(shell("printf '\\377\\375\\001A\\377\\377B' >&3; head -c 3 <&3 >&3", CallerLine::Telnet));
-  ASSERT_TRUE(p.waitCallerBytes("A\xff" "B"));
+  ASSERT_TRUE(p.waitCallerBytes("A\xff"
+                                "B"));
   EXPECT_EQ(p.callerTelnetCommands(), "\xff\xfd\x01");
   p.sendCaller("x\xffy");  // goes out as x IAC IAC y: four bytes
   EXPECT_TRUE(p.waitCallerBytes("x\xff"));

@@ -1,10 +1,10 @@
 // kivotnode end to end: the real program feeding a real door's listing, many of it at once while
 // a door reads, and its exit statuses and messages as a BBS's event sees them.
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -101,9 +101,9 @@ bool sameRecord(const NodeStatus& a, const NodeStatus& b) {
 }
 
 pid_t spawnSet(const NodeStatus& s, const std::string& ra) {
-  std::vector<std::string> args = {KIVOT_BIN_KIVOTNODE, "set", std::to_string(s.nodeNumber), "--name", s.userName,
-                                   "--speed", std::to_string(s.baud), "--from", s.location, "--status",
-                                   std::to_string(s.statusCode)};
+  std::vector<std::string> args = {KIVOT_BIN_KIVOTNODE, "set",      std::to_string(s.nodeNumber), "--name",
+                                   s.userName,          "--speed",  std::to_string(s.baud),       "--from",
+                                   s.location,          "--status", std::to_string(s.statusCode)};
   std::vector<std::string> env = {"RA=" + ra, "FLAXU=" + ra};
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
@@ -184,8 +184,8 @@ TEST_F(KivotnodeEndToEnd, ManyAtOnceOnDifferentNodesLoseAndTearNoRecord) {
   EXPECT_EQ(torn, 0) << tornSample;
   EXPECT_GT(readsDuringWrites, 0);
   RecordProperty("caught_at_a_page_boundary", caughtAtAPageBoundary.load());
-  for (int n = 1; n <= kNodes; ++n) EXPECT_TRUE(sameRecord(readOneNodeRecord(dir.file("USERON.BBS"), n),
-                                                          roundRecord(n, kRounds - 1))) << n;
+  for (int n = 1; n <= kNodes; ++n)
+    EXPECT_TRUE(sameRecord(readOneNodeRecord(dir.file("USERON.BBS"), n), roundRecord(n, kRounds - 1))) << n;
 
   std::string file = dir.read("USERON.BBS");
   ASSERT_EQ(file.size(), kNodes * NodeStatus::kSize);

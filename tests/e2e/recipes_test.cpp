@@ -46,7 +46,9 @@ class Recipes : public ::testing::Test, public DoorBbs {
   // What every recipe's script needs from the test: where the programs are (the BBS's PATH does
   // not have them) and the log.
   std::map<std::string, std::string> programs() const {
-    return {{"KIVOT_BIN", KIVOT_BIN_KIVOT}, {"KIVOTNODE_BIN", KIVOT_BIN_KIVOTNODE}, {"PATH", "/usr/bin:/bin"},
+    return {{"KIVOT_BIN", KIVOT_BIN_KIVOT},
+            {"KIVOTNODE_BIN", KIVOT_BIN_KIVOTNODE},
+            {"PATH", "/usr/bin:/bin"},
             {"KIVOT_LOG", dir.file("kivot.log")}};
   }
   // kivotnode as a BBS event runs it; its exit status.
@@ -116,8 +118,15 @@ TEST_F(Recipes, EnigmaStdioDoorInACleanEnvironment) {
   dir.write("enigma/1/DOOR32.SYS", crlfLines({"2", "-1", "115200", "The Test Board", "1", "Annikki Smith", "Ann Smith",
                                               "30", "546", "1", "1"}));
   RunOptions o;
-  o.argv = {"/usr/bin/env", "-i", "RA=" + dir.path(), "KIVOT_BIN=" KIVOT_BIN_KIVOT, "KIVOT_LOG=" + dir.file("kivot.log"),
-            "/bin/sh", kExamples + "enigma.sh", dir.file("enigma/1/DOOR32.SYS"), "1"};
+  o.argv = {"/usr/bin/env",
+            "-i",
+            "RA=" + dir.path(),
+            "KIVOT_BIN=" KIVOT_BIN_KIVOT,
+            "KIVOT_LOG=" + dir.file("kivot.log"),
+            "/bin/sh",
+            kExamples + "enigma.sh",
+            dir.file("enigma/1/DOOR32.SYS"),
+            "1"};
   o.caller = CallerLine::Stdio;
   o.callerCharset = CallerCharset::Utf8;
   o.callerAnswersCursor = true;
@@ -141,14 +150,17 @@ TEST_F(Recipes, EnigmaDisconnectModuleFreesTheNode) {
       "  if (err) process.exit(2);"
       "  events.emit('codes.l33t.enigma.system.disconnected', { client: { node: 4 }, connectionCount: 0 });"
       "});";
-  ASSERT_EQ(event({"/usr/bin/node", "-e", script, kExamples + "enigma-kivot-nodes.js"}, {{"KIVOTNODE", KIVOT_BIN_KIVOTNODE}}), 0);
+  ASSERT_EQ(
+      event({"/usr/bin/node", "-e", script, kExamples + "enigma-kivot-nodes.js"}, {{"KIVOTNODE", KIVOT_BIN_KIVOTNODE}}),
+      0);
   EXPECT_FALSE(readOneNodeRecord(dir.file("USERON.BBS"), 4).occupied());
 }
 
 // Mystic: the caller on standard input and output, door32.sys in the node's temp directory.
 TEST_F(Recipes, MysticStdioDoorFromTheTempDirectory) {
   dir.mkdir("temp3");
-  dir.write("temp3/door32.sys", crlfLines({"2", "5", "38400", "Mystic BBS", "1", "Cy Young", "Cy", "20", "60", "1", "3"}));
+  dir.write("temp3/door32.sys",
+            crlfLines({"2", "5", "38400", "Mystic BBS", "1", "Cy Young", "Cy", "20", "60", "1", "3"}));
   RunOptions o;
   o.argv = {"/bin/sh", kExamples + "mystic.sh", dir.file("temp3")};
   o.env = programs();
@@ -166,7 +178,8 @@ TEST_F(Recipes, MysticStdioDoorFromTheTempDirectory) {
 // line 2, which the door drives as a telnet line.
 TEST_F(Recipes, MaximusDoor32WithTheTelnetSocket) {
   dir.mkdir("node0b");
-  dir.write("node0b/door32.sys", crlfLines({"2", "3", "38400", "Maximus", "1", "Dee Dee", "Dee", "20", "60", "1", "11"}));
+  dir.write("node0b/door32.sys",
+            crlfLines({"2", "3", "38400", "Maximus", "1", "Dee Dee", "Dee", "20", "60", "1", "11"}));
   RunOptions o;
   o.argv = {"/bin/sh", kExamples + "maximus.sh", "11", dir.file("node0b")};
   o.env = programs();
@@ -229,7 +242,9 @@ TEST_F(GuestRecipes, DistinctNodesAndAHangUpFreesTheNode) {
 
 // sshd's ForceCommand: the session's terminal is the caller's line, the login name is listed.
 TEST_F(GuestRecipes, SshForceCommandListsTheLoginName) {
-  RunOptions o = guest({{"KIVOT_LINE", "stdio"}, {"USER", "ann"}, {"SSH_CONNECTION", "10.0.0.7 50000 10.0.0.1 22"},
+  RunOptions o = guest({{"KIVOT_LINE", "stdio"},
+                        {"USER", "ann"},
+                        {"SSH_CONNECTION", "10.0.0.7 50000 10.0.0.1 22"},
                         {"SSH_CLIENT", "10.0.0.7 50000 22"}});
   o.caller = CallerLine::Stdio;
   Program door(o);

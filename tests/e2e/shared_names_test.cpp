@@ -51,8 +51,8 @@ class PlantedNames : public DoorBbs {
   PlantedNames() {
     std::filesystem::permissions(dir.file("SEM"), std::filesystem::perms::all);
     vault.write("victim", kVictim);
-    std::filesystem::permissions(vault.file("victim"), std::filesystem::perms::owner_read |
-                                                           std::filesystem::perms::owner_write);
+    std::filesystem::permissions(vault.file("victim"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     setNode(3, "John Doe", 38400, "Espoo", 4);
     setNode(5, "Alice Walker", 9600, "Helsinki", 4);
     dir.write("USERDOES.3", "Looking around\r\n");  // put back after a message
@@ -105,7 +105,7 @@ class PlantedNames : public DoorBbs {
 
 struct Case {
   const char* what;
-  const char* name;  // the planted name, relative to the BBS directory
+  const char* name;                                     // the planted name, relative to the BBS directory
   std::function<std::string(PlantedNames&, Kind)> run;  // plants and runs; what the program said
 };
 

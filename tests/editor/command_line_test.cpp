@@ -141,9 +141,8 @@ TEST_F(KivotcfgTools, ARelativeSemaphoreDirectoryIsImportedWithANote) {
 TEST_F(KivotcfgTools, ASemaphoreDirectoryWithoutItsSeparatorGetsOneWithANote) {
   Ran ran = run({"--import", "-"}, "semaphore_path = /srv/bbs/sem\n");
   EXPECT_EQ(ran.status, 0);
-  EXPECT_EQ(ran.err,
-            "kivotcfg: note: the semaphore directory \"/srv/bbs/sem\" has no final separator: stored as "
-            "\"/srv/bbs/sem/\", so that the online messages go into it\n");
+  EXPECT_EQ(ran.err, "kivotcfg: note: the semaphore directory \"/srv/bbs/sem\" has no final separator: stored as "
+                     "\"/srv/bbs/sem/\", so that the online messages go into it\n");
   EXPECT_EQ(loadConfig(dir_.file("KIVOT.CFG")).semaphorePath(), "/srv/bbs/sem/");
   // A full field has no room: the doors add the separator themselves.
   const std::string full = "/" + std::string(59, 's');

@@ -32,7 +32,7 @@ ConfigRecord oddRecord() {
   r.setNodeCount(255);
   r.setTopLine(0);
   r.setStatusText(8, "");
-  r.bytes()[ConfigRecord::kStatusTextOffset] = 250;  // status_text[1]: the whole area
+  r.bytes()[ConfigRecord::kStatusTextOffset] = 250;        // status_text[1]: the whole area
   r.bytes()[ConfigRecord::kBbsNameOffset + 1 + 29] = 'Z';  // behind bbs_name's length
   for (std::size_t i = 0; i < ConfigRecord::kReservedSize; ++i)
     r.bytes()[ConfigRecord::kReservedOffset + i] = static_cast<std::uint8_t>((i * 37 + 11) % 256);
@@ -77,10 +77,10 @@ TEST(ConfigText, TheInstalledSampleIsTaken) {
 
 TEST(ConfigText, EveryFieldIsNamed) {
   std::string text = exportConfigText(ConfigRecord::defaults());
-  for (const char* name : {"sysop_name", "bbs_name", "semaphore_path", "node_count", "color_line", "color_name",
-                           "color_baud", "color_location", "color_status", "color_prompt", "color_hotkey",
-                           "color_number", "color_colon", "color_page_text", "color_header", "status_text[1]",
-                           "status_text[8]", "top_line", "reserved"})
+  for (const char* name :
+       {"sysop_name", "bbs_name", "semaphore_path", "node_count", "color_line", "color_name", "color_baud",
+        "color_location", "color_status", "color_prompt", "color_hotkey", "color_number", "color_colon",
+        "color_page_text", "color_header", "status_text[1]", "status_text[8]", "top_line", "reserved"})
     EXPECT_NE(text.find(std::string("\n") + name + " "), std::string::npos) << name;
   EXPECT_NE(text.find("status_text[8]  = New-User Logging On\n"), std::string::npos) << text;
 }
@@ -94,7 +94,8 @@ TEST(ConfigText, TextsInTheirReadableForms) {
       {"sysop_name =    Ann Sysop  \t", "Ann Sysop"},
       {"sysop_name = \"  Ann  \"", "  Ann  "},
       {"sysop_name = J\xC3\xBCrgen \xE2\x95\x94", "J\x81rgen \xC9"},
-      {"sysop_name = \"say \\\"hi\\\" \\\\ \\xC9\\x41\"", "say \"hi\" \\ \xC9" "A"},
+      {"sysop_name = \"say \\\"hi\\\" \\\\ \\xC9\\x41\"", "say \"hi\" \\ \xC9"
+                                                          "A"},
       {"sysop_name = \"\"", ""},
       {"sysop_name =", ""},
       {"sysop_name = # not a comment", "# not a comment"},
@@ -108,10 +109,12 @@ TEST(ConfigText, TextsInTheirReadableForms) {
 
 // Windows editors (Notepad) begin a UTF-8 file with a byte order mark; it belongs to no line.
 TEST(ConfigText, AByteOrderMarkAtTheStartIsPassedOver) {
-  ConfigRecord r = importConfigText("\xEF\xBB\xBFsysop_name = J\xC3\xBCrgen\r\nnode_count = 5\r\n", ConfigRecord::defaults());
+  ConfigRecord r =
+      importConfigText("\xEF\xBB\xBFsysop_name = J\xC3\xBCrgen\r\nnode_count = 5\r\n", ConfigRecord::defaults());
   EXPECT_EQ(r.sysopName(), "J\x81rgen");
   EXPECT_EQ(r.nodeCount(), 5);
-  EXPECT_THROW(importConfigText("node_count = 5\n\xEF\xBB\xBFsysop_name = A\n", ConfigRecord::defaults()), TextLineError);
+  EXPECT_THROW(importConfigText("node_count = 5\n\xEF\xBB\xBFsysop_name = A\n", ConfigRecord::defaults()),
+               TextLineError);
 }
 
 TEST(ConfigText, ALeftOutOrRepeatedValueKeepsTheFieldsBytes) {

@@ -28,13 +28,13 @@ TEST(PickerScreen, GridFrameShadowAndMark) {
     Picture seen;
     bool gridColoured = true, marked = false;
     StepScript script(p, {[&] {
-                            marked = s.charAt(c.markRow, c.markCol) == 8;
-                            s.put(c.markRow, c.markCol, 4, s.attrAt(c.markRow, c.markCol));
-                            seen = picture(s, 10, 30, 21, 51);
-                            for (int b = 0; b < 8; ++b)
-                              for (int f = 0; f < 16; ++f) gridColoured &= s.attrAt(11 + b, 32 + f) == b * 16 + f;
-                            press(p, {kEsc});
-                          }});
+                        marked = s.charAt(c.markRow, c.markCol) == 8;
+                        s.put(c.markRow, c.markCol, 4, s.attrAt(c.markRow, c.markCol));
+                        seen = picture(s, 10, 30, 21, 51);
+                        for (int b = 0; b < 8; ++b)
+                          for (int f = 0; f < 16; ++f) gridColoured &= s.attrAt(11 + b, 32 + f) == b * 16 + f;
+                        press(p, {kEsc});
+                      }});
     pickColour(p.platform, code(c.code), " Page Text ");
     EXPECT_TRUE(marked) << c.code;
     EXPECT_TRUE(gridColoured) << c.code;
@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"DownOnRow7WrapsToRow0", 0x74, {kDown, kEnter}, 4},
                       PickCase{"BlackOnGreen", 15, {kRight, kDown, kDown, kEnter}, 32},
                       PickCase{"EscKeepsTheValue", 15, {kRight, kDown, kEsc}, 15},
-                      PickCase{"OtherKeysDoNothing", 9, Keys{kHome, kF1, BiosKey{0, scan::kPgDn}} + typed("a ") + Keys{kEnter}, 9},
+                      PickCase{"OtherKeysDoNothing", 9,
+                               Keys{kHome, kF1, BiosKey{0, scan::kPgDn}} + typed("a ") + Keys{kEnter}, 9},
                       PickCase{"BlinkCodeStartsOnItsLowSevenBits", 0xC8, {kEnter}, 0x48},
                       PickCase{"BlinkCodeKeptOnEsc", 0xC8, {kLeft, kEsc}, 0xC8}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
@@ -167,18 +168,18 @@ TEST_P(YesNo, Answers) {
   EXPECT_EQ(p.keys().pending(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, YesNo,
-    ::testing::Values(YesNoCase{"EnterOnTheDefaultYes", "Yes", {kEnter}, "Yes"},
-                      YesNoCase{"RightSelectsNo", "Yes", {kRight, kEnter}, "No"},
-                      YesNoCase{"LeftSelectsYes", "No", {kLeft, kEnter}, "Yes"},
-                      YesNoCase{"RightTwiceStaysOnNo", "Yes", {kRight, kRight, kEnter}, "No"},
-                      YesNoCase{"EscGivesTheDefaultYesEvenOnNo", "Yes", {kRight, kEsc}, "Yes"},
-                      YesNoCase{"EscGivesTheDefaultNoEvenOnYes", "No", {kLeft, kEsc}, "No"},
-                      YesNoCase{"AnyOtherDefaultStartsOnNo", "Maybe", {kEnter}, "No"},
-                      YesNoCase{"EscGivesThatDefaultItself", "Maybe", {kEsc}, "Maybe"},
-                      YesNoCase{"OtherKeysDoNothing", "Yes", Keys{kUp, kDown, kF1} + typed("n") + Keys{kEnter}, "Yes"}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, YesNo,
+                         ::testing::Values(YesNoCase{"EnterOnTheDefaultYes", "Yes", {kEnter}, "Yes"},
+                                           YesNoCase{"RightSelectsNo", "Yes", {kRight, kEnter}, "No"},
+                                           YesNoCase{"LeftSelectsYes", "No", {kLeft, kEnter}, "Yes"},
+                                           YesNoCase{"RightTwiceStaysOnNo", "Yes", {kRight, kRight, kEnter}, "No"},
+                                           YesNoCase{"EscGivesTheDefaultYesEvenOnNo", "Yes", {kRight, kEsc}, "Yes"},
+                                           YesNoCase{"EscGivesTheDefaultNoEvenOnYes", "No", {kLeft, kEsc}, "No"},
+                                           YesNoCase{"AnyOtherDefaultStartsOnNo", "Maybe", {kEnter}, "No"},
+                                           YesNoCase{"EscGivesThatDefaultItself", "Maybe", {kEsc}, "Maybe"},
+                                           YesNoCase{"OtherKeysDoNothing", "Yes",
+                                                     Keys{kUp, kDown, kF1} + typed("n") + Keys{kEnter}, "Yes"}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace kivot::editor::test

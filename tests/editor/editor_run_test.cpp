@@ -82,8 +82,8 @@ TEST_F(EditorRunTest, SavedDefaultsReadBackAsTheDefaultsTable) {
   EXPECT_EQ(r.topLine(), 7);
   const std::uint8_t colours[kConfigColourCount] = {15, 11, 9, 3, 1, 11, 9, 15, 8, 7, 15};
   for (int c = 0; c < kConfigColourCount; ++c) EXPECT_EQ(r.colour(static_cast<ConfigColour>(c)), colours[c]) << c;
-  const char* status[kStatusTextCount] = {"Browsing The Menus", "File Transfer",  "Message Base",
-                                          "External Door",      "SysOp Chat",     "Questionnaire",
+  const char* status[kStatusTextCount] = {"Browsing The Menus",   "File Transfer",      "Message Base",
+                                          "External Door",        "SysOp Chat",         "Questionnaire",
                                           "Real-Time Conference", "New-User Logging On"};
   for (int k = 1; k <= kStatusTextCount; ++k) EXPECT_EQ(r.statusText(k), status[k - 1]) << k;
   const auto& b = r.bytes();
@@ -175,10 +175,11 @@ TEST_F(EditorRunTest, ShortFileIsReadWithZerosAndSavedWhole) {
 // Every entry edits its own field: each gets a value of its own, saved and read back.
 TEST_F(EditorRunTest, EveryEntryWritesItsOwnField) {
   storeConfig(cfgPath(), ConfigRecord::defaults());
-  Keys keys = retype(1, 1, "Sysop") + retype(1, 2, "Board") + retype(2, 1, "/sem/") + retype(3, 1, "11") +
-              retype(3, 2, "12");
+  Keys keys =
+      retype(1, 1, "Sysop") + retype(1, 2, "Board") + retype(2, 1, "/sem/") + retype(3, 1, "11") + retype(3, 2, "12");
   for (int k = 1; k <= kStatusTextCount; ++k) keys = keys + retype(3, 2 + k, "status " + std::to_string(k));
-  for (int c = 1; c <= kConfigColourCount; ++c) keys = keys + inEntry(4, c, Keys(static_cast<std::size_t>(c), kRight) + Keys{kEnter});
+  for (int c = 1; c <= kConfigColourCount; ++c)
+    keys = keys + inEntry(4, c, Keys(static_cast<std::size_t>(c), kRight) + Keys{kEnter});
   auto outcome = run_.run({run_.press(keys + Keys{kEsc, kEnter})});
   ASSERT_EQ(outcome.exitCode, 0);
   ConfigRecord r = saved();
@@ -262,9 +263,8 @@ TEST(SavingBox, BoxThenAGrowingBarThenFull) {
   // Then a frame every 15 ms from 500 ms on, the last one held for half a second.
   std::map<int, std::string> bars;
   for (int t : {1, 3, 5, 28, 29, 30, 31})
-    p.waiter.after(500 + (t - 1) * 15 + 7, [&bars, &p, t] {
-      bars[t] = cp437ToUtf8(p.console.screen().rowText(13).substr(25, 28));
-    });
+    p.waiter.after(500 + (t - 1) * 15 + 7,
+                   [&bars, &p, t] { bars[t] = cp437ToUtf8(p.console.screen().rowText(13).substr(25, 28)); });
   p.waiter.after(1200, capture);
   saveConfig(p.platform, state);
   ASSERT_EQ(frames.size(), 2u);
@@ -320,20 +320,20 @@ TEST_P(FailureHandler, PrintsCodeAndPlaceAndWritesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, FailureHandler,
-    ::testing::Values(FailureCase{"FlaxuNamesAMissingDirectory", "", "/missing", " 76            3"},
-                      FailureCase{"RaNamesAMissingDirectory", "/missing", "", " 76            2"}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, FailureHandler,
+                         ::testing::Values(FailureCase{"FlaxuNamesAMissingDirectory", "", "/missing",
+                                                       " 76            3"},
+                                           FailureCase{"RaNamesAMissingDirectory", "/missing", "", " 76            2"}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(EditorRunTest, FailedSaveReportsWithoutTheSavingBox) {
   dir_.mkdir("cfg");
   run_.env["FLAXU"] = dir_.file("cfg");
   bool boxShown = false;
   auto outcome = run_.run({[&] {
-                             std::filesystem::remove(dir_.file("cfg"));
-                             press(run_.platform, {kEsc, kEnter});
-                           }});
+    std::filesystem::remove(dir_.file("cfg"));
+    press(run_.platform, {kEsc, kEnter});
+  }});
   boxShown = showsText(run_.screen(), "Saving Changes"_cp437);
   EXPECT_EQ(outcome.exitCode, kExitFailure);
   EXPECT_FALSE(boxShown);

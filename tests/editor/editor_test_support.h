@@ -65,9 +65,8 @@ inline void expectPicture(const Picture& actual, const std::vector<std::string>&
 // Keys as the fake keyboard delivers them.
 namespace keys {
 inline constexpr BiosKey kEnter{13, 0}, kEsc{27, 0}, kBackspace{8, 0};
-inline constexpr BiosKey kUp{0, scan::kUp}, kDown{0, scan::kDown}, kLeft{0, scan::kLeft},
-    kRight{0, scan::kRight}, kHome{0, scan::kHome}, kEnd{0, scan::kEnd}, kIns{0, scan::kIns},
-    kDel{0, scan::kDel}, kF1{0, scan::kF1};
+inline constexpr BiosKey kUp{0, scan::kUp}, kDown{0, scan::kDown}, kLeft{0, scan::kLeft}, kRight{0, scan::kRight},
+    kHome{0, scan::kHome}, kEnd{0, scan::kEnd}, kIns{0, scan::kIns}, kDel{0, scan::kDel}, kF1{0, scan::kF1};
 }  // namespace keys
 
 using Keys = std::vector<BiosKey>;

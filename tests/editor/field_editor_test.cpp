@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kName35},
         FieldCase{"FullFieldIgnoresTypingInInsertMode", kName35, 35, 0, Keys{kIns, kHome} + typed("z") + Keys{kEnter},
                   kName35},
-        FieldCase{"BackspaceMakesRoomInAFullField", kName35, 35, 0, typed("x") + Keys{kBackspace} + typed("y!") + Keys{kEnter},
-                  kName35.substr(0, 34) + "y"},
+        FieldCase{"BackspaceMakesRoomInAFullField", kName35, 35, 0,
+                  typed("x") + Keys{kBackspace} + typed("y!") + Keys{kEnter}, kName35.substr(0, 34) + "y"},
         FieldCase{"DeleteMakesRoomInAFullField", kName35, 35, 0, Keys{kHome, kDel} + typed("Q") + Keys{kEnter},
                   "Q" + kName35.substr(2)},
         FieldCase{"BackspaceAtColumnFiveDoesNothing", "ABC", 10, 0, {kHome, kBackspace, kEnter}, "ABC", 0, 5},
@@ -59,13 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"TerminalBackspaceToo", "ABC", 10, 0, {{127, 0}, kEnter}, "AB", 0, 7},
         FieldCase{"DeleteBehindTheTextDoesNothing", "ABC", 10, 0, {kEnd, kDel, kEnter}, "ABC", 0, 8},
         FieldCase{"DeleteRemovesUnderTheCursor", "ABC", 10, 0, {kHome, kRight, kDel, kEnter}, "AC", 0, 6},
-        FieldCase{"CursorStopsAtBothEnds", "AB", 10, 0,
-                  Keys{kRight, kLeft, kLeft, kLeft, kLeft} + typed("Z") + Keys{kEnd, kRight} + typed("C") + Keys{kEnter},
-                  "ZBC", 0, 8},
+        FieldCase{
+            "CursorStopsAtBothEnds", "AB", 10, 0,
+            Keys{kRight, kLeft, kLeft, kLeft, kLeft} + typed("Z") + Keys{kEnd, kRight} + typed("C") + Keys{kEnter},
+            "ZBC", 0, 8},
         FieldCase{"OtherExtendedKeysAreIgnored", "AB", 10, 0, {kF1, kUp, kDown, {0, scan::kPgUp}, kEnter}, "AB", 0, 7},
-        FieldCase{"ControlCharactersAreNotTaken", "AB", 10, 0,
-                  Keys{{'\t', 0}, {0x16, 0}, {0x07, 0}, {0x01, 0}, {0x1f, 0}, {0x0b, 0}} + typed("C\x82") + Keys{kEnter},
-                  "ABC\x82", 0, 9},
+        FieldCase{
+            "ControlCharactersAreNotTaken", "AB", 10, 0,
+            Keys{{'\t', 0}, {0x16, 0}, {0x07, 0}, {0x01, 0}, {0x1f, 0}, {0x0b, 0}} + typed("C\x82") + Keys{kEnter},
+            "ABC\x82", 0, 9},
         FieldCase{"EscKeepsTheValue", "ABC", 10, 0, typed("XYZ") + Keys{kEsc}, "ABC"},
         FieldCase{"EmptyTextField", "ABC", 10, 0, {kBackspace, kBackspace, kBackspace, kEnter}, "", 0, 5},
         FieldCase{"NumberAboveTheLimitIsRefused", "2", 3, 255, Keys{kBackspace} + typed("300") + Keys{kEnter, kEnter},
@@ -73,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"NumberAtTheLimitIsTaken", "2", 3, 255, Keys{kBackspace} + typed("255") + Keys{kEnter}, "255"},
         FieldCase{"RefusedAlsoOnEsc", "2", 3, 255, Keys{kBackspace} + typed("999") + Keys{kEsc, kEsc}, "2", 1},
         FieldCase{"EscReturnsThePreviousNumber", "2", 3, 255, Keys{kBackspace} + typed("12") + Keys{kEsc}, "2"},
-        FieldCase{"NegativeNumberIsRefused", "2", 3, 255, Keys{kBackspace} + typed("-1") + Keys{kEnter, kEnter}, "2", 1},
+        FieldCase{"NegativeNumberIsRefused", "2", 3, 255, Keys{kBackspace} + typed("-1") + Keys{kEnter, kEnter}, "2",
+                  1},
         FieldCase{"TextInANumberFieldIsRefused", "2", 3, 255, Keys{kBackspace} + typed("1a") + Keys{kEnter, kEnter},
                   "2", 1},
         FieldCase{"EmptyNumberIsRefused", "2", 3, 255, {kBackspace, kEnter, kEnter}, "2", 1},
@@ -91,32 +94,32 @@ TEST(FieldEditorScreen, BoxPromptAndField) {
   Picture seen;
   HardwareCursor cursor;
   StepScript script(p, {[&] {
-                          seen = picture(p.console.screen(), 10, 1, 17, 80);
-                          cursor = p.console.screen().cursor();
-                          press(p, {kEsc});
-                        }});
+                      seen = picture(p.console.screen(), 10, 1, 17, 80);
+                      cursor = p.console.screen().cursor();
+                      press(p, {kEsc});
+                    }});
   editField(p.platform, {"2", "Number Of Nodes On The System.", " Nodes ", 3, 255});
   expectPicture(seen,
-      {
-          "▓▓╒═ Nodes ═══════════════════════════════════════════════════════════════╕▓▓▓▓ ",
-          "▓▓│                                                                       │▓▓▓▓ ",
-          "▓▓│ Number Of Nodes On The System.                                        │▓▓▓▓ ",
-          "▓▓│                                                                       │▓▓▓▓ ",
-          "▓▓│ 2░░                                                                   │▓▓▓▓ ",
-          "▓▓│                                                                       │▓▓▓▓ ",
-          "▓▓╘═══════════════════════════════════════════════════════════════════════╛▓▓▓▓ ",
-          "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓ ",
-      },
-      {
-          "bbccWWWWWWWccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccbbbb.",
-          "bbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
-          "bbccCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCcccccccccccccccccccccccccccccccccccccccccssbb.",
-          "bbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
-          "bbccWWWccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
-          "bbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
-          "bbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
-          "bbbbsssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssbb.",
-      });
+                {
+                    "▓▓╒═ Nodes ═══════════════════════════════════════════════════════════════╕▓▓▓▓ ",
+                    "▓▓│                                                                       │▓▓▓▓ ",
+                    "▓▓│ Number Of Nodes On The System.                                        │▓▓▓▓ ",
+                    "▓▓│                                                                       │▓▓▓▓ ",
+                    "▓▓│ 2░░                                                                   │▓▓▓▓ ",
+                    "▓▓│                                                                       │▓▓▓▓ ",
+                    "▓▓╘═══════════════════════════════════════════════════════════════════════╛▓▓▓▓ ",
+                    "▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓ ",
+                },
+                {
+                    "bbccWWWWWWWccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccbbbb.",
+                    "bbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
+                    "bbccCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCcccccccccccccccccccccccccccccccccccccccccssbb.",
+                    "bbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
+                    "bbccWWWccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
+                    "bbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
+                    "bbcccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccssbb.",
+                    "bbbbsssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssbb.",
+                });
   EXPECT_EQ(cursor.row, 14);
   EXPECT_EQ(cursor.col, 6);
   EXPECT_TRUE(cursor.visible);

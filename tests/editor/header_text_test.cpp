@@ -48,7 +48,9 @@ TEST(HeaderText, ACharacterWithoutACp437FormIsRefusedWithItsLine) {
 
 TEST(HeaderText, AnEmptyHeaderIsRefusedAndALongOneNoted) {
   EXPECT_THROW(headerFromText(""), TextLineError);
-  EXPECT_THROW(headerFromText("\x1a" "SAUCE"), TextLineError);
+  EXPECT_THROW(headerFromText("\x1a"
+                              "SAUCE"),
+               TextLineError);
   std::string many;
   for (int i = 0; i < kHeaderLinesSent + 1; ++i) many += "line\n";
   HeaderText h = headerFromText(many);

@@ -73,9 +73,7 @@ void FakeWaiter::after(std::int64_t ms, std::function<void()> action) {
   at(clock_.elapsedMicros() + ms * 1000, std::move(action));
 }
 
-bool FakeWaiter::inputReady() {
-  return console_.keyboard().peekKey().has_value() || comm_.dataWaiting();
-}
+bool FakeWaiter::inputReady() { return console_.keyboard().peekKey().has_value() || comm_.dataWaiting(); }
 
 void FakeWaiter::advanceTo(std::int64_t target, const std::function<bool()>& ready) {
   for (;;) {

@@ -40,7 +40,7 @@ class FakeKeyboard final : public Keyboard {
   std::optional<BiosKey> peekKey() override;
   std::optional<BiosKey> readKey() override;
   void press(BiosKey key) { keys_.push_back(key); }
-  void type(std::string_view text);           // ordinary characters
+  void type(std::string_view text);  // ordinary characters
   void pressScan(std::uint8_t scan) { press({0, scan, false}); }
   void pressAlt(std::uint8_t scan) { press({0, scan, true}); }
   std::size_t pending() const { return keys_.size(); }
@@ -52,8 +52,7 @@ class FakeKeyboard final : public Keyboard {
 class FakeComm final : public Comm {
  public:
   std::uint16_t fossilProbe(int port) override;
-  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl,
-                bool fossil) override;
+  void openPort(int port, int& portStatus, int dataBits, int parity, long speed, int flowControl, bool fossil) override;
   void closePort() override;
   void setCarrierWatch(int on) override { carrierWatch = on; }
   void flushInput() override;
@@ -70,7 +69,11 @@ class FakeComm final : public Comm {
 
   // Script and record.
   void callerTypes(std::string_view bytes) { input.append(bytes); }
-  std::string takeSent() { std::string s; s.swap(sent); return s; }
+  std::string takeSent() {
+    std::string s;
+    s.swap(sent);
+    return s;
+  }
 
   bool fossilAnswers = false;  // the probe answers 1954h
   bool open = false;
@@ -82,8 +85,8 @@ class FakeComm final : public Comm {
   int carrierWatch = 0;
   std::vector<bool> dtrLog;
   std::string sentBeforeHangUp;  // `sent` when DTR first dropped: what a socket's caller still got
-  std::string sent;   // every byte written while a port was open, in order
-  std::string input;  // bytes the caller has typed and the door has not read
+  std::string sent;              // every byte written while a port was open, in order
+  std::string input;             // bytes the caller has typed and the door has not read
 };
 
 class FakeConsole final : public Console {
@@ -113,9 +116,9 @@ class FakeConsole final : public Console {
   int presents = 0, bells = 0, shells = 0;
   std::vector<std::string> notes;
   std::vector<std::string> lastingNotes;  // also in notes
-  std::function<void()> onShell;  // runs "inside" the shell
-  std::string shellIntro;         // the intro the last shell was given
-  int shellResult = 0;            // what runCommandInterpreter returns (-1: could not start)
+  std::function<void()> onShell;          // runs "inside" the shell
+  std::string shellIntro;                 // the intro the last shell was given
+  int shellResult = 0;                    // what runCommandInterpreter returns (-1: could not start)
 
  private:
   TextScreen screen_;

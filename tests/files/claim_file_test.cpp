@@ -33,7 +33,8 @@ std::string claimProblems() {
   dir.write("NODE5.RA", "second");
   if (kivot::testing::dosErrorOf([&] { renameIfPresent(dir.file("NODE5.RA"), dir.file("NODE5.RA.CLAIMED")); }) == 0)
     return "claimed over an existing claim";
-  if (dir.read("NODE5.RA.CLAIMED") != "first" || dir.read("NODE5.RA") != "second") return "a refused claim changed files";
+  if (dir.read("NODE5.RA.CLAIMED") != "first" || dir.read("NODE5.RA") != "second")
+    return "a refused claim changed files";
   return {};
 }
 

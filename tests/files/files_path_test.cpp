@@ -27,14 +27,18 @@ TEST(FilesDirectoryFromValue, AppendsTheSeparatorTheValueUses) {
       {"C:\\RA/", "C:\\RA/"},
       {"C:/BBS\\RA", "C:/BBS\\RA\\"},  // a backslash anywhere keeps it DOS-style
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(directoryFromValue(c.value), c.directory) << (c.value ? c.value : "(unset)");
+  for (const Case& c : cases) EXPECT_EQ(directoryFromValue(c.value), c.directory) << (c.value ? c.value : "(unset)");
 }
 
 TEST(FilesDirectoryWithSeparator, AddsOneOnlyWhereItIsMissing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/srv/bbs/sem", "/srv/bbs/sem/"}, {"/srv/bbs/sem/", "/srv/bbs/sem/"}, {"C:\\RA\\SEM", "C:\\RA\\SEM\\"},
-      {"C:\\RA\\SEM\\", "C:\\RA\\SEM\\"}, {"SEM", "SEM\\"}, {"", ""}, {"C:", "C:"},
+      {"/srv/bbs/sem", "/srv/bbs/sem/"},
+      {"/srv/bbs/sem/", "/srv/bbs/sem/"},
+      {"C:\\RA\\SEM", "C:\\RA\\SEM\\"},
+      {"C:\\RA\\SEM\\", "C:\\RA\\SEM\\"},
+      {"SEM", "SEM\\"},
+      {"", ""},
+      {"C:", "C:"},
   };
   for (const auto& [given, wanted] : cases) EXPECT_EQ(directoryWithSeparator(given), wanted) << given;
 }
@@ -72,7 +76,7 @@ TEST_F(FilesHostPath, ResolvesDriveSeparatorsAndCase) {
       {"C:\\\\BBS\\\\RA\\", root + "/Bbs/RA/"},
       {"C:BBS\\RA", root + "/Bbs/RA"},
       {root + "/bbs/ra/useron.bbs", root + "/Bbs/RA/USERON.BBS"},  // Linux-style works the same
-      {"Q:\\NOWHERE\\FILE", "/NOWHERE/FILE"},                       // an unmapped drive is dropped
+      {"Q:\\NOWHERE\\FILE", "/NOWHERE/FILE"},                      // an unmapped drive is dropped
       {"\\", "/"},
       {"", ""},
   };
@@ -122,20 +126,30 @@ TEST(FilesWildcard, MatchesAsDos) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "README", true},          {"*.*", "USERON.BBS", true},
-      {"*", "README", true},            {"*", "USERON.BBS", false},
-      {"*.BBS", "useron.bbs", true},    {"*.B", "USERON.BBS", false},
-      {"USERON.*", "USERON.BBS", true}, {"USERON.*", "USERON", true},
-      {"NODE?.RA", "NODE1.RA", true},   {"NODE?.RA", "NODE.RA", true},
-      {"NODE?.RA", "NODE12.RA", false}, {"NODE??.RA", "NODE7.RA", true},
-      {"?A", "A", false},               {"U*N.BBS", "USERON.BBS", true},
-      {"U*N.BBS", "UPDATE.BBS", true},  {"*X.TXT", "A.TXT", true},  // DOS ignores what follows "*" in its part
-      {"N*.R*", "NODE1.RA", true},      {"N*.R*", "NODE1.TXT", false},
-      {"DOOR.SYS", "door.sys", true},   {"DOOR.SYS", "DOOR.SY", false},
-      {"*.GZ", "X.TAR.GZ", true},       {"*.TAR", "X.TAR.GZ", false},  // the last dot splits
+      {"*.*", "README", true},
+      {"*.*", "USERON.BBS", true},
+      {"*", "README", true},
+      {"*", "USERON.BBS", false},
+      {"*.BBS", "useron.bbs", true},
+      {"*.B", "USERON.BBS", false},
+      {"USERON.*", "USERON.BBS", true},
+      {"USERON.*", "USERON", true},
+      {"NODE?.RA", "NODE1.RA", true},
+      {"NODE?.RA", "NODE.RA", true},
+      {"NODE?.RA", "NODE12.RA", false},
+      {"NODE??.RA", "NODE7.RA", true},
+      {"?A", "A", false},
+      {"U*N.BBS", "USERON.BBS", true},
+      {"U*N.BBS", "UPDATE.BBS", true},
+      {"*X.TXT", "A.TXT", true},  // DOS ignores what follows "*" in its part
+      {"N*.R*", "NODE1.RA", true},
+      {"N*.R*", "NODE1.TXT", false},
+      {"DOOR.SYS", "door.sys", true},
+      {"DOOR.SYS", "DOOR.SY", false},
+      {"*.GZ", "X.TAR.GZ", true},
+      {"*.TAR", "X.TAR.GZ", false},  // the last dot splits
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(matchesDosWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
+  for (const Case& c : cases) EXPECT_EQ(matchesDosWildcard(c.pattern, c.name), c.match) << c.pattern << " ~ " << c.name;
 }
 
 TEST_F(FilesHostPath, FileExistsForFilesOnly) {

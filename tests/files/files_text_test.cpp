@@ -11,8 +11,8 @@
 namespace kivot::files {
 namespace {
 
-using testing::ScopedEnv;
 using testing::dosErrorOf;
+using testing::ScopedEnv;
 using testing::TempDir;
 
 using Lines = std::vector<std::string>;
@@ -80,10 +80,13 @@ TEST(FilesTextReader, FieldsAsTheNodeLabelFilesHoldThem) {
 }
 
 TEST(FilesTextReader, BytesComeRawIncludingCtrlZ) {
-  TextReader reader = TextReader::fromBytes(std::string("ab\x1a" "cd", 5));
+  TextReader reader = TextReader::fromBytes(std::string("ab\x1a"
+                                                        "cd",
+                                                        5));
   EXPECT_EQ(reader.readBytes(2), "ab");
   EXPECT_EQ(dosErrorOf([&] { reader.readBytes(4); }), err::kPastEnd);
-  EXPECT_EQ(reader.readBytes(3), "\x1a" "cd");
+  EXPECT_EQ(reader.readBytes(3), "\x1a"
+                                 "cd");
   EXPECT_EQ(reader.readBytes(0), "");
   EXPECT_EQ(dosErrorOf([&] { reader.readBytes(1); }), err::kPastEnd);
 }
@@ -179,13 +182,11 @@ TEST(FilesErrors, ErrnoTable) {
     bool directoryExists;
     int code;
   } cases[] = {
-      {ENOENT, true, 53},   {ENOENT, false, 76}, {ENOTDIR, false, 76}, {EACCES, true, 70},
-      {EPERM, true, 70},    {EROFS, true, 70},   {ENOSPC, true, 61},   {EDQUOT, true, 61},
-      {EIO, true, 57},      {EMFILE, true, 67},  {ENFILE, true, 67},   {ENAMETOOLONG, true, 64},
-      {EISDIR, true, 75},   {EINVAL, true, 75},  {ETXTBSY, true, 75},
+      {ENOENT, true, 53}, {ENOENT, false, 76},      {ENOTDIR, false, 76}, {EACCES, true, 70}, {EPERM, true, 70},
+      {EROFS, true, 70},  {ENOSPC, true, 61},       {EDQUOT, true, 61},   {EIO, true, 57},    {EMFILE, true, 67},
+      {ENFILE, true, 67}, {ENAMETOOLONG, true, 64}, {EISDIR, true, 75},   {EINVAL, true, 75}, {ETXTBSY, true, 75},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(errorCodeFromErrno(c.errnum, c.directoryExists), c.code) << c.errnum;
+  for (const Case& c : cases) EXPECT_EQ(errorCodeFromErrno(c.errnum, c.directoryExists), c.code) << c.errnum;
   EXPECT_EQ(errorText(err::kFileNotFound), "File not found");
   EXPECT_EQ(errorText(err::kPastEnd), "Input past end of file");
   EXPECT_EQ(errorText(99), "Error 99");

@@ -33,11 +33,14 @@ struct Plant {
 };
 
 const Plant kPlants[] = {
-    {"a symbolic link", [](const TempDir& d, const std::string& n) { std::filesystem::create_symlink(d.file("victim"), d.file(n)); }},
-    {"a symbolic link", [](const TempDir& d, const std::string& n) { std::filesystem::create_symlink(d.file("absent"), d.file(n)); }},
+    {"a symbolic link",
+     [](const TempDir& d, const std::string& n) { std::filesystem::create_symlink(d.file("victim"), d.file(n)); }},
+    {"a symbolic link",
+     [](const TempDir& d, const std::string& n) { std::filesystem::create_symlink(d.file("absent"), d.file(n)); }},
     {"a named pipe", [](const TempDir& d, const std::string& n) { ASSERT_EQ(::mkfifo(d.file(n).c_str(), 0666), 0); }},
     {"a directory", [](const TempDir& d, const std::string& n) { d.mkdir(n); }},
-    {"a file with 2 names (a hard link)", [](const TempDir& d, const std::string& n) { std::filesystem::create_hard_link(d.file("victim"), d.file(n)); }},
+    {"a file with 2 names (a hard link)",
+     [](const TempDir& d, const std::string& n) { std::filesystem::create_hard_link(d.file("victim"), d.file(n)); }},
 };
 
 struct Writer {
@@ -50,7 +53,10 @@ const Writer kWriters[] = {
     {"line file", [](const std::string& p) { writeLineFile(p, "owned"); }},
     {"whole file", [](const std::string& p) { writeWholeFile(p, "owned"); }},
     {"record", [](const std::string& p) { RecordFile(p, 4).write(1, std::vector<std::uint8_t>(4, 'x')); }},
-    {"existing record", [](const std::string& p) { RecordFile(p, 4, RecordFile::Open::Existing).write(1, std::vector<std::uint8_t>(4, 'x')); }},
+    {"existing record",
+     [](const std::string& p) {
+       RecordFile(p, 4, RecordFile::Open::Existing).write(1, std::vector<std::uint8_t>(4, 'x'));
+     }},
 };
 
 TEST(SharedNames, NoWriterWritesThroughAPlantedName) {
@@ -64,7 +70,8 @@ TEST(SharedNames, NoWriterWritesThroughAPlantedName) {
         ADD_FAILURE() << writer.name << " wrote through " << plant.what;
       } catch (const DosError& e) {
         EXPECT_EQ(e.code(), err::kPathFileAccess) << writer.name << ", " << plant.what;
-        EXPECT_NE(std::string(e.what()).find(dir.file("NODE2.RA") + ": refused: it is " + plant.what), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find(dir.file("NODE2.RA") + ": refused: it is " + plant.what),
+                  std::string::npos)
             << e.what();
       }
       EXPECT_EQ(dir.read("victim"), kVictim) << writer.name << ", " << plant.what;

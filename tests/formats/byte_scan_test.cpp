@@ -22,7 +22,8 @@ TEST(ByteScan, MasksMarkExactlyTheMatchingBytes) {
         bytes.fill(static_cast<char>(around));
         bytes[static_cast<std::size_t>(at)] = static_cast<char>(value);
         const std::uint64_t x = byte_scan::load(bytes.data());
-        ASSERT_EQ(byte_scan::firstMarked(byte_scan::equal(x, static_cast<std::uint8_t>(value))), value == around ? 0 : at);
+        ASSERT_EQ(byte_scan::firstMarked(byte_scan::equal(x, static_cast<std::uint8_t>(value))),
+                  value == around ? 0 : at);
         for (int k = 0; k < 8; ++k) {
           const auto b = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(k)]);
           std::array<char, 8> high{};

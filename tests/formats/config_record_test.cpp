@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "formats/config_record.h"
 #include "files/dos_error.h"
+#include "formats/config_record.h"
 #include "tests/files/files_test_support.h"
 
 namespace kivot {
@@ -15,15 +15,23 @@ using testing::TempDir;
 
 using Record = std::array<std::uint8_t, ConfigRecord::kSize>;
 
-void place(Record& r, std::size_t offset, std::string_view bytes) { std::memcpy(&r[offset], bytes.data(), bytes.size()); }
+void place(Record& r, std::size_t offset, std::string_view bytes) {
+  std::memcpy(&r[offset], bytes.data(), bytes.size());
+}
 
 // Bytes placed by hand at the offsets of the file format, with junk behind every counted length.
 Record handMadeRecord() {
   Record r;
   r.fill(0xA5);
-  place(r, 0, "\x05" "SysOpJUNK");
-  place(r, 36, "\x08" "Kivot BBxxxx");
-  place(r, 67, "\x07" "C:\\SEM\\---");
+  place(r, 0,
+        "\x05"
+        "SysOpJUNK");
+  place(r, 36,
+        "\x08"
+        "Kivot BBxxxx");
+  place(r, 67,
+        "\x07"
+        "C:\\SEM\\---");
   r[128] = 12;
   for (std::size_t i = 0; i < 11; ++i) r[129 + i] = static_cast<std::uint8_t>(0x10 + i);
   for (std::size_t k = 0; k < 8; ++k) {
@@ -44,13 +52,14 @@ TEST(ConfigRecord, DecodesEveryFieldAtItsOffset) {
   EXPECT_EQ(config.bbsName(), "Kivot BB");
   EXPECT_EQ(config.semaphorePath(), "C:\\SEM\\");
   EXPECT_EQ(config.nodeCount(), 12);
-  const ConfigColour order[] = {ConfigColour::Line,   ConfigColour::Name,   ConfigColour::Baud,
+  const ConfigColour order[] = {ConfigColour::Line,     ConfigColour::Name,   ConfigColour::Baud,
                                 ConfigColour::Location, ConfigColour::Status, ConfigColour::Prompt,
-                                ConfigColour::Hotkey, ConfigColour::Number, ConfigColour::Colon,
+                                ConfigColour::Hotkey,   ConfigColour::Number, ConfigColour::Colon,
                                 ConfigColour::PageText, ConfigColour::Header};
   for (int i = 0; i < kConfigColourCount; ++i) EXPECT_EQ(config.colour(order[i]), 0x10 + i) << i;
   EXPECT_EQ(config.colourPair(ConfigColour::Header), (ColourPair{10, 1}));
-  for (int k = 1; k <= 7; ++k) EXPECT_EQ(config.statusText(k), std::string(static_cast<std::size_t>(k), static_cast<char>('a' + k - 1))) << k;
+  for (int k = 1; k <= 7; ++k)
+    EXPECT_EQ(config.statusText(k), std::string(static_cast<std::size_t>(k), static_cast<char>('a' + k - 1))) << k;
   EXPECT_EQ(config.statusText(8), std::string(70, 'h'));
   EXPECT_EQ(config.topLine(), 9);
   EXPECT_THROW(config.statusText(0), std::out_of_range);
@@ -69,12 +78,22 @@ TEST(ConfigRecord, SettersWriteOnlyTheirOwnBytes) {
   config.setTopLine(0);
 
   Record expected = handMadeRecord();
-  place(expected, 0, "\x23" "A Much Longer SysOp Name Than Thirt");
-  place(expected, 36, "\x03" "BBS                           ");
-  place(expected, 67, "\x09" "/srv/sem/" + std::string(51, ' '));
+  place(expected, 0,
+        "\x23"
+        "A Much Longer SysOp Name Than Thirt");
+  place(expected, 36,
+        "\x03"
+        "BBS                           ");
+  place(expected, 67,
+        "\x09"
+        "/srv/sem/" +
+            std::string(51, ' '));
   expected[128] = 255;
   expected[137] = 32;
-  place(expected, 637, "\x03" "New" + std::string(67, ' '));
+  place(expected, 637,
+        "\x03"
+        "New" +
+            std::string(67, ' '));
   expected[708] = 0;
   EXPECT_EQ(config.bytes(), expected);
 }
@@ -116,7 +135,9 @@ TEST(ConfigRecord, StoreThenLoadKeepsEveryByte) {
 
 TEST(ConfigRecord, AShortFileReadsWithZerosBehindItsEnd) {
   TempDir dir;
-  dir.write("KIVOT.CFG", std::string("\x04" "Jane", 5));
+  dir.write("KIVOT.CFG", std::string("\x04"
+                                     "Jane",
+                                     5));
   ConfigRecord config = loadConfig(dir.file("KIVOT.CFG"));
   EXPECT_EQ(config.sysopName(), "Jane");
   EXPECT_EQ(config.nodeCount(), 0);
@@ -129,8 +150,7 @@ TEST(ConfigRecord, LoadingAMissingFileCreatesNothing) {
   EXPECT_EQ(dosErrorOf([&] { loadConfig(dir.file("KIVOT.CFG")); }), files::err::kFileNotFound);
   EXPECT_FALSE(dir.exists("KIVOT.CFG"));
   EXPECT_EQ(dosErrorOf([&] { loadConfig(dir.file("NODIR/KIVOT.CFG")); }), files::err::kPathNotFound);
-  EXPECT_EQ(dosErrorOf([&] { storeConfig(dir.file("NODIR/KIVOT.CFG"), ConfigRecord()); }),
-            files::err::kPathNotFound);
+  EXPECT_EQ(dosErrorOf([&] { storeConfig(dir.file("NODIR/KIVOT.CFG"), ConfigRecord()); }), files::err::kPathNotFound);
 }
 
 }  // namespace

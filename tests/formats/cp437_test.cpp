@@ -11,9 +11,9 @@ TEST(Cp437, TableHasThePcGlyphs) {
     std::uint8_t byte;
     char32_t unicode;
   } cases[] = {
-      {0x01, 0x263A}, {0x1A, 0x2192}, {0x41, 'A'},    {0x7F, 0x2302}, {0x80, 0x00C7}, {0xB0, 0x2591},
-      {0xB3, 0x2502}, {0xC9, 0x2554}, {0xCD, 0x2550}, {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xF9, 0x2219},
-      {0xFA, 0x00B7}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
+      {0x01, 0x263A}, {0x1A, 0x2192}, {0x41, 'A'},    {0x7F, 0x2302}, {0x80, 0x00C7},
+      {0xB0, 0x2591}, {0xB3, 0x2502}, {0xC9, 0x2554}, {0xCD, 0x2550}, {0xDB, 0x2588},
+      {0xE1, 0x00DF}, {0xF9, 0x2219}, {0xFA, 0x00B7}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kCp437ToUnicode[c.byte], c.unicode) << int(c.byte);
@@ -46,11 +46,15 @@ TEST(Cp437, Utf8ToCp437MarksWhatItCannotMap) {
       {"\b\x7f\r\n", "\b\x7f\r\n"},
       {"\xE2\x95\x94\xE2\x95\x90", "\xC9\xCD"},  // box corner and line
       {"\xE2\x82\xAC", "?"},                     // euro sign
-      {"\xFF" "a", "?a"},                        // not UTF-8 at all
-      {"\xE2\x95", "??"},                        // cut short
-      {"\xC3" "A", "?A"},                        // a continuation byte missing
-      {"\xF0\x9F\x98\x80", "?"},                 // outside the basic plane
-      {"\xC0\xAF", "??"},                        // an overlong "/"
+      {"\xFF"
+       "a",
+       "?a"},              // not UTF-8 at all
+      {"\xE2\x95", "??"},  // cut short
+      {"\xC3"
+       "A",
+       "?A"},                     // a continuation byte missing
+      {"\xF0\x9F\x98\x80", "?"},  // outside the basic plane
+      {"\xC0\xAF", "??"},         // an overlong "/"
   };
   for (const Case& c : cases) EXPECT_EQ(utf8ToCp437(c.utf8), c.cp437) << c.utf8;
 }

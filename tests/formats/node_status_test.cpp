@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "files/dos_error.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
-#include "files/dos_error.h"
 #include "tests/files/files_test_support.h"
 
 namespace kivot {
@@ -26,9 +26,15 @@ Record handMadeRecord(std::string_view name = "John Doe", std::uint8_t status = 
   r[72] = 7;
   r[73] = 0x00;
   r[74] = 0x96;  // 38400
-  std::memcpy(&r[75], "\x09" "Amsterdam", 10);
+  std::memcpy(&r[75],
+              "\x09"
+              "Amsterdam",
+              10);
   r[101] = status;
-  std::memcpy(&r[103], "\x0C" "0123456789", 11);  // length above the width of 10
+  std::memcpy(&r[103],
+              "\x0C"
+              "0123456789",
+              11);  // length above the width of 10
   return r;
 }
 
@@ -65,14 +71,23 @@ TEST(NodeStatus, OnlyTheUserNameDecidesOccupied) {
 TEST(NodeStatus, EncodePlacesTheFieldsAndZerosTheRest) {
   NodeStatus node = NodeStatus::decode(handMadeRecord());
   Record expected{};
-  std::memcpy(&expected[0], "\x08" "John Doe", 9);
+  std::memcpy(&expected[0],
+              "\x08"
+              "John Doe",
+              9);
   std::memset(&expected[9], ' ', 27);
   expected[72] = 7;
   expected[74] = 0x96;
-  std::memcpy(&expected[75], "\x09" "Amsterdam", 10);
+  std::memcpy(&expected[75],
+              "\x09"
+              "Amsterdam",
+              10);
   std::memset(&expected[85], ' ', 16);
   expected[101] = 255;
-  std::memcpy(&expected[103], "\x0A" "0123456789", 11);
+  std::memcpy(&expected[103],
+              "\x0A"
+              "0123456789",
+              11);
   EXPECT_EQ(node.encode(), expected);
 }
 
@@ -82,8 +97,8 @@ TEST(NodeStatus, StatusTextFollowsTheCode) {
   struct Case {
     std::uint8_t code;
     std::string text;
-  } cases[] = {{1, "Browsing The Menus"}, {4, "External Door"}, {8, "Newbie"}, {255, "0123456789"},
-               {0, ""},                   {9, ""},              {254, ""}};
+  } cases[] = {
+      {1, "Browsing The Menus"}, {4, "External Door"}, {8, "Newbie"}, {255, "0123456789"}, {0, ""}, {9, ""}, {254, ""}};
   for (const Case& c : cases)
     EXPECT_EQ(statusTextOf(NodeStatus::decode(handMadeRecord("x", c.code)), config), c.text) << int(c.code);
 }
@@ -128,14 +143,13 @@ TEST(NodeStatus, NodeNumbersBelowOneAndMissingDirectoriesAreErrors) {
   EXPECT_EQ(dosErrorOf([&] { readOneNodeRecord(dir.file("USERON.BBS"), 0); }), files::err::kBadRecordNumber);
   EXPECT_EQ(dosErrorOf([&] { readNodeRecords(dir.file("USERON.BBS"), -4, 5); }), files::err::kBadRecordNumber);
   EXPECT_EQ(dosErrorOf([&] { readOneNodeRecord(dir.file("NODIR/USERON.BBS"), 1); }), files::err::kPathNotFound);
-  EXPECT_EQ(dosErrorOf([&] { writeEmptyNodeRecords(dir.file("NODIR/USERON.BBS"), 1); }),
-            files::err::kPathNotFound);
+  EXPECT_EQ(dosErrorOf([&] { writeEmptyNodeRecords(dir.file("NODIR/USERON.BBS"), 1); }), files::err::kPathNotFound);
 }
 
 TEST(NodeStatus, WritingEmptyRecordsLeavesTheRestByteForByte) {
   TempDir dir;
-  std::string before = fileOf({handMadeRecord("A"), handMadeRecord("B"), handMadeRecord("C"),
-                               handMadeRecord("D"), handMadeRecord("E")});
+  std::string before =
+      fileOf({handMadeRecord("A"), handMadeRecord("B"), handMadeRecord("C"), handMadeRecord("D"), handMadeRecord("E")});
   dir.write("USERON.BBS", before);
   std::vector<int> told;
   writeEmptyNodeRecords(dir.file("USERON.BBS"), 3, [&](int node) { told.push_back(node); });

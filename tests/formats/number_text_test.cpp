@@ -33,8 +33,8 @@ TEST(NumberText, LeadingNumber) {
 TEST(NumberText, RoundHalfEven) {
   struct Case {
     double value, rounded;
-  } cases[] = {{2.5, 2},   {3.5, 4},   {0.5, 0},   {1.5, 2},   {-2.5, -2}, {-3.5, -4},
-               {2.4, 2},   {2.6, 3},   {-2.6, -3}, {255.5, 256}, {254.5, 254}, {7, 7}};
+  } cases[] = {{2.5, 2}, {3.5, 4}, {0.5, 0},   {1.5, 2},     {-2.5, -2},   {-3.5, -4},
+               {2.4, 2}, {2.6, 3}, {-2.6, -3}, {255.5, 256}, {254.5, 254}, {7, 7}};
   for (const Case& c : cases) EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
 }
 
@@ -43,8 +43,8 @@ TEST(NumberText, BasicValue) {
   struct Case {
     const char* text;
     double value;
-  } cases[] = {{"42", 42},  {"  7 x", 7},  {"-3", -3}, {"007", 7},   {"abc", 0},    {"", 0},
-               {"1.5", 1.5}, {"1 2", 12}, {"2e2", 200}, {"+5", 5}, {"--5", 0}, {"12-3", 12}};
+  } cases[] = {{"42", 42},   {"  7 x", 7}, {"-3", -3},   {"007", 7}, {"abc", 0}, {"", 0},
+               {"1.5", 1.5}, {"1 2", 12},  {"2e2", 200}, {"+5", 5},  {"--5", 0}, {"12-3", 12}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(basicValue(c.text), c.value) << c.text;
   EXPECT_EQ(roundedWhole(2.5), 2);
   EXPECT_EQ(roundedWhole(3.5), 4);
@@ -57,11 +57,28 @@ TEST(NumberText, TextToNumber) {
     const char* text;
     std::int32_t value;
   } const cases[] = {
-      {"  42", 42},       {"7 word", 7},    {"-15", -15},          {"&H1F", 31},         {"&h1f", 31},
-      {"COM2", 0},        {"", 0},          {"   ", 0},            {"-", 0},             {"abc", 0},
-      {"+5", 0},          {" -3x", -3},     {"0042", 42},          {"&", 0},             {"&H", 0},
-      {"&HFFFFFFFF", -1}, {"&H7FFFFFFF", 2147483647},              {"4294967297", 1},    {"-2147483648", INT32_MIN},
-      {"2147483648", INT32_MIN},           {"&HG", 16},           {"- 5", 0},
+      {"  42", 42},
+      {"7 word", 7},
+      {"-15", -15},
+      {"&H1F", 31},
+      {"&h1f", 31},
+      {"COM2", 0},
+      {"", 0},
+      {"   ", 0},
+      {"-", 0},
+      {"abc", 0},
+      {"+5", 0},
+      {" -3x", -3},
+      {"0042", 42},
+      {"&", 0},
+      {"&H", 0},
+      {"&HFFFFFFFF", -1},
+      {"&H7FFFFFFF", 2147483647},
+      {"4294967297", 1},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", INT32_MIN},
+      {"&HG", 16},
+      {"- 5", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(textToNumber(c.text), c.value) << '"' << c.text << '"';
 }
@@ -73,8 +90,8 @@ TEST(NumberText, TheReadingRulesPart) {
     double leading, basic;
     std::int32_t driver;
   } cases[] = {
-      {"1 000", 1, 1000, 1}, {"&H1F", 0, 0, 31}, {"2.5", 2.5, 2.5, 2}, {"+5", 5, 5, 0},
-      {"\n7", 0, 7, 0},     {"1E3", 1000, 1000, 1}, {" -3", -3, -3, -3}, {"- 3", 0, -3, 0},
+      {"1 000", 1, 1000, 1}, {"&H1F", 0, 0, 31},     {"2.5", 2.5, 2.5, 2}, {"+5", 5, 5, 0},
+      {"\n7", 0, 7, 0},      {"1E3", 1000, 1000, 1}, {" -3", -3, -3, -3},  {"- 3", 0, -3, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(leadingNumber(c.text), c.leading) << '"' << c.text << '"';
@@ -89,8 +106,9 @@ TEST(NumberText, BasicValueEdges) {
   struct Case {
     std::string text;
     double value;
-  } cases[] = {{"1 e 2", 100}, {"\t.5", 0.5}, {"5e+-3", 5},      {"1.2.3", 1.2},         {"1e400", inf},
-               {"-1e400", -inf}, {"1e-400", 0}, {"7\n5", 75},     {std::string(400, '9'), inf}};
+  } cases[] = {{"1 e 2", 100}, {"\t.5", 0.5},  {"5e+-3", 5},
+               {"1.2.3", 1.2}, {"1e400", inf}, {"-1e400", -inf},
+               {"1e-400", 0},  {"7\n5", 75},   {std::string(400, '9'), inf}};
   for (const Case& c : cases) EXPECT_EQ(basicValue(c.text), c.value) << c.text;
 }
 

@@ -16,20 +16,20 @@ struct Case {
 
 const Case kCases[] = {
     {"A", Kind::Char, 1, 'A'},
-    {"\xc3\xa4", Kind::Char, 2, 0xE4},                 // ä
-    {"\xe2\x95\x90", Kind::Char, 3, 0x2550},           // ═
-    {"\xf0\x9f\x98\x80", Kind::Char, 4, 0x1F600},      // an emoji
+    {"\xc3\xa4", Kind::Char, 2, 0xE4},             // ä
+    {"\xe2\x95\x90", Kind::Char, 3, 0x2550},       // ═
+    {"\xf0\x9f\x98\x80", Kind::Char, 4, 0x1F600},  // an emoji
     {"\xc3", Kind::Incomplete, 1, 0},
     {"\xe2\x95", Kind::Incomplete, 2, 0},
     {"\xf0\x9f\x98", Kind::Incomplete, 3, 0},
-    {"\x80", Kind::Invalid, 1, 0},                     // a continuation without a lead
-    {"\xc0\xaf", Kind::Invalid, 1, 0},                 // overlong lead
-    {"\xe0\x80\xaf", Kind::Invalid, 1, 0},             // overlong three-byte form
-    {"\xed\xa0\x80", Kind::Invalid, 1, 0},             // a surrogate
-    {"\xf4\x90\x80\x80", Kind::Invalid, 1, 0},         // past 10FFFFh
+    {"\x80", Kind::Invalid, 1, 0},              // a continuation without a lead
+    {"\xc0\xaf", Kind::Invalid, 1, 0},          // overlong lead
+    {"\xe0\x80\xaf", Kind::Invalid, 1, 0},      // overlong three-byte form
+    {"\xed\xa0\x80", Kind::Invalid, 1, 0},      // a surrogate
+    {"\xf4\x90\x80\x80", Kind::Invalid, 1, 0},  // past 10FFFFh
     {"\xff", Kind::Invalid, 1, 0},
-    {"\xe2\x95X", Kind::Invalid, 2, 0},                // cut off by an ASCII byte
-    {"\xc3\xc3\xa4", Kind::Invalid, 1, 0},             // cut off by a new lead
+    {"\xe2\x95X", Kind::Invalid, 2, 0},     // cut off by an ASCII byte
+    {"\xc3\xc3\xa4", Kind::Invalid, 1, 0},  // cut off by a new lead
 };
 
 TEST(Utf8Step, DecodesTheCharacterAtTheHead) {
@@ -50,7 +50,7 @@ TEST(Utf8, WellFormedFromEndToEnd) {
   } cases[] = {
       {"", true},
       {"plain ASCII", true},
-      {"J\xC3\xB6rg", true},              // Jörg
+      {"J\xC3\xB6rg", true},               // Jörg
       {"\xE2\x95\x94\xE2\x95\x90", true},  // ╔═
       {"\xF0\x9F\x98\x80", true},          // an emoji, outside CP437 but valid
       {"J\x94rg", false},                  // CP437 ö

@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const char* const kPaths[] = {"C:\\RA\\DORINFO1.DEF", "C:\\BBS\\DOOR.SYS", "C:\\BBS\\INFO.BBS",
-                                       "C:\\WC\\CALLINFO.BBS", "C:\\SF\\SFDOORS.DAT", "C:\\WWIV\\CHAIN.TXT",
+  static const char* const kPaths[] = {"C:\\RA\\DORINFO1.DEF", "C:\\BBS\\DOOR.SYS",     "C:\\BBS\\INFO.BBS",
+                                       "C:\\WC\\CALLINFO.BBS", "C:\\SF\\SFDOORS.DAT",   "C:\\WWIV\\CHAIN.TXT",
                                        "C:\\PCB\\PCBOARD.SYS", "/SBBS/NODE1/DOOR32.SYS"};
   int type = data[0] % 8 + 1;
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   markStatusRows(marked);
   kivot::TextScreen whole = marked, pieces = marked;
   kivot::LocalScreen wholeLocal(whole), piecesLocal(pieces);
-  for (kivot::LocalScreen* local : {&wholeLocal, &piecesLocal}) local->initialise((options & 1) == 0, (options & 2) != 0, 23);
+  for (kivot::LocalScreen* local : {&wholeLocal, &piecesLocal})
+    local->initialise((options & 1) == 0, (options & 2) != 0, 23);
 
   wholeLocal.showText(text);
   checkInsideWindow(whole, marked, wholeLocal);

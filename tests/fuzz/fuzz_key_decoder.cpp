@@ -13,8 +13,9 @@ namespace {
 using kivot::BiosKey;
 
 bool wellFormed(const BiosKey& k) {
-  if (k.alt) return k.ch == 0 && ((k.scan >= 16 && k.scan <= 25) || (k.scan >= 30 && k.scan <= 38) ||
-                                  (k.scan >= 44 && k.scan <= 50) || (k.scan >= 120 && k.scan <= 131));
+  if (k.alt)
+    return k.ch == 0 && ((k.scan >= 16 && k.scan <= 25) || (k.scan >= 30 && k.scan <= 38) ||
+                         (k.scan >= 44 && k.scan <= 50) || (k.scan >= 120 && k.scan <= 131));
   if (k.ch != 0) return k.scan < 128;
   return k.scan == 3 || k.scan == 15 || (k.scan >= 59 && k.scan <= 68) ||
          (k.scan >= 71 && k.scan <= 83 && k.scan != 74 && k.scan != 76 && k.scan != 78);

@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((b >= 32 && b <= 126) || b >= 128) body.back() += c;
   }
   std::vector<std::string> back = splitMessageLines(kivot::door::encodeMessage(bytes.substr(0, 35), 7, body), true);
-  if (back.size() != body.size() + 2 || std::vector<std::string>(back.begin() + 1, back.end() - 1) != body) __builtin_trap();
+  if (back.size() != body.size() + 2 || std::vector<std::string>(back.begin() + 1, back.end() - 1) != body)
+    __builtin_trap();
   if (kivot::door::kindOf(back.front()) != kivot::door::MessageLineKind::Header) __builtin_trap();
   if (kivot::door::kindOf(back.back()) != kivot::door::MessageLineKind::Stop) __builtin_trap();
   return 0;

@@ -28,8 +28,8 @@ TEST(KivotnodeCommandLine, SetWithEveryOptionAndItsDefaults) {
   EXPECT_EQ(bare.status, kBrowsing);
   EXPECT_FALSE(bare.doing.has_value());
 
-  auto edges = std::get<SetNode>(parse({"set", "007", "--name", "-x", "--speed", "65535", "--status", "0",
-                                        "--doing", "", "--name", "Last"}));
+  auto edges = std::get<SetNode>(
+      parse({"set", "007", "--name", "-x", "--speed", "65535", "--status", "0", "--doing", "", "--name", "Last"}));
   EXPECT_EQ(edges.node, 7);
   EXPECT_EQ(edges.name, "Last");  // the last one given counts
   EXPECT_EQ(edges.speed, 65535u);

@@ -105,7 +105,8 @@ TEST_F(Kivotnode, DoingWritesTheActivityLineAndFreeRemovesIt) {
   std::string sixth = dir.read("USERON.BBS").substr(5 * NodeStatus::kSize);
   Ran ran = run({"free", "5"});
   EXPECT_EQ(ran.status, kExitDone);
-  EXPECT_EQ(dir.read("USERON.BBS").substr(4 * NodeStatus::kSize, NodeStatus::kSize), std::string(NodeStatus::kSize, '\0'));
+  EXPECT_EQ(dir.read("USERON.BBS").substr(4 * NodeStatus::kSize, NodeStatus::kSize),
+            std::string(NodeStatus::kSize, '\0'));
   EXPECT_EQ(dir.read("USERON.BBS").substr(5 * NodeStatus::kSize), sixth);
   EXPECT_FALSE(dir.exists("USERDOES.5"));
   EXPECT_FALSE(record(5).occupied());
@@ -167,7 +168,8 @@ TEST_F(Kivotnode, ListShowsWhatTheListingSays) {
       "speed": "38400", "baud": 38400, "from": "Helsinki", "status": 1, "doing": "Reading mail"})"));
   EXPECT_EQ(nodes[3], nlohmann::json::parse(R"({"node": 4, "online": false, "line": null,
       "name": "Fax Machine", "speed": "", "baud": null, "from": "", "status": null,
-      "doing": "Receiving  [31mfaxes )" + std::string(49, 'x') + "\"}"));
+      "doing": "Receiving  [31mfaxes )" + std::string(49, 'x') +
+                                            "\"}"));
   EXPECT_EQ(nodes[4]["node"], 5);
   EXPECT_EQ(nodes[4]["line"], 9);
   EXPECT_EQ(nodes[4]["name"], "Eve [2J");
@@ -175,8 +177,8 @@ TEST_F(Kivotnode, ListShowsWhatTheListingSays) {
   auto ordered = nlohmann::ordered_json::parse(run({"list", "--json"}).out);
   std::vector<std::string> keys;
   for (const auto& item : ordered["nodes"][0].items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"node", "online", "line", "name", "speed", "baud", "from", "status",
-                                            "doing"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"node", "online", "line", "name", "speed", "baud", "from", "status", "doing"}));
 }
 
 // The directory is listed once; its files are still found whatever their case, as the door finds them.
@@ -199,7 +201,7 @@ TEST_F(Kivotnode, ListWithoutAConfigurationShowsEveryRecord) {
   run({"set", "3", "--name", "Cy", "--status", "2"});
   nlohmann::json nodes = listJson()["nodes"];
   ASSERT_EQ(nodes.size(), 3u);
-  EXPECT_EQ(nodes[2]["doing"], "File Transfer");  // the editor's default status texts
+  EXPECT_EQ(nodes[2]["doing"], "File Transfer");          // the editor's default status texts
   dir.write("USERON.BBS", dir.read("USERON.BBS") + "x");  // a cut record counts
   EXPECT_EQ(listJson()["nodes"].size(), 4u);
   writeEmptyNodeRecord(dir.file("USERON.BBS"), 300);
@@ -280,7 +282,6 @@ TEST_F(Kivotnode, AFullStandardOutputIsAFailure) {
   EXPECT_EQ(runKivotnode({arguments, dir.path().c_str(), dir.path().c_str(), out, err}), kExitFileError);
   EXPECT_EQ(err.str(), "kivotnode: cannot write the standard output\n");
 }
-
 
 // Owners: a node whose process has ended or whose time ran out lists as free and is swept; a
 // record that names no owner (RemoteAccess's own) is never touched.

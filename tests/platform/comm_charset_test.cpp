@@ -86,10 +86,11 @@ TEST(CharsetComm, APurgeForgetsACharacterBegun) {
 TEST(CharsetComm, AvatarParametersAreNeverConverted) {
   Line line(LineCharset::Utf8, Emulation::Avatar);
   line.open();
-  line.comm.writeText("\x16\x01\x9f");   // bright white on blue
-  line.comm.writeText("\x16\x08\x81");   // row 129: cut inside the command
+  line.comm.writeText("\x16\x01\x9f");  // bright white on blue
+  line.comm.writeText("\x16\x08\x81");  // row 129: cut inside the command
   line.comm.writeText("\xc8\x84");
-  EXPECT_EQ(line.fake.takeSent(), "\x16\x01\x9f\x16\x08\x81\xc8" "ä");
+  EXPECT_EQ(line.fake.takeSent(), "\x16\x01\x9f\x16\x08\x81\xc8"
+                                  "ä");
 }
 
 // How a terminal answers the probe, and when.
@@ -146,7 +147,10 @@ TEST(CharsetComm, KeysTypedDuringTheProbeAreKeptInOrder) {
   Line line(LineCharset::Auto);
   // An arrow key, a UTF-8 character cut across two reads, then the answer, then more keys.
   line.waiter.after(10, [&line] { line.fake.callerTypes("x\x1b[A\xc3"); });
-  line.waiter.after(20, [&line] { line.fake.callerTypes("\xa4\x1b[3;2R" "y"); });
+  line.waiter.after(20, [&line] {
+    line.fake.callerTypes("\xa4\x1b[3;2R"
+                          "y");
+  });
   line.open();
   EXPECT_TRUE(line.comm.utf8());
   EXPECT_EQ(line.keys(), "x\x1b[A\x84y");
@@ -242,13 +246,13 @@ TEST(CursorReportScanner, FindsTheReportAmongTypedBytes) {
       {"ab\x1b[1;2Rcd", 2, "abcd"},
       {"\x1b[A\x1b[1;3R", 3, "\x1b[A"},
       {"\x1b\x1b[1;2R", 2, "\x1b"},
-      {"\x1b[;2R", 2, ""},              // an empty row is row 1
-      {"\x1b[1;R", 1, ""},              // and an empty column column 1
-      {"\x1b[12345;2R", 0, ""},         // no report, but the terminal's answer all the same
-      {"\x1b[1;2S\x1b[?1;2c", 0, ""},   // answers that are no report
+      {"\x1b[;2R", 2, ""},             // an empty row is row 1
+      {"\x1b[1;R", 1, ""},             // and an empty column column 1
+      {"\x1b[12345;2R", 0, ""},        // no report, but the terminal's answer all the same
+      {"\x1b[1;2S\x1b[?1;2c", 0, ""},  // answers that are no report
       {"\x1b[1;2S\x1b[4;3R", 3, ""},
-      {"\x1b[1;2", 0, "\x1b[1;2"},     // begun, never finished: typed
-      {"\x1b[1\r", 0, "\x1b[1\r"},    // no sequence after all
+      {"\x1b[1;2", 0, "\x1b[1;2"},                                                      // begun, never finished: typed
+      {"\x1b[1\r", 0, "\x1b[1\r"},                                                      // no sequence after all
       {"\x1b[" + std::string(40, '1') + "R", 0, "\x1b[" + std::string(40, '1') + "R"},  // too long for one
   };
   for (const Case& c : cases) {
@@ -268,7 +272,8 @@ TEST(LineCharset, SettingsTheDoorKnows) {
   EXPECT_EQ(parseLineCharset("utf-8"), LineCharset::Utf8);
   EXPECT_EQ(parseLineCharset("UTF8"), LineCharset::Utf8);
   EXPECT_EQ(parseLineCharset("auto"), LineCharset::Auto);
-  for (std::string_view bad : {"latin1", "utf-16", "cp850", " cp437", "yes"}) EXPECT_EQ(parseLineCharset(bad), std::nullopt) << bad;
+  for (std::string_view bad : {"latin1", "utf-16", "cp850", " cp437", "yes"})
+    EXPECT_EQ(parseLineCharset(bad), std::nullopt) << bad;
 }
 
 }  // namespace

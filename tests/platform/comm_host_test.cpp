@@ -274,7 +274,8 @@ TEST_F(HostCommTest, TelnetNegotiatedByTheBbsGetsNoOffers) {
   comm.useLine(line);
   int status = 0;
   comm.openPort(1, status, 0, 0, 0, 0, true);
-  writeAll(caller, "\xFF\xFD\x18" "A");  // DO TERMINAL-TYPE, then a key
+  writeAll(caller, "\xFF\xFD\x18"
+                   "A");  // DO TERMINAL-TYPE, then a key
   EXPECT_EQ(readDoor(comm, 1), "A");
   comm.writeText("\xFF");
   comm.flushOutput();
@@ -294,7 +295,8 @@ TEST_F(HostCommTest, TelnetAnswersLeaveInOrderWithTheOutput) {
   comm.writeText("B\xFF");
   comm.flushOutput();
   EXPECT_EQ(sends(sv[1], kWaitMs),
-            std::vector<std::string>{kOffers + "A\xFF\xFC\x18" + std::string(TelnetDecoder::kAreYouThereAnswer) + "B\xFF\xFF"});
+            std::vector<std::string>{kOffers + "A\xFF\xFC\x18" + std::string(TelnetDecoder::kAreYouThereAnswer) +
+                                     "B\xFF\xFF"});
 }
 
 TEST_F(HostCommTest, PurgeDiscardsWhatWasNotRead) {
@@ -337,8 +339,7 @@ TEST_F(HostCommTest, CallerHangingUpMidOutputIsCarrierLost) {
       open(comm, "fd:" + std::to_string(door));
     }
     auto started = std::chrono::steady_clock::now();
-    auto writer =
-        std::async(std::launch::async, [&] { comm.writeText(std::string(4 << 20, 'x')); });
+    auto writer = std::async(std::launch::async, [&] { comm.writeText(std::string(4 << 20, 'x')); });
     ASSERT_EQ(readCaller(caller, 1000).size(), 1000u);  // output is flowing
     closeKept(caller);
     ASSERT_EQ(writer.wait_for(20s), std::future_status::ready);
@@ -521,7 +522,9 @@ TEST_F(HostCommTest, BadLineIsLostFromTheStartWithANote) {
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, own), 0);
   keep(own[0]);
   keep(own[1]);
-  const std::string cases[] = {"fd:abc", "fd:-2", "telnet:", "nonsense", "fd:1000", "/nonexistent/ttyS9",
+  const std::string cases[] = {"fd:abc",    "fd:-2",
+                               "telnet:",   "nonsense",
+                               "fd:1000",   "/nonexistent/ttyS9",
                                "/dev/null", "fd:" + std::to_string(own[0])};
   for (const auto& value : cases) {
     SCOPED_TRACE(value);

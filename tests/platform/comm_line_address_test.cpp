@@ -37,8 +37,7 @@ TEST(LineAddress, ReadsEveryLineKind) {
     EXPECT_EQ(address.path, c.path);
     EXPECT_EQ(address.inFd, c.inFd);
     EXPECT_EQ(address.outFd, c.outFd);
-    EXPECT_EQ(address.passedIn(),
-              c.kind == Kind::Handle || c.kind == Kind::Telnet || c.kind == Kind::Stdio);
+    EXPECT_EQ(address.passedIn(), c.kind == Kind::Handle || c.kind == Kind::Telnet || c.kind == Kind::Stdio);
   }
 }
 
@@ -48,8 +47,7 @@ TEST(LineAddress, RefusesWhatIsNoLineKindAndSaysWhy) {
     SCOPED_TRACE(value);
     LineAddress address = parseLineAddress(2, value);
     EXPECT_EQ(address.kind, Kind::Invalid);
-    EXPECT_NE(address.reason.find("KIVOT_COM2=\"" + std::string(value) + "\""), std::string::npos)
-        << address.reason;
+    EXPECT_NE(address.reason.find("KIVOT_COM2=\"" + std::string(value) + "\""), std::string::npos) << address.reason;
   }
   EXPECT_EQ(parseLineAddress(-1, "").kind, Kind::Invalid);
 }
@@ -74,8 +72,8 @@ TEST(LineAddress, ConnectBackNamesAHostAndAPort) {
     EXPECT_FALSE(address.inherited());
     EXPECT_EQ(address.inFd, -1) << "connected at start-up, not by the parser";
   }
-  for (const char* value : {"tcp:", "tcp:host", "tcp::23", "tcp:host:", "tcp:host:0", "tcp:host:65536",
-                            "tcp:host:23x", "tcp:host:-1", "tcp:a b:23", "tcp:[]:23"}) {
+  for (const char* value : {"tcp:", "tcp:host", "tcp::23", "tcp:host:", "tcp:host:0", "tcp:host:65536", "tcp:host:23x",
+                            "tcp:host:-1", "tcp:a b:23", "tcp:[]:23"}) {
     LineAddress address = parseLineValue("KIVOT_LINE", value);
     EXPECT_EQ(address.kind, Kind::Invalid) << value;
     EXPECT_EQ(address.reason.find("KIVOT_LINE=\"" + std::string(value) + "\": "), 0u) << address.reason;

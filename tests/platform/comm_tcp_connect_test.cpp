@@ -1,8 +1,8 @@
 // The connect-back line's connect: to a listening socket, to a port nobody listens on, to a name
 // that does not resolve; none waits past its time-out.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -12,10 +12,9 @@ namespace {
 using namespace std::string_literals;
 
 // Short names for the bytes of the cases.
-const std::string IAC = "\xFF", WILL = "\xFB", WONT = "\xFC", DO = "\xFD", DONT = "\xFE",
-                  SB = "\xFA", SE = "\xF0", NOP = "\xF1", AYT = "\xF6", GA = "\xF9";
-const std::string BINARY = "\x00"s, ECHO = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1F",
-                  LINEMODE = "\x22";
+const std::string IAC = "\xFF", WILL = "\xFB", WONT = "\xFC", DO = "\xFD", DONT = "\xFE", SB = "\xFA", SE = "\xF0",
+                  NOP = "\xF1", AYT = "\xF6", GA = "\xF9";
+const std::string BINARY = "\x00"s, ECHO = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1F", LINEMODE = "\x22";
 
 struct DecodeCase {
   const char* name;
@@ -38,24 +37,20 @@ const DecodeCase kCases[] = {
     {"are you there is answered visibly, outside the data", "a" + IAC + AYT + "b", "ab",
      std::string(TelnetDecoder::kAreYouThereAnswer)},
     {"window size offered, refused and its data dropped",
-     IAC + WILL + NAWS + IAC + SB + NAWS + "\x00\x50\x00\x18"s + IAC + SE + "x", "x",
-     IAC + DONT + NAWS},
-    {"255 escaped inside a subnegotiation",
-     IAC + SB + TTYPE + BINARY + "a" + IAC + IAC + "b" + IAC + SE + "z",
-     "z", ""},
-    {"subnegotiation cut short by a command", IAC + SB + NAWS + "\x00"s + IAC + WILL + TTYPE + "q",
-     "q", IAC + DONT + TTYPE},
-    {"echo kept on: no answer to a request for what is in force", IAC + DO + ECHO + IAC + DO + SGA,
-     "", ""},
+     IAC + WILL + NAWS + IAC + SB + NAWS + "\x00\x50\x00\x18"s + IAC + SE + "x", "x", IAC + DONT + NAWS},
+    {"255 escaped inside a subnegotiation", IAC + SB + TTYPE + BINARY + "a" + IAC + IAC + "b" + IAC + SE + "z", "z",
+     ""},
+    {"subnegotiation cut short by a command", IAC + SB + NAWS + "\x00"s + IAC + WILL + TTYPE + "q", "q",
+     IAC + DONT + TTYPE},
+    {"echo kept on: no answer to a request for what is in force", IAC + DO + ECHO + IAC + DO + SGA, "", ""},
     {"the client agrees to all our offers: nothing more to say",
      IAC + DO + ECHO + IAC + DO + SGA + IAC + WILL + SGA + IAC + DO + BINARY + IAC + WILL + BINARY, "", ""},
-    {"an agreement repeated is not answered again", IAC + DO + ECHO + IAC + DO + ECHO + IAC + WILL + SGA + IAC + WILL + SGA,
-     "", ""},
+    {"an agreement repeated is not answered again",
+     IAC + DO + ECHO + IAC + DO + ECHO + IAC + WILL + SGA + IAC + WILL + SGA, "", ""},
     {"refusals of our offers are obeyed without an answer",
      IAC + DONT + ECHO + IAC + WONT + SGA + IAC + DONT + BINARY + IAC + WONT + BINARY, "", ""},
     {"echo refused, then asked for", IAC + DONT + ECHO + IAC + DO + ECHO, "", IAC + WILL + ECHO},
-    {"echo switched off and on again",
-     IAC + DO + ECHO + IAC + DONT + ECHO + IAC + DONT + ECHO + IAC + DO + ECHO, "",
+    {"echo switched off and on again", IAC + DO + ECHO + IAC + DONT + ECHO + IAC + DONT + ECHO + IAC + DO + ECHO, "",
      IAC + WONT + ECHO + IAC + WILL + ECHO},
     {"client binary kept, then dropped and taken again",
      IAC + WILL + BINARY + IAC + WONT + BINARY + IAC + WONT + BINARY + IAC + WILL + BINARY, "",
@@ -63,8 +58,7 @@ const DecodeCase kCases[] = {
     {"options we do not perform are refused", IAC + DO + LINEMODE + IAC + DO + TTYPE, "",
      IAC + WONT + LINEMODE + IAC + WONT + TTYPE},
     {"client echo is refused", IAC + WILL + ECHO, "", IAC + DONT + ECHO},
-    {"switching off what is off needs no answer", IAC + WONT + NAWS + IAC + DONT + LINEMODE, "",
-     ""},
+    {"switching off what is off needs no answer", IAC + WONT + NAWS + IAC + DONT + LINEMODE, "", ""},
     {"an option byte of 255", IAC + DO + IAC + "k", "k", IAC + WONT + IAC},
 };
 
@@ -103,8 +97,7 @@ TEST(TelnetDecoder, DecodesWholeSplitAnywhereAndByteByByte) {
 }
 
 TEST(TelnetDecoder, EscapeDoublesEvery255) {
-  EXPECT_EQ(TelnetDecoder::escape("a" + IAC + "!" + IAC + IAC),
-            "a" + IAC + IAC + "!" + IAC + IAC + IAC + IAC);
+  EXPECT_EQ(TelnetDecoder::escape("a" + IAC + "!" + IAC + IAC), "a" + IAC + IAC + "!" + IAC + IAC + IAC + IAC);
   EXPECT_EQ(TelnetDecoder::escape("plain \r\n"), "plain \r\n");
 }
 
@@ -117,7 +110,8 @@ TEST(TelnetDecoder, OffersTheSessionABbsLeavesAndAgreementPutsItInForce) {
   EXPECT_EQ(offers, IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + SGA + IAC + WILL + BINARY + IAC + DO + BINARY);
   EXPECT_FALSE(d.localOption(telnet::kEcho)) << "not before the client agrees";
   std::string data, replies;
-  d.decode(IAC + DO + ECHO + IAC + DO + SGA + IAC + WILL + SGA + IAC + DO + BINARY + IAC + WILL + BINARY, data, replies);
+  d.decode(IAC + DO + ECHO + IAC + DO + SGA + IAC + WILL + SGA + IAC + DO + BINARY + IAC + WILL + BINARY, data,
+           replies);
   EXPECT_EQ(replies, "");
   EXPECT_TRUE(d.localOption(telnet::kEcho));
   EXPECT_TRUE(d.localOption(telnet::kSuppressGoAhead));
@@ -139,8 +133,8 @@ TEST(TelnetDecoder, NoLoopWithAClientThatEchoesEveryRequestBack) {
     std::string out;
     for (std::size_t i = 0; i + 2 < from.size(); i += 3) {
       const auto verb = static_cast<std::uint8_t>(from[i + 1]);
-      const char answer = static_cast<char>(verb == telnet::kWill ? telnet::kDo
-                                            : verb == telnet::kDo ? telnet::kWill
+      const char answer = static_cast<char>(verb == telnet::kWill   ? telnet::kDo
+                                            : verb == telnet::kDo   ? telnet::kWill
                                             : verb == telnet::kWont ? telnet::kDont
                                                                     : telnet::kWont);
       out += IAC + answer + from[i + 2];
@@ -202,7 +196,12 @@ const QCase kQCases[] = {
     {"NO, WONT: ignored", {}, "WONT", "", OptionState::No, false},
     {"YES, WONT: agreed", {"WILL"}, "WONT", "DONT", OptionState::No, false},
     {"WANTNO, WONT: our request agreed", {"WILL", "-him"}, "WONT", "", OptionState::No, false},
-    {"WANTNO OPPOSITE, WONT: then the queued enable", {"WILL", "-him", "+him"}, "WONT", "DO", OptionState::WantYes, false},
+    {"WANTNO OPPOSITE, WONT: then the queued enable",
+     {"WILL", "-him", "+him"},
+     "WONT",
+     "DO",
+     OptionState::WantYes,
+     false},
     {"WANTYES, WONT: refused", {"+him"}, "WONT", "", OptionState::No, false},
     {"WANTYES OPPOSITE, WONT: refused, the queue dropped", {"+him", "-him"}, "WONT", "", OptionState::No, false},
     // Our own requests.
@@ -211,7 +210,12 @@ const QCase kQCases[] = {
     {"ask enable while WANTNO: queued", {"DO", "-us"}, "+us", "", OptionState::WantNo, true},
     {"ask enable twice: asked once", {"+us"}, "+us", "", OptionState::WantYes, false},
     {"ask disable while WANTYES: queued", {"+us"}, "-us", "", OptionState::WantYes, true},
-    {"ask enable again while WANTYES OPPOSITE: the queue dropped", {"+us", "-us"}, "+us", "", OptionState::WantYes, false},
+    {"ask enable again while WANTYES OPPOSITE: the queue dropped",
+     {"+us", "-us"},
+     "+us",
+     "",
+     OptionState::WantYes,
+     false},
     {"ask disable from YES", {"DO"}, "-us", "WONT", OptionState::WantNo, false},
     {"ask disable when NO: nothing", {}, "-us", "", OptionState::No, false},
 };

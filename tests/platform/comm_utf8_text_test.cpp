@@ -39,7 +39,10 @@ TEST(Utf8LineOutput, BytesBelow128PassUnchanged) {
   Utf8LineOutput ansi(false);
   EXPECT_EQ(out(ansi, all), all);
   Utf8LineOutput o(false);
-  EXPECT_EQ(out(o, "\x1b[1;36m" "\xcd\xcd" "\x1b[0m Hyv\x84\x84"), "\x1b[1;36m══\x1b[0m Hyvää");
+  EXPECT_EQ(out(o, "\x1b[1;36m"
+                   "\xcd\xcd"
+                   "\x1b[0m Hyv\x84\x84"),
+            "\x1b[1;36m══\x1b[0m Hyvää");
 }
 
 struct AvatarCase {
@@ -50,16 +53,35 @@ struct AvatarCase {
 
 // Parameter bytes of ^V commands are attributes, positions and counts: never converted.
 const AvatarCase kAvatarCases[] = {
-    {"set attribute", "\x16\x01\x9f" "\x84", "\x16\x01\x9f" "ä"},
-    {"move cursor", "\x16\x08\x81\xc8" "\xcd", "\x16\x08\x81\xc8" "═"},
+    {"set attribute",
+     "\x16\x01\x9f"
+     "\x84",
+     "\x16\x01\x9f"
+     "ä"},
+    {"move cursor",
+     "\x16\x08\x81\xc8"
+     "\xcd",
+     "\x16\x08\x81\xc8"
+     "═"},
     {"commands without parameters", "\x16\x02\x84\x16\x07\x84\x16\x0e\x84", "\x16\x02ä\x16\x07ä\x16\x0eä"},
-    {"scroll up", "\x16\x0a\x81\x82\x83\x84\x85\x86", "\x16\x0a\x81\x82\x83\x84\x85" "å"},
-    {"clear area", "\x16\x0c\x9f\x90\x91\x84", "\x16\x0c\x9f\x90\x91" "ä"},
-    {"fill area shows its character", "\x16\x0d\x9f\xb0\x85\x86\x84", "\x16\x0d\x9f░\x85\x86" "ä"},
-    {"repeat: its character is shown, its count is not", "\x19\xcd\x84\x84", "\x19═\x84" "ä"},
+    {"scroll up", "\x16\x0a\x81\x82\x83\x84\x85\x86",
+     "\x16\x0a\x81\x82\x83\x84\x85"
+     "å"},
+    {"clear area", "\x16\x0c\x9f\x90\x91\x84",
+     "\x16\x0c\x9f\x90\x91"
+     "ä"},
+    {"fill area shows its character", "\x16\x0d\x9f\xb0\x85\x86\x84",
+     "\x16\x0d\x9f░\x85\x86"
+     "ä"},
+    {"repeat: its character is shown, its count is not", "\x19\xcd\x84\x84",
+     "\x19═\x84"
+     "ä"},
     {"repeat of a plain character", "\x19-\x90", "\x19-\x90"},
-    {"pattern with its length and count", "\x16\x19\x02\xc4\xcd\x83\x84", "\x16\x19\x02\xc4\xcd\x83" "ä"},
-    {"pattern of length 0 still has its count", std::string_view("\x16\x19\x00\x84\x84", 5), std::string_view("\x16\x19\x00\x84ä", 6)},
+    {"pattern with its length and count", "\x16\x19\x02\xc4\xcd\x83\x84",
+     "\x16\x19\x02\xc4\xcd\x83"
+     "ä"},
+    {"pattern of length 0 still has its count", std::string_view("\x16\x19\x00\x84\x84", 5),
+     std::string_view("\x16\x19\x00\x84ä", 6)},
     {"an unknown command byte is an ordinary one", "\x16\x84", "\x16ä"},
 };
 
@@ -91,14 +113,24 @@ const InputCase kInputCases[] = {
     {"abc\r", "abc\r"},
     {"Hyvää", "Hyv\x84\x84"},
     {"═╗", "\xcd\xbb"},
-    {"€", "?"},                    // no CP437 form
+    {"€", "?"},  // no CP437 form
     {"😀x", "?x"},
-    {"☺⌂", "??"},                  // glyphs of control codes never become control keys
-    {"\xc3" "a", "a"},             // cut off: dropped, the next byte starts afresh
-    {"\xe2\x95" "\xc3\xa4", "\x84"},
-    {"\x80\xbf" "a", "a"},         // stray continuation bytes
-    {"\xc0\xaf\xff" "b", "b"},     // overlong form, a byte no UTF-8 has
-    {"\xed\xa0\x80" "c", "c"},     // a surrogate
+    {"☺⌂", "??"},  // glyphs of control codes never become control keys
+    {"\xc3"
+     "a",
+     "a"},  // cut off: dropped, the next byte starts afresh
+    {"\xe2\x95"
+     "\xc3\xa4",
+     "\x84"},
+    {"\x80\xbf"
+     "a",
+     "a"},  // stray continuation bytes
+    {"\xc0\xaf\xff"
+     "b",
+     "b"},  // overlong form, a byte no UTF-8 has
+    {"\xed\xa0\x80"
+     "c",
+     "c"},  // a surrogate
 };
 
 TEST(Utf8LineInput, EachCharacterIsOneCp437Key) {

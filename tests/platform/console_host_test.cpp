@@ -224,7 +224,9 @@ TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
   int secret[2];
   ASSERT_EQ(pipe(secret), 0);  // stands for the caller's line, not close-on-exec
   std::string check = "case \"$(stty -a)\" in *-icanon*) exit 3;; esac\n"
-                      "[ -e /proc/$$/fd/" + std::to_string(secret[0]) + " ] && exit 4\n"
+                      "[ -e /proc/$$/fd/" +
+                      std::to_string(secret[0]) +
+                      " ] && exit 4\n"
                       "echo in the shell\nexit 7";
   struct Case {
     const char* comspec;
@@ -241,8 +243,14 @@ TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.comspec ? c.comspec : "-") + " " + (c.shell ? c.shell : "-"));
     auto value = [this](const char* v) { return v[0] == '/' ? std::string(v) : dir.file(v); };
-    if (c.comspec) setenv("COMSPEC", value(c.comspec).c_str(), 1); else unsetenv("COMSPEC");
-    if (c.shell) setenv("SHELL", value(c.shell).c_str(), 1); else unsetenv("SHELL");
+    if (c.comspec)
+      setenv("COMSPEC", value(c.comspec).c_str(), 1);
+    else
+      unsetenv("COMSPEC");
+    if (c.shell)
+      setenv("SHELL", value(c.shell).c_str(), 1);
+    else
+      unsetenv("SHELL");
     PtyPair pty;
     HostConsole console({.inFd = pty.slave, .outFd = pty.slave});
     console.screen().writeAt(10, 10, "before", 0x2F);
@@ -352,7 +360,8 @@ TEST_F(ConsoleTest, TerminalThatStopsReadingHoldsNothingUpAndIsDrawnWholeWhenItR
   ASSERT_NE(seen.find("\x1b[2J"), std::string::npos) << "a whole frame";
   e2e::VtScreen vt(25, 80);
   vt.feed(seen.substr(seen.find("\x1b[2J")));
-  for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(vt.rowText(r), cp437ToUtf8(console.screen().rowText(r))) << "row " << r;
+  for (int r = 1; r <= kScreenRows; ++r)
+    EXPECT_EQ(vt.rowText(r), cp437ToUtf8(console.screen().rowText(r))) << "row " << r;
   EXPECT_EQ(vt.cell(12, 30).attribute, 0x1F);
 }
 
@@ -431,7 +440,8 @@ TEST_F(ConsoleTest, AnAttachedTerminalIsDrawnWholeNeverWaitedForAndPutBack) {
   readAvailable(pty.master, backlog);
   e2e::VtScreen after(25, 80);
   after.feed(backlog);
-  for (int r = 1; r <= kScreenRows; ++r) EXPECT_EQ(after.rowText(r), cp437ToUtf8(console.screen().rowText(r))) << "row " << r;
+  for (int r = 1; r <= kScreenRows; ++r)
+    EXPECT_EQ(after.rowText(r), cp437ToUtf8(console.screen().rowText(r))) << "row " << r;
 
   console.detachTerminal();
   EXPECT_TRUE(console.headless());

@@ -99,8 +99,8 @@ TEST(KeyDecoder, WhatFollowsEscDecidesByTheGap) {
   } cases[] = {
       {"\x1b", kGapMs - 1, "x", {alt(45)}},
       {"\x1b", kGapMs, "x", {chr(27, 1), chr('x', 45)}},
-      {"\x1b", 0, "!", {chr(27, 1), chr('!', 2)}},          // not an Alt key: ESC, then the key
-      {"\x1b", 0, "\x1b", {chr(27, 1), chr(27, 1)}},         // two presses of ESC
+      {"\x1b", 0, "!", {chr(27, 1), chr('!', 2)}},        // not an Alt key: ESC, then the key
+      {"\x1b", 0, "\x1b", {chr(27, 1), chr(27, 1)}},      // two presses of ESC
       {"\x1b[", kGapMs, "", {chr(27, 1), chr('[', 26)}},  // ESC and [ typed, no sequence
       {"\x1bO", kGapMs, "", {alt(24)}},                   // Alt-O, not the start of SS3
       {"\x1bO", 0, "x", {alt(24), chr('x', 45)}},
@@ -121,18 +121,18 @@ TEST(KeyDecoder, GarbageIsDroppedAndNeverBlocksLaterKeys) {
     std::string_view bytes;
     Keys keysBefore;
   } cases[] = {
-      {"\x1b[200~", {}},             // bracketed paste marks
-      {"\x1b[?1;2c", {}},            // a terminal's answer to a query
-      {"\x1b[1 q", {}},              // intermediates: not a key
-      {"\x1b[99~", {}},              // unknown number
-      {"\x1b[[1", {chr('1', 2)}},    // no Linux function key
-      {"\x1b[1\r", {chr(13, 28)}},   // broken off by a control: that still counts
-      {"\xff\xfe\x80", {}},           // never UTF-8
-      {"\xc3(", {chr('(', 10)}},      // bad continuation
-      {"\xe2\x82", {}},               // a character that never ended
-      {"\xe0\x80\x80", {}},           // overlong
-      {"\xed\xa0\x80", {}},           // surrogate
-      {"€☺", {}},                     // no CP437 form (the glyphs of control codes are not keys)
+      {"\x1b[200~", {}},            // bracketed paste marks
+      {"\x1b[?1;2c", {}},           // a terminal's answer to a query
+      {"\x1b[1 q", {}},             // intermediates: not a key
+      {"\x1b[99~", {}},             // unknown number
+      {"\x1b[[1", {chr('1', 2)}},   // no Linux function key
+      {"\x1b[1\r", {chr(13, 28)}},  // broken off by a control: that still counts
+      {"\xff\xfe\x80", {}},         // never UTF-8
+      {"\xc3(", {chr('(', 10)}},    // bad continuation
+      {"\xe2\x82", {}},             // a character that never ended
+      {"\xe0\x80\x80", {}},         // overlong
+      {"\xed\xa0\x80", {}},         // surrogate
+      {"€☺", {}},                   // no CP437 form (the glyphs of control codes are not keys)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));

@@ -40,7 +40,8 @@ struct PtyPair {
 
 // Reads from fd into `seen` until it holds `needle`; false when the time-out passes or the other
 // side is gone first.
-inline bool readUntil(int fd, std::string& seen, std::string_view needle, std::chrono::milliseconds patience = kPatience) {
+inline bool readUntil(int fd, std::string& seen, std::string_view needle,
+                      std::chrono::milliseconds patience = kPatience) {
   auto deadline = std::chrono::steady_clock::now() + patience;
   while (seen.find(needle) == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -68,7 +68,8 @@ class RendererTest : public testing::Test {
 
 TEST_F(RendererTest, FullDrawShowsEveryCharacterAndAttribute) {
   for (int i = 0; i < kScreenRows * kScreenCols; ++i)  // every byte, every attribute (7 is prime to 256)
-    screen.put(i / kScreenCols + 1, i % kScreenCols + 1, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 7));
+    screen.put(i / kScreenCols + 1, i % kScreenCols + 1, static_cast<std::uint8_t>(i),
+               static_cast<std::uint8_t>(i * 7));
   screen.cursor() = {12, 40, true, CursorShape::Underline};
   draw();
   EXPECT_EQ(differences(vt, screen), "");
@@ -121,7 +122,8 @@ TEST_F(RendererTest, RandomEditsKeepTheTerminalEqualToTheScreen) {
           screen.put(pick(1, 25), pick(1, 80), static_cast<std::uint8_t>(pick(0, 255)), attr);
           break;
         case 1:
-          screen.writeAt(pick(1, 25), pick(1, 80), std::string(static_cast<std::size_t>(pick(1, 30)), static_cast<char>(pick(32, 255))), attr);
+          screen.writeAt(pick(1, 25), pick(1, 80),
+                         std::string(static_cast<std::size_t>(pick(1, 30)), static_cast<char>(pick(32, 255))), attr);
           break;
         case 2:
           screen.scrollUp(pick(1, 25), pick(1, 80), pick(1, 25), pick(1, 80), pick(0, 3), attr);
@@ -169,7 +171,8 @@ TEST_F(RendererTest, InvalidateRedrawsEverythingOnATerminalShowingAnythingElse) 
 TEST_F(RendererTest, SmallerTerminalShowsTheTopLeftOfThePage) {
   VtScreen small(20, 60);
   renderer.setTerminalSize(20, 60);
-  for (int row = 1; row <= kScreenRows; ++row) screen.writeAt(row, 1, std::string(80, static_cast<char>('A' + row)), 0x17);
+  for (int row = 1; row <= kScreenRows; ++row)
+    screen.writeAt(row, 1, std::string(80, static_cast<char>('A' + row)), 0x17);
   screen.cursor() = {25, 80, true, CursorShape::Underline};
   std::string out;
   renderer.render(screen, out);
@@ -184,7 +187,7 @@ TEST(Renderer, MonochromeShowsAttributesAsAMonochromeDisplay) {
   struct {
     std::uint8_t attr;
     std::string_view sgr;
-  } cases[] = {{0x07, "\x1b[0m"},   {0x0F, "\x1b[0;1m"}, {0x01, "\x1b[0;4m"},   {0x09, "\x1b[0;4;1m"},
+  } cases[] = {{0x07, "\x1b[0m"},   {0x0F, "\x1b[0;1m"}, {0x01, "\x1b[0;4m"}, {0x09, "\x1b[0;4;1m"},
                {0x70, "\x1b[0;7m"}, {0x00, "\x1b[0;8m"}, {0x87, "\x1b[0;5m"}, {0x1E, "\x1b[0;1m"}};
   for (const auto& c : cases) EXPECT_EQ(mono.attributeSequence(c.attr), c.sgr) << int(c.attr);
 }

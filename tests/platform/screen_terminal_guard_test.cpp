@@ -90,7 +90,8 @@ void otherHandler(int sig) { gOther = sig; }
 
 TEST(TerminalGuard, ASignalOthersHandleStillReachesThemAndTheHandlersGoBack) {
   PtyPair pty;
-  struct sigaction mine{}, before{}, now{};
+  struct sigaction mine {
+  }, before{}, now{};
   mine.sa_handler = otherHandler;
   sigemptyset(&mine.sa_mask);
   sigaction(SIGTERM, &mine, &before);
@@ -156,7 +157,7 @@ TEST(TerminalGuard, EndingSignalRestoresTheTerminalAndStillEndsTheProgram) {
 // process group of its own in the foreground, takes the terminal back when the job stops, says
 // "STOPPED", and on a line from the test puts the job in the foreground again and continues it.
 int runAsShellJob(const std::function<void()>& job) {
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGTTOU, &ignore, nullptr);

@@ -36,13 +36,11 @@ TEST(TextScreen, ScrollMovesTheRectangleAndBlanksWhatComesFree) {
     int lines;
     const char* cells;
   } cases[] = {
-      {true, 2, "ac|bd|ce|d *|e *|  |"},    {false, 2, "a *|b *|ca|db|ec|  |"},
-      {true, 1, "ab|bc|cd|de|e *|  |"},     {false, 1, "a *|ba|cb|dc|ed|  |"},
-      {true, 0, "a *|b *|c *|d *|e *|  |"}, {false, 9, "a *|b *|c *|d *|e *|  |"},
+      {true, 2, "ac|bd|ce|d *|e *|  |"}, {false, 2, "a *|b *|ca|db|ec|  |"},   {true, 1, "ab|bc|cd|de|e *|  |"},
+      {false, 1, "a *|ba|cb|dc|ed|  |"}, {true, 0, "a *|b *|c *|d *|e *|  |"}, {false, 9, "a *|b *|c *|d *|e *|  |"},
   };
   for (const Case& c : cases) EXPECT_EQ(scrolled(c.up, c.lines), c.cells) << (c.up ? "up " : "down ") << c.lines;
 }
-
 
 // The page as video memory with every scroll moving cells: what the screen must read like
 // however it keeps its rows.
@@ -82,12 +80,12 @@ TEST(TextScreen, RowsReadAsIfEveryScrollMovedTheCells) {
   // Whole-row scrolls of the window and of the page, partial ones in between, writes across the
   // rows' ends, and clears; checked cell by cell after every step, and as video memory.
   const std::vector<PageStep> steps = {
-      {PageStep::Write, 1, 1, 0, 0, 0},     {PageStep::Up, 1, 1, 23, 80, 1},   {PageStep::Write, 23, 75, 0, 0, 1},
-      {PageStep::Up, 1, 1, 23, 80, 1},      {PageStep::Up, 1, 1, 23, 80, 3},   {PageStep::Write, 12, 1, 0, 0, 2},
-      {PageStep::Down, 1, 1, 23, 80, 2},    {PageStep::Up, 5, 10, 20, 40, 2},  {PageStep::Write, 24, 70, 0, 0, 3},
-      {PageStep::Down, 3, 1, 25, 80, 1},    {PageStep::Up, 0, 0, 99, 99, 4},   {PageStep::Write, 0, 300, 0, 0, 4},
-      {PageStep::Up, 1, 1, 23, 80, 0},      {PageStep::Write, 25, 1, 0, 0, 5}, {PageStep::Down, 10, 1, 12, 80, 9},
-      {PageStep::Up, 2, 1, 24, 80, 1},      {PageStep::Down, 2, 30, 24, 80, 1},
+      {PageStep::Write, 1, 1, 0, 0, 0},  {PageStep::Up, 1, 1, 23, 80, 1},    {PageStep::Write, 23, 75, 0, 0, 1},
+      {PageStep::Up, 1, 1, 23, 80, 1},   {PageStep::Up, 1, 1, 23, 80, 3},    {PageStep::Write, 12, 1, 0, 0, 2},
+      {PageStep::Down, 1, 1, 23, 80, 2}, {PageStep::Up, 5, 10, 20, 40, 2},   {PageStep::Write, 24, 70, 0, 0, 3},
+      {PageStep::Down, 3, 1, 25, 80, 1}, {PageStep::Up, 0, 0, 99, 99, 4},    {PageStep::Write, 0, 300, 0, 0, 4},
+      {PageStep::Up, 1, 1, 23, 80, 0},   {PageStep::Write, 25, 1, 0, 0, 5},  {PageStep::Down, 10, 1, 12, 80, 9},
+      {PageStep::Up, 2, 1, 24, 80, 1},   {PageStep::Down, 2, 30, 24, 80, 1},
   };
   TextScreen screen;
   MovingCellsPage page;
@@ -97,7 +95,8 @@ TEST(TextScreen, RowsReadAsIfEveryScrollMovedTheCells) {
     if (s.kind == PageStep::Write) {
       // A long text from the cell on, running over the rows' ends as video memory does.
       std::string text(200, '\0');
-      for (std::size_t k = 0; k < text.size(); ++k) text[k] = static_cast<char>('!' + (k * 7 + i * 13 + static_cast<std::size_t>(s.lines)) % 90);
+      for (std::size_t k = 0; k < text.size(); ++k)
+        text[k] = static_cast<char>('!' + (k * 7 + i * 13 + static_cast<std::size_t>(s.lines)) % 90);
       screen.writeAt(s.top, s.left, text, attr);
       long o = static_cast<long>(s.top - 1) * kRowBytes + static_cast<long>(s.left - 1) * 2;
       for (char c : text) {

@@ -33,7 +33,7 @@ class SignalHubTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (std::size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
-    struct sigaction earlier{};
+    struct sigaction earlier {};
     earlier.sa_handler = earlierHandler;
     sigemptyset(&earlier.sa_mask);
     sigaction(SIGTERM, &earlier, nullptr);
@@ -98,7 +98,8 @@ TEST_F(SignalHubTest, AnEndRequestedJustBeforeTheWaitEndsItAtOnce) {
 }
 
 TEST_F(SignalHubTest, GoingPutsBackWhatWasThereAndASecondHubStartsAfresh) {
-  struct sigaction ignore{}, now{};
+  struct sigaction ignore {
+  }, now{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, nullptr);
@@ -212,8 +213,8 @@ TEST(SignalHubGuards, TerminalAndLinePutBackWhicheverCameFirst) {
       {true, true, SIGINT},    {true, false, SIGQUIT}, {false, false, SIGHUP},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.lineFirst ? "line first, " : "terminal first, ") +
-                 (c.answering ? "answering, " : "") + strsignal(c.sig));
+    SCOPED_TRACE(std::string(c.lineFirst ? "line first, " : "terminal first, ") + (c.answering ? "answering, " : "") +
+                 strsignal(c.sig));
     PtyPair console, line;
     termios consoleFound{}, lineFound{};
     ASSERT_EQ(tcgetattr(console.slave, &consoleFound) | tcgetattr(line.slave, &lineFound), 0);

@@ -183,7 +183,8 @@ TEST(HostWaiter, SignalEndsTheWait) {
   fake::FakeConsole console;
   PipeComm comm;
   HostWaiter waiter(console, comm);
-  struct sigaction act{}, old{};
+  struct sigaction act {
+  }, old{};
   act.sa_handler = onAlarm;
   sigemptyset(&act.sa_mask);
   sigaction(SIGALRM, &act, &old);

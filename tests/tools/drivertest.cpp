@@ -61,10 +61,18 @@ std::string unescape(std::string_view in) {
     }
     const char c = in[++i];
     switch (c) {
-      case 'e': out += '\x1b'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
+      case 'e':
+        out += '\x1b';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'x':
         if (i + 2 < in.size() && hexDigit(in[i + 1]) >= 0 && hexDigit(in[i + 2]) >= 0) {
           out += static_cast<char>(hexDigit(in[i + 1]) * 16 + hexDigit(in[i + 2]));
@@ -73,7 +81,9 @@ std::string unescape(std::string_view in) {
           out += "\\x";
         }
         break;
-      default: out += c; break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;
@@ -125,8 +135,10 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (arg == "--emulation" || arg == "--minutes" || arg == "--name" || arg == "--connection") {
       auto v = value();
       if (!v) return false;
-      (arg == "--emulation" ? o.emulation : arg == "--minutes" ? o.minutes : arg == "--name" ? o.name : o.connection) =
-          unescape(*v);
+      (arg == "--emulation" ? o.emulation
+       : arg == "--minutes" ? o.minutes
+       : arg == "--name"    ? o.name
+                            : o.connection) = unescape(*v);
     } else if (arg == "--int") {
       auto v = value();
       auto ev = v ? entryValue(*v, 20) : std::nullopt;

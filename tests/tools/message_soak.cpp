@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   std::printf("%d senders x %d messages, %d slow senders x %d messages holding the file %d to %d ms (%s%s)\n",
               s.senders, s.messagesEach, s.slowSenders, s.slowMessagesEach, s.holdMinMs, s.holdMaxMs,
               s.useLeases ? "leases" : "size watch", s.watched ? ", looks as the file watch tells" : "");
-  std::printf("%d sent, %d received, %d looks %d ms apart, %.1f s\n", f.sent, f.received, f.looks,
-              s.claimIntervalMs, f.seconds);
+  std::printf("%d sent, %d received, %d looks %d ms apart, %.1f s\n", f.sent, f.received, f.looks, s.claimIntervalMs,
+              f.seconds);
   std::printf("lost %d, duplicated %d, torn %d, at most %d looks to arrive\n", f.lost, f.duplicated, f.torn,
               f.mostLooksToArrive);
   if (own) std::filesystem::remove_all(dir);

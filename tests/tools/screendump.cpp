@@ -31,9 +31,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: screendump [--no-avatar | --keys] < bytes\n";
 
-std::string readAll(std::istream& in) {
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string readAll(std::istream& in) { return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}; }
 
 void dumpScreen(const kivot::TextScreen& screen) {
   std::string out;

@@ -26,12 +26,11 @@ namespace {
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 bool keepFromParent(const std::string& entry) {
-  static const char* const kDropped[] = {"RA=", "FLAXU=", "KIVOT=", "COMSPEC=", "NO_COLOR=", "TERM=", "LINES=", "COLUMNS="};
+  static const char* const kDropped[] = {
+      "RA=", "FLAXU=", "KIVOT=", "COMSPEC=", "NO_COLOR=", "TERM=", "LINES=", "COLUMNS="};
   if (entry.rfind("KIVOT_", 0) == 0) return false;
   for (const char* d : kDropped)
     if (entry.rfind(d, 0) == 0) return false;
@@ -149,7 +148,8 @@ void Program::start() {
     extra["KIVOT_RUN"] = runDir_->file("run");
   }
   if (!comValue.empty()) {
-    if (opt_.lineNamedBy == LineNamedBy::ComPort) extra.try_emplace("KIVOT_COM" + std::to_string(opt_.comPort), comValue);
+    if (opt_.lineNamedBy == LineNamedBy::ComPort)
+      extra.try_emplace("KIVOT_COM" + std::to_string(opt_.comPort), comValue);
     if (opt_.lineNamedBy == LineNamedBy::KivotLine) extra.try_emplace("KIVOT_LINE", comValue);
   }
   for (const auto& [k, v] : extra) {

@@ -1,8 +1,8 @@
 #pragma once
 // Runs a real program of ours the way a BBS and a SysOp would: its console on a pseudo-terminal
 // (or headless, on pipes), the caller on a socket pair, a telnet connection, a second
-// pseudo-terminal, or a real telnet client. Both screens are kept through libvterm. Every wait pumps both sides and ends
-// when its condition holds or its time-out passes; nothing sleeps for a fixed time.
+// pseudo-terminal, or a real telnet client. Both screens are kept through libvterm. Every wait pumps both sides and
+// ends when its condition holds or its time-out passes; nothing sleeps for a fixed time.
 
 #include <sys/types.h>
 
@@ -21,15 +21,15 @@
 namespace kivot::e2e {
 
 enum class CallerLine {
-  None,       // local mode: no line
-  Socket,     // a socket pair, passed as KIVOT_COM<n>=fd:3
-  Telnet,     // a socket pair, passed as KIVOT_COM<n>=telnet:3; the harness speaks telnet
-  Pty,        // a second pseudo-terminal, KIVOT_COM<n>=/dev/pts/N
+  None,          // local mode: no line
+  Socket,        // a socket pair, passed as KIVOT_COM<n>=fd:3
+  Telnet,        // a socket pair, passed as KIVOT_COM<n>=telnet:3; the harness speaks telnet
+  Pty,           // a second pseudo-terminal, KIVOT_COM<n>=/dev/pts/N
   TelnetClient,  // the system's telnet program on a pseudo-terminal, connected over TCP to an
                  // acceptor here that hands the connection over as KIVOT_COM<n>=telnet:3; the
                  // caller's side is that terminal: what the client shows, the keys typed into it
-  Stdio,      // the caller on standard input and output, KIVOT_COM<n>=stdio (console headless)
-  ConnectBack,  // the harness listens on the loopback and the program connects: tcp:127.0.0.1:<port>
+  Stdio,         // the caller on standard input and output, KIVOT_COM<n>=stdio (console headless)
+  ConnectBack,   // the harness listens on the loopback and the program connects: tcp:127.0.0.1:<port>
 };
 
 // How the program learns which line is the caller's.
@@ -47,19 +47,19 @@ enum class CallerCharset {
 };
 
 struct RunOptions {
-  std::vector<std::string> argv;              // argv[0] is the program's path
-  std::map<std::string, std::string> env;     // set on top of a clean environment
-  std::string cwd;                            // empty: the test's own
-  bool console = true;                        // false: headless (stdin /dev/null, stdout a pipe)
+  std::vector<std::string> argv;           // argv[0] is the program's path
+  std::map<std::string, std::string> env;  // set on top of a clean environment
+  std::string cwd;                         // empty: the test's own
+  bool console = true;                     // false: headless (stdin /dev/null, stdout a pipe)
   CallerLine caller = CallerLine::None;
-  int comPort = 1;                            // which KIVOT_COM<n> names the caller's line
+  int comPort = 1;  // which KIVOT_COM<n> names the caller's line
   LineNamedBy lineNamedBy = LineNamedBy::ComPort;
   CallerCharset callerCharset = CallerCharset::Cp437;
-  bool callerAnswersCursor = false;           // the caller's terminal answers ESC [ 6 n
+  bool callerAnswersCursor = false;  // the caller's terminal answers ESC [ 6 n
   // A Socket or Telnet caller handed over as standard input and output, as inetd, systemd and
   // socat hand over a connection (the console is then headless).
   bool callerOnStdio = false;
-  int rows = 25, cols = 80;                   // console size
+  int rows = 25, cols = 80;  // console size
 };
 
 // Default time-out of the waits: generous, so a loaded machine is slower, not flaky.
@@ -79,19 +79,19 @@ class Program {
   // The SysOp resizes the console's window: the kernel tells the program with SIGWINCH.
   void resizeConsole(int rows, int cols);
   const VtScreen& console() const { return *console_; }
-  const std::string& consoleBytes() const { return consoleRaw_; }   // everything drawn, raw
+  const std::string& consoleBytes() const { return consoleRaw_; }  // everything drawn, raw
   const std::string& stdoutBytes() const { return consoleRaw_; }   // headless: standard output
   const std::string& stderrBytes() const { return stderr_; }
   bool waitConsole(std::string_view utf8, std::chrono::milliseconds timeout = kWait);
 
   // The caller's side (the bytes as they crossed the line, CP437 or UTF-8 as the caller's charset
   // is; telnet commands taken out).
-  void sendCaller(std::string_view bytes);      // telnet: 255 doubled
-  void sendCallerRaw(std::string_view bytes);   // exactly these bytes
+  void sendCaller(std::string_view bytes);     // telnet: 255 doubled
+  void sendCallerRaw(std::string_view bytes);  // exactly these bytes
   const VtScreen& caller() const { return *caller_; }
   const std::string& callerBytes() const { return callerRaw_; }
   const std::string& callerTelnetCommands() const { return telnetCommands_; }
-  bool waitCaller(std::string_view utf8, std::chrono::milliseconds timeout = kWait);   // on the screen
+  bool waitCaller(std::string_view utf8, std::chrono::milliseconds timeout = kWait);        // on the screen
   bool waitCallerBytes(std::string_view bytes, std::chrono::milliseconds timeout = kWait);  // in the raw stream
   // Closes the caller's end of the line (the caller hangs up).
   void hangUpCaller();
@@ -140,13 +140,13 @@ class Program {
   RunOptions opt_;
   pid_t pid_ = -1;
   int pidFd_ = -1;
-  int consoleFd_ = -1;      // pty master, or stdout pipe when headless
-  int consoleSlave_ = -1;   // kept until the end, when its modes are read and it is closed
+  int consoleFd_ = -1;     // pty master, or stdout pipe when headless
+  int consoleSlave_ = -1;  // kept until the end, when its modes are read and it is closed
   int stderrFd_ = -1;
-  int callerFd_ = -1;       // our end of the caller's line
-  int callerSlave_ = -1;    // the pty slave we keep open until hang-up
-  pid_t clientPid_ = -1;    // the telnet client, for CallerLine::TelnetClient
-  int listenFd_ = -1;       // ConnectBack: listening until the program has connected
+  int callerFd_ = -1;     // our end of the caller's line
+  int callerSlave_ = -1;  // the pty slave we keep open until hang-up
+  pid_t clientPid_ = -1;  // the telnet client, for CallerLine::TelnetClient
+  int listenFd_ = -1;     // ConnectBack: listening until the program has connected
   std::string callerPtyPath_;
   bool callerClosed_ = false;
   bool callerPaused_ = false;

@@ -32,9 +32,10 @@ VtScreen::VtScreen(int rows, int cols) : rows_(rows), cols_(cols) {
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
   static const VTermScreenCallbacks callbacks = {
-      nullptr, nullptr, nullptr,
-      [](VTermProp prop, VTermValue* val, void* user) { return onTermProp(prop, val, user); },
-      nullptr, nullptr, nullptr, nullptr};
+      nullptr, nullptr,
+      nullptr, [](VTermProp prop, VTermValue* val, void* user) { return onTermProp(prop, val, user); },
+      nullptr, nullptr,
+      nullptr, nullptr};
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
 }

@@ -12,8 +12,8 @@ struct VTermScreen;
 namespace kivot::e2e {
 
 struct VtCell {
-  std::string text;  // UTF-8, a blank for an empty cell
-  int attribute = 7; // as a PC attribute: background x 16 + foreground, bit 7 blink
+  std::string text;   // UTF-8, a blank for an empty cell
+  int attribute = 7;  // as a PC attribute: background x 16 + foreground, bit 7 blink
   bool bold = false;
   bool blink = false;
   bool reverse = false;
