@@ -15,6 +15,12 @@ namespace kivot::files {
 
 RenameResult renameNoReplace(std::string_view dosFrom, std::string_view dosTo) {
   std::string from = hostPath(dosFrom), to = hostPath(dosTo);
+  // Most looks find no message file: asking the name first costs a look-up in the kernel's cache,
+  // where a rename takes the directory for itself, and every door of the BBS claims in the same
+  // directory. A file that turns up in between is taken by the next look.
+  struct stat st{};
+  if (::lstat(from.c_str(), &st) != 0 && errno == ENOENT && errorCodeForPath(ENOENT, from) == err::kFileNotFound)
+    return RenameResult::SourceMissing;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return RenameResult::Renamed;
   int e = errno;
   // A file system that cannot rename without replacing (NFS): a second name, which an existing
