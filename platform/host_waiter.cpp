@@ -25,7 +25,13 @@ void HostWaiter::wait(int timeoutMs, bool withWatch) {
 
   fds_.clear();
   if (keyboard.pollFd() >= 0) fds_.push_back({keyboard.pollFd(), POLLIN, 0});
-  if (withWatch && watch_ && watch_->pollFd() >= 0) fds_.push_back({watch_->pollFd(), POLLIN, 0});
+  if (withWatch && watch_) {
+    if (watch_->pollFd() >= 0) {
+      fds_.push_back({watch_->pollFd(), POLLIN, 0});
+    } else if (int rest = watch_->msOfRest(); rest > 0 && rest < timeout) {
+      timeout = rest;  // what came during the rest is taken when it ends
+    }
+  }
   int commFd = comm_.pollFd();
   // A line found lost since the last wait (its end read on the way here) has nothing left to wake
   // this wait: the wait ends, so that the carrier check runs now rather than at the time-out.

@@ -34,8 +34,12 @@ class FileWatch {
   // Takes what changed since the last call without waiting: the tags of the files that did, or'ed
   // together (0: nothing).
   virtual unsigned takeChanges() = 0;
-  // For the waiter: readable when there may be changes to take; -1 while nothing is watched.
+  // For the waiter: readable when there may be changes to take; -1 while nothing is watched, or
+  // while the watch rests (below).
   virtual int pollFd() const = 0;
+  // How long the watch rests before it is polled again (0: it does not rest). A wait that leaves it
+  // out ends no later than that.
+  virtual int msOfRest() const { return 0; }
 };
 
 }  // namespace kivot

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 
 #include "files/dos_path.h"
 
@@ -57,7 +58,19 @@ bool sameFiles(const std::vector<WatchedFile>& a, const std::vector<WatchedFile>
   return true;
 }
 
+std::int64_t monotonicNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 }  // namespace
+
+int InotifyWatch::msOfRest() const {
+  if (restUntilNs_ == 0) return 0;
+  const std::int64_t left = restUntilNs_ - monotonicNs();
+  return left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000);
+}
 
 InotifyWatch::~InotifyWatch() {
   if (fd_ >= 0) ::close(fd_);
@@ -115,11 +128,13 @@ void InotifyWatch::forget(int wd) {
 unsigned InotifyWatch::takeChanges() {
   if (fd_ < 0 || watching_.empty()) return 0;
   unsigned tags = 0;
+  bool read = false;
   alignas(inotify_event) char buffer[16 * 1024];
   for (;;) {
     ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    read = true;
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       inotify_event event;
       std::memcpy(&event, buffer + at, sizeof event);
@@ -140,6 +155,7 @@ unsigned InotifyWatch::takeChanges() {
       tags |= tagsFor(dir->second, upper(std::string_view(name, ::strnlen(name, event.len))), event.mask);
     }
   }
+  restUntilNs_ = read && tags == 0 ? monotonicNs() + kRestMs * 1000000LL : 0;
   return tags;
 }
 

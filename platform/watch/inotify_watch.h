@@ -3,6 +3,7 @@
 // created or renamed into place is seen as well as one written), and the names in them are matched
 // as DOS matches names, whatever their case. Nothing is opened before the first watch is asked for.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,7 +21,15 @@ class InotifyWatch final : public FileWatch {
 
   bool watchFiles(const std::vector<WatchedFile>& files) override;
   unsigned takeChanges() override;
-  int pollFd() const override { return watching_.empty() ? -1 : fd_; }
+  int pollFd() const override { return watching_.empty() || msOfRest() > 0 ? -1 : fd_; }
+  int msOfRest() const override;
+
+  // Every door of a BBS watches the same directories, and the kernel wakes each of them for every
+  // event there, its own or not, while the writer holds the directory. After a wake for nothing
+  // of its own the watch rests this long, so that a burst of other nodes' events costs a door one
+  // wake, not one each, and its writers are not held up waking it; what came meanwhile is taken
+  // at the end of the rest.
+  static constexpr int kRestMs = 10;
 
  private:
   struct Name {
@@ -42,6 +51,7 @@ class InotifyWatch final : public FileWatch {
   std::vector<WatchedFile> asked_;
   std::map<int, Directory> watching_;  // by watch descriptor
   unsigned allTags_ = 0;
+  std::int64_t restUntilNs_ = 0;  // CLOCK_MONOTONIC
 };
 
 }  // namespace kivot

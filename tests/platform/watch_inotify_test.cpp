@@ -18,8 +18,10 @@ using testing::TempDir;
 
 constexpr unsigned kPage = 1, kInbox = 2;
 
-// Takes what the watch has, waiting up to a second for the first of it.
+// Takes what the watch has, waiting up to a second for the first of it; a watch that rests is
+// waited out first, as the waiter does.
 unsigned taken(InotifyWatch& watch) {
+  if (int rest = watch.msOfRest(); rest > 0) ::poll(nullptr, 0, rest);
   pollfd p{watch.pollFd(), POLLIN, 0};
   ::poll(&p, 1, 1000);
   return watch.takeChanges();
@@ -59,6 +61,21 @@ TEST_F(InotifyWatchTest, AMessageFileCountsOnceItsWriterIsDone) {
   EXPECT_EQ(taken(watch), 0u);
   ASSERT_EQ(std::rename(dir.file("SEM/temp").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
   EXPECT_EQ(taken(watch), kInbox);
+}
+
+// Woken for other nodes' files only, the watch rests a little, out of the poll; what came for
+// its own files meanwhile is told when the rest ends, not lost.
+TEST_F(InotifyWatchTest, AWakeForOtherFilesRestsAndLosesNothing) {
+  dir.write("SEM/NODE6.RA", "x");
+  EXPECT_EQ(taken(watch), 0u);
+  const int rest = watch.msOfRest();
+  EXPECT_LE(rest, InotifyWatch::kRestMs);
+  if (rest > 0) {
+    EXPECT_EQ(watch.pollFd(), -1);
+  }
+  dir.write("SEM/NODE5.RA", "message");
+  EXPECT_EQ(taken(watch), kInbox);
+  EXPECT_EQ(watch.msOfRest(), 0) << "a wake for its own file does not rest";
 }
 
 TEST_F(InotifyWatchTest, ADirectoryThatGoesAwayTellsOfEverythingInIt) {
