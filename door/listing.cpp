@@ -133,6 +133,7 @@ void Listing::drawPrompt() {
 std::string Listing::waitForKey() {
   Platform& p = state_.platform;
   for (;;) {
+    wokeForPageOnly_ = false;
     std::string key = state_.driver.getKey();
     if (!key.empty()) return lastOfUnusedKeys(std::move(key));
     double now = p.clock.secondsSinceMidnight();
@@ -148,6 +149,7 @@ std::string Listing::waitForKey() {
       int due = (changes_ & kInboxChanged) ? 0 : msUntilChangesDue();
       if (due == 0) {
         if (changes_ & kPageChanged) lastChangeRedrawMicros_ = p.clock.microsSinceMidnight();
+        wokeForPageOnly_ = !(changes_ & kInboxChanged);
         return {};
       }
       ms = std::min(ms, due);
@@ -195,10 +197,13 @@ void Listing::takeChanges(unsigned done) {
   changes_ = (changes_ | watch_->takeChanges()) & ~done;
 }
 
+std::int64_t Listing::microsSince(std::int64_t micros) const {
+  std::int64_t since = state_.platform.clock.microsSinceMidnight() - micros;
+  return since < 0 ? since + kMicrosPerDay : since;
+}
+
 int Listing::msUntilChangesDue() {
-  std::int64_t since = state_.platform.clock.microsSinceMidnight() - lastChangeRedrawMicros_;
-  if (since < 0) since += kMicrosPerDay;
-  std::int64_t left = kGatherMs * 1000LL - since;
+  std::int64_t left = kGatherMs * 1000LL - microsSince(lastChangeRedrawMicros_);
   return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
 }
 
@@ -222,6 +227,9 @@ Listing::Next Listing::dispatch(const std::string& key) {
 
 Listing::Next Listing::lookForMessages() {
   if (!inbox_) return Next::Refresh;
+  // Every door redraws for a change on the page; none needs to look at its messages for it.
+  if (wokeForPageOnly_ && microsSince(lastInboxLookMicros_) < kRefreshSeconds * 1000000LL) return Next::Refresh;
+  lastInboxLookMicros_ = state_.platform.clock.microsSinceMidnight();
   state_.checkpoint = checkpoint::kMessageFile;
   // Whatever arrived before this look is taken by it.
   takeChanges(kInboxChanged);

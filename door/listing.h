@@ -61,6 +61,8 @@ class Listing {
   void takeChanges(unsigned done);
   // Milliseconds until a change told by the watch is acted on (0: now).
   int msUntilChangesDue();
+  // Microseconds since `micros` (since midnight), across one midnight.
+  std::int64_t microsSince(std::int64_t micros) const;
 
   DoorState& state_;
   MessageInbox* inbox_;
@@ -69,6 +71,10 @@ class Listing {
   unsigned changes_ = 0;  // told by the watch, not yet acted on
   // When a page change the watch told of was last acted on (-1 s: none yet).
   std::int64_t lastChangeRedrawMicros_ = -1000000;
+  // The wait ended for a page change alone: the watch tells of a message as it comes, so the
+  // inbox is looked at again only when a look is due all the same.
+  bool wokeForPageOnly_ = false;
+  std::int64_t lastInboxLookMicros_ = -1000000000;
   int drawnAfter_ = 0;  // the driver's screen disturbances when the page was last shown
   int currentPage_ = 1;
   int lastPage_ = 0;
