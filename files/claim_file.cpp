@@ -13,14 +13,27 @@
 
 namespace kivot::files {
 
+namespace {
+
+// The last component of a DOS-style or host path.
+std::string_view lastName(std::string_view path) {
+  std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path.substr(path.find(':') + 1) : path.substr(cut + 1);
+}
+
+}  // namespace
+
 RenameResult renameNoReplace(std::string_view dosFrom, std::string_view dosTo) {
-  std::string from = hostPath(dosFrom), to = hostPath(dosTo);
+  std::string from = hostPath(dosFrom);
   // Most looks find no message file: asking the name first costs a look-up in the kernel's cache,
   // where a rename takes the directory for itself, and every door of the BBS claims in the same
   // directory. A file that turns up in between is taken by the next look.
   struct stat st{};
   if (::lstat(from.c_str(), &st) != 0 && errno == ENOENT && errorCodeForPath(ENOENT, from) == err::kFileNotFound)
     return RenameResult::SourceMissing;
+  // The new name goes beside the old one as written: a name that is not there yet needs no search
+  // of the directory for one that differs only in case.
+  std::string to = from.substr(0, from.size() - lastName(from).size()) + std::string(lastName(dosTo));
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return RenameResult::Renamed;
   int e = errno;
   // A file system that cannot rename without replacing (NFS): a second name, which an existing
