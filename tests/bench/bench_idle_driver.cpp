@@ -23,31 +23,12 @@
 #include "driver/driver.h"
 #include "platform/host_platform.h"
 #include "tests/bench/bench_door.h"
+#include "tests/bench/idle_driver.h"
 
 namespace {
 
-// Counts the driver's waits on their way to the host's waiter.
-class CountingWaiter final : public kivot::Waiter {
- public:
-  explicit CountingWaiter(kivot::Waiter& inner) : inner_(inner) {}
-  void waitForInput(int timeoutMs) override {
-    ++waits;
-    inner_.waitForInput(timeoutMs);
-  }
-  void sleepMs(int ms) override {
-    ++sleeps;
-    inner_.sleepMs(ms);
-  }
-  long waits = 0, sleeps = 0;
-
- private:
-  kivot::Waiter& inner_;
-};
-
-double cpuSeconds(const rusage& u) {
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using kivot::bench::CountingWaiter;
+using kivot::bench::cpuSeconds;
 
 constexpr double kCpuGoalPercent = 0.02;
 constexpr double kWakeGoal = 0.5;
@@ -141,11 +122,7 @@ int main(int argc, char** argv) {
   kivot::Platform platform{host.platform().clock, waiter, host.platform().console, host.platform().comm};
   kivot::Driver driver(platform);
 
-  kivot::DriverTables tables = kivot::DriverTables::doorDefaults();
-  tables.str(30) = "Idle Caller";
-  tables.str(32) = "38400";
-  tables.str(35) = "60";
-  driver.driverStartup(tables, {1, kivot::Emulation::Ansi});
+  kivot::bench::startIdleCall(driver);
 
   // The caller presses a key once the time is up.
   std::thread caller([&] {

@@ -26,30 +26,15 @@
 #include "platform/node_watch.h"
 #include "platform/spy/run_dir.h"
 #include "platform/spy/spy_messages.h"
+#include "tests/bench/idle_driver.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class CountingWaiter final : public kivot::Waiter {
- public:
-  explicit CountingWaiter(kivot::Waiter& inner) : inner_(inner) {}
-  void waitForInput(int timeoutMs) override {
-    ++waits;
-    inner_.waitForInput(timeoutMs);
-  }
-  void sleepMs(int ms) override { inner_.sleepMs(ms); }
-  long waits = 0;
-
- private:
-  kivot::Waiter& inner_;
-};
-
-double cpuSeconds(const rusage& u) {
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using kivot::bench::CountingWaiter;
+using kivot::bench::cpuSeconds;
 
 struct Idle {
   double cpu = 0;
@@ -67,11 +52,7 @@ Idle idleDriver(const std::string& runDir, bool watched, int seconds, int stopFd
     CountingWaiter waiter(host.platform().waiter);
     kivot::Platform platform{host.platform().clock, waiter, host.platform().console, host.platform().comm};
     kivot::Driver driver(platform);
-    kivot::DriverTables tables = kivot::DriverTables::doorDefaults();
-    tables.str(30) = "Idle Caller";
-    tables.str(32) = "38400";
-    tables.str(35) = "60";
-    driver.driverStartup(tables, {1, kivot::Emulation::Ansi});
+    kivot::bench::startIdleCall(driver);
     std::thread caller([&] {
       if (stopFd >= 0) {
         char c;
