@@ -65,6 +65,15 @@ class Spy : public ::testing::Test, public DoorBbs {
     return s;
   }
 
+  // After a detach the call went on unnoticed: the caller starts a message, a new attach shows
+  // that screen, and the SysOp's Alt-X ends the door as ever.
+  void expectWatchableAgain(Program& door) {
+    ASSERT_TRUE(startMessageTo(door, 5));
+    auto again = attach(door, 3, "Enter A Blank Line When Done.");
+    again->sendConsole(keys::alt('x'));
+    EXPECT_EQ(door.waitExit(), 0);
+  }
+
   TempDir runs;
   std::string runDir = runs.file("run");
 };
@@ -177,10 +186,7 @@ TEST_F(Spy, DetachLeavesTheCallRunningAndAReattachShowsTheCurrentScreen) {
   EXPECT_TRUE(d.running());
   EXPECT_EQ(d.caller().text(), callerScreen);
 
-  ASSERT_TRUE(startMessageTo(d, 5));
-  auto again = attach(d, 3, "Enter A Blank Line When Done.");
-  again->sendConsole(keys::alt('x'));
-  EXPECT_EQ(d.waitExit(), 0);
+  expectWatchableAgain(d);
 }
 
 // The SysOp's terminal goes away (the SSH session dies): the call goes on headless, and the node
@@ -193,10 +199,7 @@ TEST_F(Spy, ATerminalThatGoesAwayDetaches) {
     s->hangUpConsole();
     ASSERT_TRUE(waitBoth(d, *s, [&] { return !s->running(); }));
   }
-  ASSERT_TRUE(startMessageTo(d, 5));
-  auto again = attach(d, 3, "Enter A Blank Line When Done.");
-  again->sendConsole(keys::alt('x'));
-  EXPECT_EQ(d.waitExit(), 0);
+  expectWatchableAgain(d);
 }
 
 // The SysOp's window grows to the whole screen: the door draws for the new size.
