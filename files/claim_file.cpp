@@ -28,7 +28,7 @@ RenameResult renameNoReplace(std::string_view dosFrom, std::string_view dosTo) {
   // Most looks find no message file: asking the name first costs a look-up in the kernel's cache,
   // where a rename takes the directory for itself, and every door of the BBS claims in the same
   // directory. A file that turns up in between is taken by the next look.
-  struct stat st{};
+  struct stat st {};
   if (::lstat(from.c_str(), &st) != 0 && errno == ENOENT && errorCodeForPath(ENOENT, from) == err::kFileNotFound)
     return RenameResult::SourceMissing;
   // The new name goes beside the old one as written: a name that is not there yet needs no search
