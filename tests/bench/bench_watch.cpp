@@ -177,27 +177,36 @@ int runWith(const std::string& kivot, int doors) {
                     [&](std::size_t, Clock::time_point at) { redraw.push_back(msBetween(changed, at)); }))
       lostRedraws += doors - static_cast<int>(redraw.size() % static_cast<std::size_t>(doors));
 
-    // A message to every door from the next node.
+    // A message to every door from the next node, written by a sender of its own while the
+    // sockets are read: each door's time runs from its file's close to its text on the socket.
     for (Door& d : ds) d.seen.clear();
-    std::vector<Clock::time_point> sent(ds.size());
-    for (std::size_t i = 0; i < ds.size(); ++i) {
-      const int node = static_cast<int>(i) + 1;
-      std::string text = kivot::door::encodeMessage(
-          "Sender", node % doors + 1, {"round " + std::to_string(round) + " to " + std::to_string(node), ""});
-      kivot::files::appendToFile(board.dir() + "/SEM/NODE" + std::to_string(node) + ".RA", text);
-      sent[i] = Clock::now();
-    }
+    std::vector<Clock::time_point> sent(ds.size()), at(ds.size());
+    std::vector<bool> came(ds.size(), false);
+    std::thread sender([&] {
+      for (std::size_t i = 0; i < ds.size(); ++i) {
+        const int node = static_cast<int>(i) + 1;
+        std::string text = kivot::door::encodeMessage(
+            "Sender", node % doors + 1, {"round " + std::to_string(round) + " to " + std::to_string(node), ""});
+        kivot::files::appendToFile(board.dir() + "/SEM/NODE" + std::to_string(node) + ".RA", text);
+        sent[i] = Clock::now();
+      }
+    });
     auto tag = [&](std::size_t i) {
       return "round " + std::to_string(round) + " to " + std::to_string(i + 1) + "\r\n";
     };
     int arrived = 0;
     board.pump([&](std::size_t i) { return ds[i].seen.find(tag(i)) != std::string::npos; },
-               [&](std::size_t i, Clock::time_point at) {
-                 delivery.push_back(msBetween(sent[i], at));
+               [&](std::size_t i, Clock::time_point when) {
+                 at[i] = when;
+                 came[i] = true;
                  ++arrived;
                  // Past the message's stop and the last one, back to the listing.
                  (void)!::write(ds[i].fd, "\r\r", 2);
                });
+    sender.join();
+    // A door may show its text before the sender has read the clock after the close.
+    for (std::size_t i = 0; i < ds.size(); ++i)
+      if (came[i]) delivery.push_back(std::max(0.0, msBetween(sent[i], at[i])));
     lost += doors - arrived;
     std::this_thread::sleep_for(kRoundGap);
     // Back on every listing before the next round; nothing shown twice meanwhile.
