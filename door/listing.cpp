@@ -74,7 +74,8 @@ void Listing::refresh() {
   waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
   // The directory is listed once a refresh: each node's owner, activity and label file is then
   // found among those names, and one that is not there costs no look of its own.
-  const files::DirectoryNames names(state_.raDirectory);
+  raNames_.emplace(state_.raDirectory);
+  const files::DirectoryNames& names = *raNames_;
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
     const int node = firstNode + r - 1;
@@ -235,7 +236,9 @@ Listing::Next Listing::lookForMessages() {
   takeChanges(kInboxChanged);
   InboxDelivery messages = inbox_->collect();
   bool shown = messages.hasText();
-  if (shown) showOnlineMessages(state_, messages);
+  // The activity file is found among the names listed at the refresh a moment ago: at a message
+  // to every node at once, a search of the directory by each door would keep them all waiting.
+  if (shown) showOnlineMessages(state_, messages, raNames_ ? &*raNames_ : nullptr);
   // Only now, with the last stop passed, are the files they came in done with.
   state_.checkpoint = checkpoint::kMessageFile;
   inbox_->delivered(messages);

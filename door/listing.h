@@ -68,6 +68,7 @@ class Listing {
   MessageInbox* inbox_;
   FileWatch* watch_;
   std::vector<WatchedFile> watched_;
+  std::optional<files::DirectoryNames> raNames_;  // the RemoteAccess directory at the last refresh
   unsigned changes_ = 0;  // told by the watch, not yet acted on
   // When a page change the watch told of was last acted on (-1 s: none yet).
   std::int64_t lastChangeRedrawMicros_ = -1000000;

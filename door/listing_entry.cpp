@@ -19,17 +19,21 @@ std::string nextField(files::TextReader& reader) {
   }
 }
 
-}  // namespace
-
-std::optional<std::string> readActivity(std::string_view dosPath) {
+template <typename Path>
+std::optional<std::string> activityAt(const Path& path) {
   try {
-    return files::readFirstLineIfPresent(dosPath);
+    return files::readFirstLineIfPresent(path);
   } catch (const files::DosError& e) {
     // Another node may be rewriting its file this moment; an empty file is an empty activity.
     if (e.code() != files::err::kPastEnd) throw;
     return std::string();
   }
 }
+
+}  // namespace
+
+std::optional<std::string> readActivity(std::string_view dosPath) { return activityAt(dosPath); }
+std::optional<std::string> readActivity(const files::ResolvedPath& path) { return activityAt(path); }
 
 std::optional<NodeLabel> readNodeLabel(std::string_view dosPath) {
   auto reader = files::TextReader::openIfPresent(dosPath);

@@ -42,6 +42,7 @@ std::string labelName(int node);     // OTHER.<n>
 
 // The first line of an activity file, when it exists (an empty file says nothing: empty text).
 std::optional<std::string> readActivity(std::string_view dosPath);
+std::optional<std::string> readActivity(const files::ResolvedPath& path);
 // The two values of a label file, when it exists; values the file lacks are empty.
 std::optional<NodeLabel> readNodeLabel(std::string_view dosPath);
 

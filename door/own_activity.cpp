@@ -5,8 +5,10 @@
 
 namespace kivot::door {
 
-OwnActivity::OwnActivity(DoorState& state, int checkpoint)
-    : state_(state), path_(state.activityPath(state.ownNode.value())) {
+OwnActivity::OwnActivity(DoorState& state, int checkpoint, const files::DirectoryNames* raNames)
+    : state_(state),
+      path_(raNames ? raNames->resolve(activityName(state.ownNode.value()))
+                    : files::resolvePath(state.activityPath(state.ownNode.value()))) {
   state_.checkpoint = checkpoint;
   fileLine_ = readActivity(path_);
 }

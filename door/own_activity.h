@@ -10,14 +10,17 @@
 #include <string_view>
 
 #include "door/door_state.h"
+#include "files/dos_path.h"
 
 namespace kivot::door {
 
 class OwnActivity {
  public:
   // Remembers the file's first line, or that there was no file (the other nodes then show the
-  // node's status text, which stays current). Runs under the checkpoint given.
-  OwnActivity(DoorState& state, int checkpoint);
+  // node's status text, which stays current). Runs under the checkpoint given. The file is found
+  // once, among `raNames` when given (the RemoteAccess directory as listed a moment ago), and then
+  // read, replaced and put back under that one name.
+  OwnActivity(DoorState& state, int checkpoint, const files::DirectoryNames* raNames = nullptr);
 
   void show(std::string_view activity);
   // Puts back what was remembered, if show() changed it.
@@ -27,7 +30,7 @@ class OwnActivity {
 
  private:
   DoorState& state_;
-  std::string path_;
+  files::ResolvedPath path_;
   std::optional<std::string> fileLine_;  // empty: there was no file
   bool changed_ = false;
 };

@@ -24,9 +24,9 @@ void waitForEnter(Driver& driver) {
 // headerText's lines begin "Message from "; the log keeps "from <name> on node <n>:".
 constexpr std::size_t kMessageFromLength = std::string_view("Message ").size();
 
-void showOnlineMessages(DoorState& state, const InboxDelivery& messages) {
+void showOnlineMessages(DoorState& state, const InboxDelivery& messages, const files::DirectoryNames* raNames) {
   Driver& d = state.driver;
-  OwnActivity activity(state, checkpoint::kReadActivity);
+  OwnActivity activity(state, checkpoint::kReadActivity, raNames);
   state.checkpoint = checkpoint::kReading;
   withActivityRestored(activity, [&] {
     activity.show("Reading Online Message/Page");

@@ -9,11 +9,14 @@
 
 #include "door/door_state.h"
 #include "door/message_inbox.h"
+#include "files/dos_path.h"
 
 namespace kivot::door {
 
 // Returns once the caller has passed the last stop; the listing then shows the page from the top.
-void showOnlineMessages(DoorState& state, const InboxDelivery& messages);
+// raNames: the RemoteAccess directory as the listing last listed it, to find the activity file by.
+void showOnlineMessages(DoorState& state, const InboxDelivery& messages,
+                        const files::DirectoryNames* raNames = nullptr);
 
 inline constexpr std::string_view kPressEnter = "Press (Enter) To Continue: ";
 

@@ -160,6 +160,10 @@ std::optional<std::string> DirectoryNames::hostPathOf(std::string_view name) con
   return hostDirectory_ + found->second;
 }
 
+ResolvedPath DirectoryNames::resolve(std::string_view name) const {
+  return {hostPathOf(name).value_or(hostDirectory_ + std::string(name))};
+}
+
 std::string directoryFromValue(const char* value) {
   if (value == nullptr || *value == '\0') return "\\";
   std::string directory = value;

@@ -17,6 +17,14 @@ namespace kivot::files {
 
 std::string hostPath(std::string_view dosPath);
 
+// A path resolved for the host once, for a file used several times in a row: the functions that
+// take one ask nothing more about its name, so a file that is not there (about to be created, just
+// removed) costs no search of its directory each time.
+struct ResolvedPath {
+  std::string host;
+};
+inline ResolvedPath resolvePath(std::string_view dosPath) { return {hostPath(dosPath)}; }
+
 // The names in one directory, listed once, for many look-ups by the rule of hostPath: a name as
 // written, else the entry that equals it ignoring case (of several, the first in byte order). A
 // program that reads a file of every node (kivotnode's list) so asks the host once, not once a
@@ -27,6 +35,9 @@ class DirectoryNames {
   explicit DirectoryNames(std::string_view dosDirectory);
   // The host path of the entry that `name` names, or empty when there is none.
   std::optional<std::string> hostPathOf(std::string_view name) const;
+  // As hostPathOf, but a name that is not listed keeps the spelling as written, for a file to be
+  // created there.
+  ResolvedPath resolve(std::string_view name) const;
 
  private:
   std::string hostDirectory_;  // with its "/", or empty for the working directory

@@ -27,10 +27,20 @@ std::string resolved(std::string_view dosPath, const char* action) {
   return host;
 }
 
+const std::string& resolved(const ResolvedPath& path, const char* action) {
+  if (path.host.empty()) throwDosError(err::kBadFileName, path.host, action);
+  return path.host;
+}
+
+std::string lineBytes(std::string_view line) {
+  std::string bytes(line);
+  bytes += "\r\n";
+  return bytes;
+}
+
 }  // namespace
 
-std::optional<TextReader> TextReader::load(std::string_view dosPath, bool absentIsEmpty, Links links) {
-  std::string host = resolved(dosPath, "open");
+std::optional<TextReader> TextReader::load(std::string host, bool absentIsEmpty, Links links) {
   OpenedName opened = openName(host, O_RDONLY, links);
   switch (opened.kind) {
     case NameKind::Absent:
@@ -48,10 +58,15 @@ std::optional<TextReader> TextReader::load(std::string_view dosPath, bool absent
   return fromBytes(std::move(data), std::move(host));
 }
 
-TextReader::TextReader(std::string_view dosPath, Links links) : TextReader(std::move(*load(dosPath, false, links))) {}
+TextReader::TextReader(std::string_view dosPath, Links links)
+    : TextReader(std::move(*load(resolved(dosPath, "open"), false, links))) {}
 
 std::optional<TextReader> TextReader::openIfPresent(std::string_view dosPath) {
-  return load(dosPath, true, Links::Refuse);
+  return load(resolved(dosPath, "open"), true, Links::Refuse);
+}
+
+std::optional<TextReader> TextReader::openIfPresent(const ResolvedPath& path) {
+  return load(resolved(path, "open"), true, Links::Refuse);
 }
 
 TextReader TextReader::fromBytes(std::string bytes, std::string name) {
@@ -123,16 +138,27 @@ bool namePresent(std::string_view dosPath) {
   throwFileError(errnum, host, "look for");
 }
 
-std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath) {
-  std::optional<TextReader> reader = TextReader::openIfPresent(dosPath);
+namespace {
+
+std::optional<std::string> firstLineOf(std::optional<TextReader> reader) {
   if (!reader) return std::nullopt;
   return reader->readLine();
 }
 
-void writeLineFile(std::string_view dosPath, std::string_view line) {
-  std::string bytes(line);
-  bytes += "\r\n";
-  writeWholeFile(dosPath, bytes);
+}  // namespace
+
+std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath) {
+  return firstLineOf(TextReader::openIfPresent(dosPath));
+}
+
+std::optional<std::string> readFirstLineIfPresent(const ResolvedPath& path) {
+  return firstLineOf(TextReader::openIfPresent(path));
+}
+
+void writeLineFile(std::string_view dosPath, std::string_view line) { writeWholeFile(dosPath, lineBytes(line)); }
+
+void writeLineFile(const ResolvedPath& path, std::string_view line) {
+  replaceFile(resolved(path, "open"), lineBytes(line));
 }
 
 void writeWholeFile(std::string_view dosPath, std::string_view bytes) { replaceFile(resolved(dosPath, "open"), bytes); }
@@ -144,8 +170,10 @@ void appendToFile(std::string_view dosPath, std::string_view bytes) {
   fd.close(host);
 }
 
-void deleteFile(std::string_view dosPath) {
-  std::string host = resolved(dosPath, "delete");
+void deleteFile(std::string_view dosPath) { deleteFile(ResolvedPath{resolved(dosPath, "delete")}); }
+
+void deleteFile(const ResolvedPath& path) {
+  const std::string& host = resolved(path, "delete");
   if (::unlink(host.c_str()) != 0) throwFileError(errno, host, "delete");
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/dos_path.h"
 #include "files/shared_open.h"
 
 namespace kivot::files {
@@ -23,6 +24,7 @@ class TextReader {
   // Empty when the file does not exist (error 53) and when the name is not a regular file (a
   // link, a pipe, a directory or a device planted there reads as no file); other failures throw.
   static std::optional<TextReader> openIfPresent(std::string_view dosPath);
+  static std::optional<TextReader> openIfPresent(const ResolvedPath& path);
   // A reader over bytes already in memory; `name` stands in for the path in messages.
   static TextReader fromBytes(std::string bytes, std::string name = {});
 
@@ -44,7 +46,7 @@ class TextReader {
 
  private:
   TextReader() = default;
-  static std::optional<TextReader> load(std::string_view dosPath, bool absentIsEmpty, Links links);
+  static std::optional<TextReader> load(std::string host, bool absentIsEmpty, Links links);
   bool atLineEnd() const;
   void skipLineEnd();
   [[noreturn]] void throwPastEnd() const;
@@ -62,9 +64,11 @@ bool namePresent(std::string_view dosPath);
 
 // The first line of a file; empty optional when it does not exist; throws 62 for an empty file.
 std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath);
+std::optional<std::string> readFirstLineIfPresent(const ResolvedPath& path);
 
 // Replaces the file (or creates it) with `line` followed by CR LF, atomically (replace_file.h).
 void writeLineFile(std::string_view dosPath, std::string_view line);
+void writeLineFile(const ResolvedPath& path, std::string_view line);
 // Replaces the file (or creates it) with the bytes as they are, atomically (replace_file.h).
 void writeWholeFile(std::string_view dosPath, std::string_view bytes);
 // Appends the bytes with one write (O_APPEND), creating the file; a write the disk cannot take is
@@ -73,6 +77,7 @@ void writeWholeFile(std::string_view dosPath, std::string_view bytes);
 // to, one event at a time (online messages, a log).
 void appendToFile(std::string_view dosPath, std::string_view bytes);
 void deleteFile(std::string_view dosPath);
+void deleteFile(const ResolvedPath& path);
 // As deleteFile, but a file that is not there is no error: false then.
 bool deleteIfPresent(std::string_view dosPath);
 
