@@ -14,27 +14,43 @@ namespace kivot {
 
 namespace {
 
-// The kernel's events that make each change, both ways.
-struct ChangeEvents {
+// Where each change is told. A directory tells of every file in it, to every program watching it;
+// a file watched itself tells only its own watchers. So what only the directory can tell (a name
+// coming into being, a writer's close, which may come before the new file could be watched) is
+// asked of it, and writes and removals of the files themselves.
+constexpr std::uint32_t kAppearing = IN_CREATE | IN_MOVED_TO;
+constexpr std::uint32_t kFileEvents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr unsigned kOnTheFile = change::kWritten | change::kRemoved;
+
+struct DirectoryEvents {
   unsigned change;
   std::uint32_t events;
 };
-constexpr ChangeEvents kChangeEvents[] = {
+constexpr DirectoryEvents kDirectoryEvents[] = {
     {change::kCreated, IN_CREATE},
-    {change::kWritten, IN_MODIFY},
     {change::kClosed, IN_CLOSE_WRITE},
     {change::kMovedIn, IN_MOVED_TO},
-    {change::kRemoved, IN_DELETE | IN_MOVED_FROM},
+    // A file watched itself is watched afresh once a new one is under its name.
+    {kOnTheFile, kAppearing},
 };
 
 // A directory is watched for the changes its files are asked for, no more: every door on a BBS
-// watches the same directories, and each event the kernel reports wakes every door that asked
-// for it.
+// watches the same directories, and each event the kernel reports there goes to every door that
+// asked for it, while the writer holds the directory.
 std::uint32_t eventsFor(unsigned changes) {
   std::uint32_t events = IN_ONLYDIR;
-  for (const ChangeEvents& c : kChangeEvents)
-    if (changes & c.change) events |= c.events;
+  for (const DirectoryEvents& d : kDirectoryEvents)
+    if (changes & d.change) events |= d.events;
   return events;
+}
+
+// What a directory's event says of the name: a new file under it has new contents too.
+unsigned changesOf(std::uint32_t mask) {
+  unsigned c = 0;
+  if (mask & IN_CREATE) c |= change::kCreated | change::kWritten;
+  if (mask & IN_MOVED_TO) c |= change::kMovedIn | change::kWritten;
+  if (mask & IN_CLOSE_WRITE) c |= change::kClosed;
+  return c;
 }
 
 std::string upper(std::string_view text) {
@@ -42,13 +58,6 @@ std::string upper(std::string_view text) {
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
-}
-
-unsigned changesOf(std::uint32_t mask) {
-  unsigned c = 0;
-  for (const ChangeEvents& e : kChangeEvents)
-    if (mask & e.events) c |= e.change;
-  return c;
 }
 
 bool sameFiles(const std::vector<WatchedFile>& a, const std::vector<WatchedFile>& b) {
@@ -85,41 +94,108 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
   }
   if (fd_ < 0) return false;
 
-  std::map<std::string, std::vector<Name>> wanted;  // by host directory
+  struct Wanted {
+    std::vector<Name> names;
+    std::vector<std::string> present;  // the host's names of those watched themselves
+  };
+  std::map<std::string, Wanted> wanted;  // by host directory
   for (const WatchedFile& f : files) {
     std::string path = files::hostPath(f.dosPath);
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    wanted[dir].push_back({upper(path.substr(slash == std::string::npos ? 0 : slash + 1)), f.changes, f.tag});
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    Wanted& w = wanted[dir];
+    w.names.push_back({upper(name), f.changes, f.tag});
+    if (f.changes & kOnTheFile) w.present.push_back(std::move(name));
   }
+  // The files are watched afresh: what is under their names now is what counts.
+  for (const auto& [wd, names] : files_) ::inotify_rm_watch(fd_, wd);
+  files_.clear();
   // A directory asked for again keeps its watch descriptor: inotify gives the same one back.
   std::map<int, Directory> watching;
-  for (auto& [dir, names] : wanted) {
+  std::vector<std::pair<int, std::string>> present;
+  for (auto& [dir, w] : wanted) {
     unsigned changes = 0;
-    for (const Name& n : names) changes |= n.changes;
+    for (const Name& n : w.names) changes |= n.changes;
     int wd = ::inotify_add_watch(fd_, dir.c_str(), eventsFor(changes));
     if (wd < 0) continue;  // not there, not allowed, or the limit on watches: the looks still come
     Directory& d = watching[wd];
     d.hostPath = dir;
-    d.names.insert(d.names.end(), names.begin(), names.end());
+    d.names.insert(d.names.end(), w.names.begin(), w.names.end());
+    for (std::string& name : w.present) present.emplace_back(wd, std::move(name));
   }
   for (const auto& [wd, dir] : watching_)
     if (!watching.count(wd)) ::inotify_rm_watch(fd_, wd);
   watching_ = std::move(watching);
+  for (const auto& [wd, name] : present) watchFileOf(wd, watching_.at(wd), name);
   allTags_ = 0;
   for (const auto& [wd, dir] : watching_)
     for (const Name& n : dir.names) allTags_ |= n.tag;
   return !watching_.empty();
 }
 
-unsigned InotifyWatch::tagsFor(const Directory& dir, const std::string& upperName, unsigned mask) {
-  unsigned changes = changesOf(mask), tags = 0;
+void InotifyWatch::watchFileOf(int directoryWd, const Directory& dir, const std::string& hostName) {
+  const std::string upperName = upper(hostName);
+  unwatchFileOf(directoryWd, upperName);
+  // Not through a link: a link planted under the name is the name's file, and it is refused
+  // when read. A name that is not there (yet, or any more) is told of by its directory.
+  int wd = ::inotify_add_watch(fd_, (dir.hostPath + "/" + hostName).c_str(), kFileEvents | IN_DONT_FOLLOW);
+  if (wd < 0 || watching_.count(wd)) return;
+  files_[wd].push_back({directoryWd, upperName});
+}
+
+void InotifyWatch::unwatchFileOf(int directoryWd, const std::string& upperName) {
+  for (auto it = files_.begin(); it != files_.end();) {
+    std::erase_if(it->second, [&](const FileName& f) { return f.directoryWd == directoryWd && f.upper == upperName; });
+    if (!it->second.empty()) {
+      ++it;
+      continue;
+    }
+    ::inotify_rm_watch(fd_, it->first);
+    it = files_.erase(it);
+  }
+}
+
+unsigned InotifyWatch::tagsFor(const Directory& dir, const std::string& upperName, unsigned changes) {
+  unsigned tags = 0;
   for (const Name& n : dir.names)
     if ((n.changes & changes) && n.upper == upperName) tags |= n.tag;
   return tags;
 }
 
+unsigned InotifyWatch::directoryEvent(int wd, Directory& dir, const std::string& name, std::uint32_t mask) {
+  const std::string upperName = upper(name);
+  if (mask & kAppearing)
+    for (const Name& n : dir.names)
+      if ((n.changes & kOnTheFile) && n.upper == upperName) {
+        // Watched before anything reads it: a write from now on is told by the file itself.
+        watchFileOf(wd, dir, name);
+        break;
+      }
+  return tagsFor(dir, upperName, changesOf(mask));
+}
+
+unsigned InotifyWatch::fileEvent(int wd, std::uint32_t mask) {
+  auto file = files_.find(wd);
+  if (file == files_.end()) return 0;  // watched before, no longer
+  unsigned changes = 0;
+  if (mask & IN_MODIFY) changes |= change::kWritten;
+  // A file's last link removed is told as a change of its attributes (the count of links).
+  if (mask & (IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF)) changes |= change::kRemoved;
+  unsigned tags = 0;
+  for (const FileName& f : file->second) {
+    auto dir = watching_.find(f.directoryWd);
+    if (dir != watching_.end()) tags |= tagsFor(dir->second, f.upper, changes);
+  }
+  // Moved away, the file is watched on under its new name; gone, its watch is gone too.
+  if (mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, wd);
+  if (mask & (IN_MOVE_SELF | IN_IGNORED)) files_.erase(file);
+  return tags;
+}
+
 void InotifyWatch::forget(int wd) {
+  if (auto dir = watching_.find(wd); dir != watching_.end())
+    for (const Name& n : dir->second.names) unwatchFileOf(wd, n.upper);
   watching_.erase(wd);
   // The list asked for no longer stands: asking for it again watches afresh.
   asked_.clear();
@@ -142,17 +218,21 @@ unsigned InotifyWatch::takeChanges() {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
       if (event.mask & IN_Q_OVERFLOW) {
         tags |= allTags_;  // what was lost is not known: all of it may have changed
+        asked_.clear();    // nor which files are under the names now: asking again watches afresh
         continue;
       }
       auto dir = watching_.find(event.wd);
-      if (dir == watching_.end()) continue;
+      if (dir == watching_.end()) {
+        tags |= fileEvent(event.wd, event.mask);
+        continue;
+      }
       if (event.mask & IN_IGNORED) {  // the directory went away, and its watch with it
         for (const Name& nm : dir->second.names) tags |= nm.tag;
         forget(event.wd);
         continue;
       }
       if (event.len == 0) continue;
-      tags |= tagsFor(dir->second, upper(std::string_view(name, ::strnlen(name, event.len))), event.mask);
+      tags |= directoryEvent(event.wd, dir->second, std::string(name, ::strnlen(name, event.len)), event.mask);
     }
   }
   restUntilNs_ = read && tags == 0 ? monotonicNs() + kRestMs * 1000000LL : 0;

@@ -1,7 +1,9 @@
 #pragma once
-// A FileWatch on Linux's inotify: the directories of the watched files are watched (so that a file
-// created or renamed into place is seen as well as one written), and the names in them are matched
-// as DOS matches names, whatever their case. Nothing is opened before the first watch is asked for.
+// A FileWatch on Linux's inotify. A directory of watched files is watched for what only it can
+// tell (a file created, renamed into place, closed by a writer), and each watched file that is
+// there is watched itself for being written or removed, so that the many writes and removals of
+// other files in a shared directory wake nobody. Names are matched as DOS matches them, whatever
+// their case. Nothing is opened before the first watch is asked for.
 
 #include <cstdint>
 #include <map>
@@ -41,15 +43,27 @@ class InotifyWatch final : public FileWatch {
     std::string hostPath;
     std::vector<Name> names;
   };
+  // A watched file that is there, watched itself: the names it is under, by their directory.
+  struct FileName {
+    int directoryWd;
+    std::string upper;
+  };
 
-  // Tags of the names in `dir` that the event's mask counts for.
-  static unsigned tagsFor(const Directory& dir, const std::string& upperName, unsigned mask);
+  // Tags of the names in `dir` that count the changes.
+  static unsigned tagsFor(const Directory& dir, const std::string& upperName, unsigned changes);
+  unsigned directoryEvent(int wd, Directory& dir, const std::string& name, std::uint32_t mask);
+  unsigned fileEvent(int wd, std::uint32_t mask);
+  // Watches the file now under `name` in the directory (its name as the host spells it), in
+  // place of the one watched under that name before.
+  void watchFileOf(int directoryWd, const Directory& dir, const std::string& hostName);
+  void unwatchFileOf(int directoryWd, const std::string& upperName);
   void forget(int wd);
 
   int fd_ = -1;
   bool unavailable_ = false;  // inotify itself cannot be had (the limit on instances)
   std::vector<WatchedFile> asked_;
-  std::map<int, Directory> watching_;  // by watch descriptor
+  std::map<int, Directory> watching_;             // by watch descriptor
+  std::map<int, std::vector<FileName>> files_;  // by watch descriptor
   unsigned allTags_ = 0;
   std::int64_t restUntilNs_ = 0;  // CLOCK_MONOTONIC
 };

@@ -78,6 +78,53 @@ TEST_F(InotifyWatchTest, AWakeForOtherFilesRestsAndLosesNothing) {
   EXPECT_EQ(watch.msOfRest(), 0) << "a wake for its own file does not rest";
 }
 
+// Appends in place, as a BBS writes its records.
+void appendTo(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// Whether the watch would wake its waiter now.
+bool readable(const InotifyWatch& watch) {
+  pollfd p{watch.pollFd(), POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+// A file that is there is watched itself: whatever is done to it is told however it is done
+// (written in place, replaced, removed), a file that comes later is watched from then on, and
+// the writes and removals of the other files of the directory do not even wake the watch.
+TEST(InotifyWatch, AWatchedFileIsToldOfHoweverItChangesAndOthersWakeNobody) {
+  TempDir dir;
+  dir.write("USERON.BBS", "one");
+  dir.write("USERDOES.7", "Reading");
+  dir.write("USERDOES.9", "Elsewhere");
+  InotifyWatch watch;
+  const unsigned kShown = change::kCreated | change::kWritten | change::kMovedIn | change::kRemoved;
+  ASSERT_TRUE(watch.watchFiles({{dir.file("USERON.BBS"), kShown, kPage},
+                                {dir.file("USERDOES.7"), kShown, kPage},
+                                {dir.file("USERDOES.8"), kShown, kPage}}));
+  appendTo(dir.file("USERON.BBS"), "two");
+  EXPECT_EQ(taken(watch), kPage) << "written in place";
+  appendTo(dir.file("USERDOES.9"), "more");
+  ASSERT_EQ(std::remove(dir.file("USERDOES.9").c_str()), 0);
+  EXPECT_FALSE(readable(watch)) << "another node's file";
+  ASSERT_EQ(std::remove(dir.file("USERDOES.7").c_str()), 0);
+  EXPECT_EQ(taken(watch), kPage) << "removed";
+
+  dir.write("userdoes.8", "Chatting");
+  EXPECT_EQ(taken(watch), kPage) << "created";
+  appendTo(dir.file("userdoes.8"), " on");
+  EXPECT_EQ(taken(watch), kPage) << "the new file written in place";
+  dir.write("temp", "Paging");
+  EXPECT_EQ(taken(watch), 0u);
+  ASSERT_EQ(std::rename(dir.file("temp").c_str(), dir.file("userdoes.8").c_str()), 0);
+  EXPECT_EQ(taken(watch), kPage) << "replaced";
+  appendTo(dir.file("userdoes.8"), " again");
+  EXPECT_EQ(taken(watch), kPage) << "the file that replaced it written in place";
+}
+
 TEST_F(InotifyWatchTest, ADirectoryThatGoesAwayTellsOfEverythingInIt) {
   std::filesystem::remove_all(dir.file("SEM"));
   EXPECT_EQ(taken(watch) & kInbox, kInbox);
