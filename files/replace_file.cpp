@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "files/dos_error.h"
 #include "files/host_io.h"
@@ -47,6 +48,33 @@ class TemporaryName {
   std::string path_;
 };
 
+void syncOrThrow(int fd, const std::string& hostPath) {
+  int synced;
+  do {
+    synced = ::fsync(fd);
+  } while (synced != 0 && errno == EINTR);
+  if (synced != 0) throwFileError(errno, hostPath, "sync");
+}
+
+// A name that is not there yet gets its file written with no name at all and then linked in
+// whole: one change of the directory, where a temporary name and its rename make three, and each
+// is told to every program that watches the directory (every door, for an activity file). False
+// where the file system or /proc cannot do it, or where the name turned up meanwhile: the
+// temporary name then does it.
+bool linkedInWhole(const std::string& hostPath, std::string_view bytes) {
+  const std::size_t slash = hostPath.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
+  ScopedFd fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return false;
+  writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
+  syncOrThrow(fd.get(), hostPath);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  // Made here, not through a link: a name that is there now, whatever it is, makes this fail.
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  fd.close(hostPath);
+  return true;
+}
+
 }  // namespace
 
 void replaceFile(const std::string& hostPath, std::string_view bytes) {
@@ -62,6 +90,8 @@ void replaceFile(const std::string& hostPath, std::string_view bytes) {
     throwFileError(errno, hostPath, "replace");
   }
 
+  if (!oldMode && linkedInWhole(hostPath, bytes)) return;
+
   std::optional<TemporaryName> temporary;
   ScopedFd fd;
   for (int tries = 1; !temporary; ++tries) {
@@ -76,11 +106,7 @@ void replaceFile(const std::string& hostPath, std::string_view bytes) {
   }
   writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
   if (oldMode && ::fchmod(fd.get(), *oldMode) != 0) throwFileError(errno, hostPath, "keep the permissions of");
-  int synced;
-  do {
-    synced = ::fsync(fd.get());
-  } while (synced != 0 && errno == EINTR);
-  if (synced != 0) throwFileError(errno, hostPath, "sync");
+  syncOrThrow(fd.get(), hostPath);
   fd.close(hostPath);
   if (::rename(temporary->path().c_str(), hostPath.c_str()) != 0) throwFileError(errno, hostPath, "replace");
   temporary->renamed();

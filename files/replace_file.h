@@ -1,7 +1,9 @@
 #pragma once
 // Replacing a file whole so that nobody ever sees a part of it and a failure costs nothing: the
 // bytes go to a new temporary name in the same directory (created exclusively, never through a
-// link), are synced to the disk, and the temporary file is then renamed over the old name. Readers
+// link), are synced to the disk, and the temporary file is then renamed over the old name; a name
+// that is not there yet gets a file written with no name and then linked in whole, where the file
+// system allows. Readers
 // see the old file or the new one; a full disk, a failing write or sync leaves the old file exactly
 // as it was and removes the temporary name. The rename replaces the name itself, so no link in it
 // is ever written through; an old name that is not a regular file of its own (a link, a pipe, a

@@ -108,6 +108,9 @@ TEST(SharedNames, AReplacedFileKeepsItsPermissionsAndLeavesNoOtherName) {
   ASSERT_EQ(::stat(dir.file("KIVOT.CFG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  writeLineFile(dir.file("USERDOES.2"), "new");  // a new name: the file comes whole, nothing beside it
+  EXPECT_EQ(dir.read("USERDOES.2"), "new\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 
   ASSERT_EQ(::chmod(dir.file("KIVOT.CFG").c_str(), 0444), 0);
   int result = testing::runUnprivileged([&] {
@@ -134,6 +137,7 @@ TEST(SharedNames, AFullDiskLeavesTheOldFileAsItWas) {
     };
     expectFull([&] { writeWholeFile(header, std::string(8192, 'n')); });
     expectFull([&] { writeLineFile(header, std::string(8192, 'n')); });
+    expectFull([&] { writeLineFile(dir.file("DISK/USERDOES.3"), std::string(8192, 'n')); });
     expectFull([&] { appendToFile(dir.file("DISK/NODE1.RA"), std::string(8192, 'n')); });
     if (TextReader(header).bytes() != old) failures += 10;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("DISK"))) {
