@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kivot::byte_scan {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101, kLow7 = kOnes * 0x7F, kHighBits = kOnes * 0x80;
@@ -52,6 +56,35 @@ const char* firstHit(const Hits& hits, const char* p) {
   if (words[0] != 0) return p + firstMarked(words[0]);
   if (words[1] != 0) return p + 8 + firstMarked(words[1]);
   return nullptr;
+}
+
+// A test's answer for a Block as one bit a byte, the first byte in memory the lowest bit.
+template <class Hits>
+std::uint32_t bitsOf(const Hits& hits) {
+  static_assert(sizeof hits == 16);
+#if defined(__SSE2__)
+  __m128i v;
+  std::memcpy(&v, &hits, sizeof v);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+#else
+  std::uint8_t bytes[16];
+  std::memcpy(bytes, &hits, sizeof bytes);
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 16; ++i) bits |= static_cast<std::uint32_t>(bytes[i] >> 7) << i;
+  return bits;
+#endif
+}
+
+// The answers of `test` for the 64 bytes from p, one bit a byte as bitsOf gives them.
+template <class Test>
+std::uint64_t bitsOf64(const char* p, Test test) {
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    Block block;
+    std::memcpy(&block, p + 16 * k, sizeof block);
+    bits |= static_cast<std::uint64_t>(bitsOf(test(block))) << (16 * k);
+  }
+  return bits;
 }
 
 // The first byte in [p, end) for which test holds, or end. `test` takes a byte (std::uint8_t) or

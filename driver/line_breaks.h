@@ -1,0 +1,19 @@
+#pragma once
+// Where plain text lines break: the first byte that is a control character other than CR and LF,
+// DEL, an LF without a CR in front or a CR without an LF behind. A long message's text spends
+// most of its time on its way out here, so the bytes are looked at 64 a step, as bits; where the
+// processor has them, 32 bytes an instruction.
+
+namespace kivot::line_breaks {
+
+// The first byte in [p, end) that breaks the lines, or end. p[-1] must be there to read: a byte
+// is judged with the one in front of it.
+const char* firstBreak(const char* p, const char* end);
+
+// The ways firstBreak has, for the tests: each gives the same answer.
+using Scan = const char* (*)(const char* p, const char* end);
+const char* firstBreakPortable(const char* p, const char* end);
+// Null where the processor or the compiler lacks AVX2.
+Scan avx2Scan();
+
+}  // namespace kivot::line_breaks

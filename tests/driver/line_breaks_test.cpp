@@ -1,0 +1,53 @@
+// Where plain text lines break, found many bytes a step: every way of finding it agrees with a
+// byte-by-byte look, for each kind of break at every place around the steps' seams.
+#include "driver/line_breaks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kivot::line_breaks {
+namespace {
+
+// The byte-by-byte look: the first byte from `from` on that is a control character other than CR
+// and LF, DEL, an LF without a CR in front or a CR without an LF behind.
+std::size_t firstBreakByByte(const std::string& text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool crInFront = text[i - 1] == '\r';
+    if ((c < 32 && c != '\r' && c != '\n') || c == 127 || ((c == '\n') != crInFront)) return i;
+  }
+  return text.size();
+}
+
+TEST(LineBreaks, EveryWayAgreesWithAByteByByteLookWhereverTheBreakIs) {
+  std::vector<std::pair<const char*, Scan>> scans = {{"chosen", firstBreak}, {"portable", firstBreakPortable}};
+  if (Scan avx2 = avx2Scan()) scans.emplace_back("avx2", avx2);
+  // Lines of several lengths, so that line ends fall at every place of a 64-byte step.
+  std::string lines;
+  for (int n = 0; lines.size() < 300; ++n) lines += std::string(static_cast<std::size_t>(n % 70), static_cast<char>('a' + n % 26)) + "\r\n";
+  const std::string breaks[] = {"\x01", "\x1b", "\x7f", "\t", "\n", "\r", "\rx", "\n\r", "\r\r\n"};
+  for (const std::string& what : breaks) {
+    for (std::size_t at = 1; at < 200; ++at) {
+      std::string text = lines;
+      text.insert(at, what);
+      for (std::size_t from : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+        const std::size_t expected = firstBreakByByte(text, from);
+        for (const auto& [name, scan] : scans) {
+          const char* found = scan(text.data() + from, text.data() + text.size());
+          EXPECT_EQ(static_cast<std::size_t>(found - text.data()), expected)
+              << name << ": " << testing::PrintToString(what) << " at " << at << ", looked from " << from;
+        }
+      }
+    }
+  }
+  // Nothing breaks plain lines, and a CR as the very last byte waits for what comes behind it.
+  for (const auto& [name, scan] : scans) {
+    const std::string whole = lines + "tail\r";
+    EXPECT_EQ(scan(whole.data() + 1, whole.data() + whole.size()), whole.data() + whole.size()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kivot::line_breaks
