@@ -190,6 +190,12 @@ void HostComm::writeText(std::string_view bytes) {
   if (carrierWatch_ && lines_.carrierOff()) return;
   if (ends_.telnet) {
     TelnetDecoder::appendEscaped(out_.pending(), bytes);
+  } else if (out_.fillsWith(bytes)) {
+    // A long text goes out from where it is, behind what was gathered, in the same send.
+    out_.flushWith(bytes, [this](std::string_view gathered, std::string_view text) {
+      if (!lost_ && !stall_.send(lines_.out(), lines_.outSocket(), gathered, text)) lose();
+    });
+    return;
   } else {
     out_.pending() += bytes;
   }

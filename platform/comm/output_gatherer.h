@@ -34,6 +34,19 @@ class OutputGatherer {
     if (pending_.empty()) pending_.swap(out);
   }
 
+  // Whether `bytes` added would fill the gathering: they then go out with what is gathered, by
+  // flushWith, rather than being copied in first.
+  bool fillsWith(std::string_view bytes) const { return pending_.size() + bytes.size() >= kLimit; }
+  // As flush, with `bytes` behind what was gathered: send(gathered, bytes).
+  template <class Send>
+  void flushWith(std::string_view bytes, Send&& send) {
+    std::string out;
+    out.swap(pending_);
+    send(std::string_view(out), bytes);
+    out.clear();
+    if (pending_.empty()) pending_.swap(out);
+  }
+
  private:
   std::string pending_;
 };

@@ -2,23 +2,44 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/fd_io.h"
 
 namespace kivot {
 
-bool StallWatch::send(int fd, bool socket, std::string_view bytes) {
+namespace {
+
+// One send of what is left of both parts.
+ssize_t sendOnce(int fd, bool socket, std::string_view first, std::string_view second) {
+  iovec parts[2];
+  int count = 0;
+  for (std::string_view part : {first, second})
+    if (!part.empty()) parts[count++] = {const_cast<char*>(part.data()), part.size()};
+  if (!socket) return ::writev(fd, parts, count);
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = static_cast<std::size_t>(count);
+  return ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+}  // namespace
+
+bool StallWatch::send(int fd, bool socket, std::string_view first, std::string_view second) {
   using Clock = std::chrono::steady_clock;
   auto deadline = Clock::now() + limit_;
   bool waited = false;
-  while (!bytes.empty()) {
-    ssize_t n = socket ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
-                       : ::write(fd, bytes.data(), bytes.size());
+  while (!first.empty() || !second.empty()) {
+    ssize_t n = sendOnce(fd, socket, first, second);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      auto sent = static_cast<std::size_t>(n);
+      const std::size_t fromFirst = std::min(sent, first.size());
+      first.remove_prefix(fromFirst);
+      second.remove_prefix(sent - fromFirst);
       deadline = Clock::now() + limit_;
       continue;
     }

@@ -23,7 +23,9 @@ class StallWatch {
   // descriptor shared with the BBS blocking as it is). False when the line is to count as lost:
   // an error (EPIPE, EIO, ECONNRESET), a hang-up, nothing sent for the whole limit, or an end
   // asked for while it waited.
-  bool send(int fd, bool socket, std::string_view bytes);
+  bool send(int fd, bool socket, std::string_view bytes) { return send(fd, socket, bytes, {}); }
+  // The same for `first` and then `second`, in as few sends as the line takes, neither copied.
+  bool send(int fd, bool socket, std::string_view first, std::string_view second);
 
  private:
   std::chrono::milliseconds limit_;
