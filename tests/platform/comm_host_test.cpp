@@ -248,6 +248,32 @@ TEST_F(HostCommTest, OutputIsGatheredIntoOneSendUntilTheFlush) {
   EXPECT_EQ(sends(sv[1], kWaitMs), std::vector<std::string>{std::string(HostComm::kGatherLimit - 1, 'a') + "bc"});
 }
 
+// A long text goes out from where it is, behind what was gathered; a line that takes it in small
+// parts still gets every byte once and in order.
+TEST_F(HostCommTest, ALongTextArrivesWholeThoughTheLineTakesItInParts) {
+  auto [door, caller] = sockets();
+  HostComm comm;
+  open(comm, "fd:" + std::to_string(door));
+  std::string text;
+  for (int i = 0; text.size() < 3 * HostComm::kGatherLimit; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  auto read = std::async(std::launch::async, [caller = caller, want = text.size() + 8] {
+    std::string got;
+    char buf[4096];  // a slow reader: the line fills and the door waits
+    while (got.size() < want) {
+      pollfd p{caller, POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) break;
+      ssize_t n = ::recv(caller, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  });
+  comm.writeText("gathered");
+  comm.writeText(text);
+  comm.flushOutput();
+  EXPECT_EQ(read.get(), "gathered" + text);
+}
+
 TEST_F(HostCommTest, CloseAndHangUpSendWhatWasGathered) {
   auto [door, caller] = sockets();
   HostComm comm;
