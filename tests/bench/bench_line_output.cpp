@@ -10,9 +10,9 @@
 // 3. The same message through the whole door, from the caller's key to the message's stop, at
 //    16 MiB, 256 MiB and 1 GiB (or the sizes in MiB given as arguments): what the caller waits
 //    for, with the reading of the message file and the local screen kept exact; against cat
-//    writing the message file. Goal: at least half of cat's rate at every size (measured here,
-//    on a machine busy with other builds: 80-160 % at 16 MiB, 52-69 % at 256 MiB and 1 GiB;
-//    before the door passed runs of text lines on as they stand, 29 %, 16 % and 20 %).
+//    writing the message file. Goal: at least half of cat's rate at every size (measured here:
+//    95-135 % at 16 MiB, 50-67 % at 256 MiB and 1 GiB, where cat's own rate varies from 5 to
+//    8 GiB/s; before the door passed runs of text lines on as they stand, 29 %, 16 % and 20 %).
 //
 // Every figure is the best of five runs, the door and cat taking turns: on a busy machine the
 // best run is the one least disturbed. The message files are written and read as streams; nothing
