@@ -69,7 +69,7 @@ class Listing {
   FileWatch* watch_;
   std::vector<WatchedFile> watched_;
   std::optional<files::DirectoryNames> raNames_;  // the RemoteAccess directory at the last refresh
-  unsigned changes_ = 0;  // told by the watch, not yet acted on
+  unsigned changes_ = 0;                          // told by the watch, not yet acted on
   // When a page change the watch told of was last acted on (-1 s: none yet).
   std::int64_t lastChangeRedrawMicros_ = -1000000;
   // The wait ended for a page change alone: the watch tells of a message as it comes, so the

@@ -34,9 +34,8 @@ const char* firstBreakPortable(const char* p, const char* end) {
   std::uint64_t crInFront = p[-1] == '\r';
   for (; end - p >= 64; p += 64) {
     const std::uint64_t cr = byte_scan::bitsOf64(p, [](auto c) { return c == '\r'; });
-    const std::uint64_t breaks =
-        breaksOf(byte_scan::bitsOf64(p, [](auto c) { return (c < 32) | (c == 127); }), cr,
-                 byte_scan::bitsOf64(p, [](auto c) { return c == '\n'; }), crInFront);
+    const std::uint64_t breaks = breaksOf(byte_scan::bitsOf64(p, [](auto c) { return (c < 32) | (c == 127); }), cr,
+                                          byte_scan::bitsOf64(p, [](auto c) { return c == '\n'; }), crInFront);
     if (breaks != 0) return p + std::countr_zero(breaks);
     crInFront = cr >> 63;
   }
@@ -57,8 +56,8 @@ __attribute__((target("avx2"))) const char* firstBreakAvx2(const char* p, const 
       __m256i c;
       std::memcpy(&c, p + 32 * half, sizeof c);
       // Below 32 as unsigned bytes: the smaller of it and 31 is itself.
-      const __m256i isControl = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(c, lastControls), c),
-                                                _mm256_cmpeq_epi8(c, dels));
+      const __m256i isControl =
+          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(c, lastControls), c), _mm256_cmpeq_epi8(c, dels));
       const int shift = 32 * half;
       control |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isControl))) << shift;
       cr |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, crs))))
@@ -91,4 +90,3 @@ const char* firstBreak(const char* p, const char* end) {
 }
 
 }  // namespace kivot::line_breaks
-

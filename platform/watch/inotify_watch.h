@@ -62,7 +62,7 @@ class InotifyWatch final : public FileWatch {
   int fd_ = -1;
   bool unavailable_ = false;  // inotify itself cannot be had (the limit on instances)
   std::vector<WatchedFile> asked_;
-  std::map<int, Directory> watching_;             // by watch descriptor
+  std::map<int, Directory> watching_;           // by watch descriptor
   std::map<int, std::vector<FileName>> files_;  // by watch descriptor
   unsigned allTags_ = 0;
   std::int64_t restUntilNs_ = 0;  // CLOCK_MONOTONIC

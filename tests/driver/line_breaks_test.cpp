@@ -26,7 +26,8 @@ TEST(LineBreaks, EveryWayAgreesWithAByteByByteLookWhereverTheBreakIs) {
   if (Scan avx2 = avx2Scan()) scans.emplace_back("avx2", avx2);
   // Lines of several lengths, so that line ends fall at every place of a 64-byte step.
   std::string lines;
-  for (int n = 0; lines.size() < 300; ++n) lines += std::string(static_cast<std::size_t>(n % 70), static_cast<char>('a' + n % 26)) + "\r\n";
+  for (int n = 0; lines.size() < 300; ++n)
+    lines += std::string(static_cast<std::size_t>(n % 70), static_cast<char>('a' + n % 26)) + "\r\n";
   const std::string breaks[] = {"\x01", "\x1b", "\x7f", "\t", "\n", "\r", "\rx", "\n\r", "\r\r\n"};
   for (const std::string& what : breaks) {
     for (std::size_t at = 1; at < 200; ++at) {
