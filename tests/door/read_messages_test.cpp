@@ -1,5 +1,6 @@
 // Online messages for the own node, picked up at a refresh of the listing and shown with their
 // stops, while the own activity file says that the caller reads.
+#include <cctype>
 #include <filesystem>
 
 #include "door/message_file.h"
@@ -55,6 +56,35 @@ TEST_F(ReadTest, MessagesAtTheNextRefreshWithTheirStops) {
                                       "Press (Enter) To Continue: ", "Message from Alice Walker on node 5:", "hi", "",
                                       "Press (Enter) To Continue: ", "Press (Enter) To Continue: "}));
 }
+
+// The activity file is the one under the node's name however the BBS spells it (empty: none);
+// one that was not there goes again. No second file is left beside it either way.
+class ActivityFileTest : public ReadTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ActivityFileTest, IsTheOneThereWhateverItsCase) {
+  const std::string name = GetParam();
+  if (!name.empty()) dir.write(name, "In the listing\r\n");
+  dir.write("SEM/NODE3.RA", encodeMessage("Alice Walker", 5, {"hi", ""}));
+  std::string activity;
+  at(6000, [&] { activity = dir.read(name.empty() ? "USERDOES.3" : name); });
+  callerTypesAt(7000, "\r");
+  callerTypesAt(8000, "\r");
+  callerTypesAt(9000, "\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(activity, "Reading Online Message/Page\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string file = entry.path().filename().string();
+    for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (file.starts_with("USERDOES")) left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name});
+  if (!name.empty()) {
+    EXPECT_EQ(dir.read(name), "In the listing\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, ActivityFileTest, ::testing::Values("userdoes.3", "USERDOES.3", ""));
 
 TEST_F(ReadTest, EveryLineIsShownAndOddLinesAsText) {
   std::string file = encodeMessage("Al", 5, std::vector<std::string>(21, "l")) + "\x0b]497 from a foreign writer\r\n" +
