@@ -83,9 +83,7 @@ Scan avx2Scan() {
 }
 
 const char* firstBreak(const char* p, const char* end) {
-#if KIVOT_LINE_BREAKS_AVX2
-  if (__builtin_cpu_supports("avx2")) return firstBreakAvx2(p, end);
-#endif
+  if (Scan avx2 = avx2Scan()) return avx2(p, end);
   return firstBreakPortable(p, end);
 }
 

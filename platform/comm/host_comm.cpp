@@ -192,9 +192,7 @@ void HostComm::writeText(std::string_view bytes) {
     TelnetDecoder::appendEscaped(out_.pending(), bytes);
   } else if (out_.fillsWith(bytes)) {
     // A long text goes out from where it is, behind what was gathered, in the same send.
-    out_.flushWith(bytes, [this](std::string_view gathered, std::string_view text) {
-      if (!lost_ && !stall_.send(lines_.out(), lines_.outSocket(), gathered, text)) lose();
-    });
+    out_.flushWith(bytes, [this](std::string_view gathered, std::string_view text) { sendOut(gathered, text); });
     return;
   } else {
     out_.pending() += bytes;
@@ -209,9 +207,11 @@ void HostComm::queue(std::string_view bytes) {
 }
 
 void HostComm::flushOutput() {
-  out_.flush([this](std::string_view bytes) {
-    if (!lost_ && !stall_.send(lines_.out(), lines_.outSocket(), bytes)) lose();
-  });
+  out_.flush([this](std::string_view bytes) { sendOut(bytes); });
+}
+
+void HostComm::sendOut(std::string_view first, std::string_view second) {
+  if (!lost_ && !stall_.send(lines_.out(), lines_.outSocket(), first, second)) lose();
 }
 
 bool HostComm::carrierLost() {

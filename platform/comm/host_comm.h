@@ -104,6 +104,9 @@ class HostComm final : public Comm {
     lost_ = true;
     out_.clear();  // a lost line takes nothing more
   }
+  // Sends `first` and then `second` to the line, waiting while it is slow; a line that takes
+  // nothing counts as lost.
+  void sendOut(std::string_view first, std::string_view second = {});
   void fill();
   void purgeInput();
   // Gathers bytes ready for the line (escaped already where telnet wants it).

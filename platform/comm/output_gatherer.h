@@ -27,11 +27,7 @@ class OutputGatherer {
   template <class Send>
   void flush(Send&& send) {
     if (pending_.empty()) return;
-    std::string out;
-    out.swap(pending_);
-    send(std::string_view(out));
-    out.clear();
-    if (pending_.empty()) pending_.swap(out);
+    flushWith({}, [&](std::string_view gathered, std::string_view) { send(gathered); });
   }
 
   // Whether `bytes` added would fill the gathering: they then go out with what is gathered, by
