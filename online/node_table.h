@@ -19,9 +19,8 @@ inline constexpr int kMaxNode = 255;  // the most nodes USERON.BBS and the file 
 
 struct NodeLine {
   int node = 0;
-  NodeStatus record;   // as the listing takes it: empty when its owner has ended or its time ran out
-  EntryValues shown;   // as the listing draws them: control characters blanked, cut to columns
-  friend bool operator==(const NodeLine&, const NodeLine&) = default;
+  NodeStatus record;  // as the listing takes it: empty when its owner has ended or its time ran out
+  EntryValues shown;  // as the listing draws them: control characters blanked, cut to columns
 };
 
 // Nodes 1 to the node count of KIVOT.CFG in configDirectory, or every record of USERON.BBS in
