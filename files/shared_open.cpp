@@ -66,9 +66,10 @@ OpenedName openName(const std::string& hostPath, int flags, Links links) {
     int e = errno;
     switch (e) {
       case ENOENT:
-      case ENOTDIR: {
+      case ENOTDIR:
+      case ESTALE: {  // a network file system's file that another machine removed
         OpenedName absent;
-        absent.errnum = e;
+        absent.errnum = e == ESTALE ? ENOENT : e;
         return absent;
       }
       case ELOOP:   // O_NOFOLLOW's answer for a symbolic link
