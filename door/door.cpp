@@ -207,6 +207,7 @@ std::string howItEnded(const Driver& driver, int exitCode) {
 void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& options) {
   Driver driver(platform);
   DoorState state(platform, driver);
+  state.delivery = options.delivery;
   state.log = DoorLog(options.logSink ? options.logSink() : logSinkFor(start.settings.log));
   state.log.setFailureNote([&platform](const std::string& note) { platform.console.lastingNote(note); });
 

@@ -64,7 +64,8 @@ void composeAndSend(DoorState& state, OwnActivity& activity, int destination, co
   d.sendLine("");
   if (answer != "N" && answer != "n") {
     try {
-      files::appendWhole(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
+      files::appendWhole(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body),
+                         state.delivery);
     } catch (const files::DeliveryFailed& failed) {
       // The file system would not take it for a while: the call goes on, and the caller knows.
       state.log.unsent(destination, failed.what());
