@@ -94,7 +94,11 @@ Attempt appendLocked(const std::string& hostPath, std::string_view bytes, bool c
   // A reader that renamed the file away before this lock may be done with it already.
   struct stat mine {
   }, named{};
-  if (::fstat(fd, &mine) != 0) throwFileError(errno, hostPath, "stat");
+  if (::fstat(fd, &mine) != 0) {
+    // sshfs asks by the name: gone from under it is taken away too.
+    if (errno != ENOENT && errno != ESTALE) throwFileError(errno, hostPath, "stat");
+    return again("it was taken away meanwhile");
+  }
   if (::lstat(hostPath.c_str(), &named) != 0 || named.st_ino != mine.st_ino || named.st_dev != mine.st_dev)
     return again("it was taken away meanwhile");
   writeAt(fd, bytes.data(), bytes.size(), kAtPosition, hostPath);
