@@ -39,6 +39,13 @@ bool momentary(int errnum, const std::string& hostPath) {
   return errnum == ENOENT && errorCodeForPath(ENOENT, hostPath) == err::kFileNotFound;
 }
 
+// A file linked in is told to a watch only as created, as a writer's new file is before it is
+// written; an open for writing closed at once is told as a writer's close, which the node's door
+// waits for. The file may already be claimed (then nothing is under the name, or another's file).
+void tellWatchers(const std::string& hostPath) {
+  ScopedFd fd(openRetrying(hostPath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+}
+
 Attempt putInPlace(const std::string& hostPath, std::string_view bytes) {
   // Under a temporary name, renamed into place: a door that watches the name hears the rename,
   // where a file linked in is told only as created, as a writer's new file is before it is written.
@@ -54,7 +61,10 @@ Attempt putInPlace(const std::string& hostPath, std::string_view bytes) {
   if (e == EINVAL || e == ENOSYS) {
     // NFS, SMB and sshfs rename only by replacing: a second name, which a name already there
     // refuses as well; the temporary one goes when `temporary` does.
-    if (::link(name.c_str(), hostPath.c_str()) == 0) return {Step::Done, {}};
+    if (::link(name.c_str(), hostPath.c_str()) == 0) {
+      tellWatchers(hostPath);
+      return {Step::Done, {}};
+    }
     e = errno;
     if (e == EPERM || e == EOPNOTSUPP || e == EMLINK) return {Step::AppendCreating, {}};
   }
