@@ -213,12 +213,22 @@ void Listing::watchShownFiles(int firstNode) {
     watched_.push_back({state_.activityPath(n), kShown, kPageChanged});
     watched_.push_back({online::labelPath(state_.raDirectory, n), kShown, kPageChanged});
   }
-  if (inbox_) {
-    std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
-    watched_.insert(watched_.end(), inbox.begin(), inbox.end());
+  const std::size_t pageFiles = watched_.size();
+  if (watch_) {
+    if (inbox_) {
+      std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
+      watched_.insert(watched_.end(), inbox.begin(), inbox.end());
+    }
+    watch_->watchFiles(watched_);
   }
-  if (watch_) watch_->watchFiles(watched_);
-  if (look_) look_->watchFiles(watched_);
+  if (look_) {
+    std::vector<WatchedFile> looked(watched_.begin(), watched_.begin() + static_cast<std::ptrdiff_t>(pageFiles));
+    if (inbox_) {
+      std::vector<WatchedFile> inbox = inbox_->lookList(kInboxChanged);
+      looked.insert(looked.end(), inbox.begin(), inbox.end());
+    }
+    look_->watchFiles(looked);
+  }
 }
 
 void Listing::takeChanges(unsigned done, bool lookNow) {

@@ -63,6 +63,12 @@ std::vector<WatchedFile> MessageInbox::watchList(unsigned tag) const {
   return files;
 }
 
+std::vector<WatchedFile> MessageInbox::lookList(unsigned tag) const {
+  std::vector<WatchedFile> files = {{messagePath_, change::kAny, tag}};
+  for (const Claim& claim : claims_) files.push_back({claimedPath(claim.slot), change::kAny, tag});
+  return files;
+}
+
 InboxDelivery MessageInbox::collect() {
   InboxDelivery delivery;
   if (!foundLeftovers_) {

@@ -91,6 +91,9 @@ class MessageInbox {
   // What a watch tells, with `tag`, when a look would find more: NODE<me>.RA written and closed
   // or renamed into place, or a claimed file that a writer held open closed at last.
   std::vector<WatchedFile> watchList(unsigned tag) const;
+  // The same for a look at the files' stats, which costs a request to the server a name: NODE<me>.RA
+  // and the claimed files held now (a name not yet claimed is not there).
+  std::vector<WatchedFile> lookList(unsigned tag) const;
 
  private:
   struct Claim {

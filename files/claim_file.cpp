@@ -74,7 +74,8 @@ ClaimedOpen ClaimedFile::open(std::string_view dosPath) {
       throwFileError(opened.errnum, path, "open");
     case NameKind::NotRegular: {
       struct stat st {};
-      const bool secondName = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+      // A regular file now was one of two names at the open (its other name may be gone since).
+      const bool secondName = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
       return {secondName ? ClaimedOpen::Kind::SecondName : ClaimedOpen::Kind::NotRegular, std::nullopt};
     }
     case NameKind::Regular:

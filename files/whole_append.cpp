@@ -73,9 +73,10 @@ Attempt putInPlace(const std::string& hostPath, std::string_view bytes) {
   throwFileError(e, hostPath, "create");
 }
 
-bool hasOtherNames(const std::string& hostPath) {
+// A regular file now, whatever it was at the open: a second name there a moment ago may be gone.
+bool regularNow(const std::string& hostPath) {
   struct stat st {};
-  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Attempt appendLocked(const std::string& hostPath, std::string_view bytes, bool creating) {
@@ -86,7 +87,7 @@ Attempt appendLocked(const std::string& hostPath, std::string_view bytes, bool c
       return again("it was taken away meanwhile");  // by its reader: put in place anew
     case NameKind::NotRegular:
       // A program that renames by a link and an unlink leaves two names for a moment.
-      if (hasOtherNames(hostPath)) return again("it had a second name");
+      if (regularNow(hostPath)) return again("it had a second name");
       throwRefusedName(hostPath, "open", opened.what);
     case NameKind::Regular:
       break;

@@ -591,6 +591,7 @@ def main():
         print("  delivery %-12s %s" % (what.replace("same", "on one machine") + ":", figures(t.delivery[what])))
     print("  delivery across machines to an idle door, one at a time: %s" % figures(t.delivery["quiet across"]))
     print("  owners across machines: %s" % ("; ".join(owner_problems) or "each machine judged only its own"))
+    lost = ["%s to node %d" % (tok, t.sent[tok][1]) for tok in lost]
     for what, items in (("lost", lost), ("torn", t.torn), ("ended", t.ended)):
         for item in items[:10]:
             print("    %s: %s" % (what, item))
