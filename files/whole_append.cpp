@@ -47,8 +47,7 @@ void tellWatchers(const std::string& hostPath) {
 }
 
 Attempt putInPlace(const std::string& hostPath, std::string_view bytes) {
-  // Under a temporary name, renamed into place: a door that watches the name hears the rename,
-  // where a file linked in is told only as created, as a writer's new file is before it is written.
+  // Renamed into place rather than linked where the file system can: a watch hears the rename.
   TemporaryFile temporary = createTemporaryBeside(hostPath);
   writeAt(temporary.fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
   temporary.fd.close(hostPath);
@@ -103,8 +102,8 @@ Attempt appendLocked(const std::string& hostPath, std::string_view bytes, bool c
     // is what the other programs do as well.
   }
   // A reader that renamed the file away before this lock may be done with it already.
-  struct stat mine {
-  }, named{};
+  struct stat mine {};
+  struct stat named {};
   if (::fstat(fd, &mine) != 0) {
     // sshfs asks by the name: gone from under it is taken away too.
     if (errno != ENOENT && errno != ESTALE) throwFileError(errno, hostPath, "stat");
