@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,11 +60,32 @@ DeliveryPatience patienceWith(std::function<void()> atFirstWait, int* waits) {
   return patience;
 }
 
+// Whether a watch of the directory was told of NODE3.RA renamed into place or closed by a writer,
+// what the node's door waits for (a file linked in alone is told only as created).
+bool toldAsDone(int watch) {
+  alignas(inotify_event) char buffer[4096];
+  const ssize_t n = ::read(watch, buffer, sizeof buffer);
+  for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+    inotify_event event;
+    std::memcpy(&event, buffer + at, sizeof event);
+    const std::string name(buffer + at + sizeof event, ::strnlen(buffer + at + sizeof event, event.len));
+    at += static_cast<ssize_t>(sizeof event + event.len);
+    if (name == "NODE3.RA" && (event.mask & (IN_MOVED_TO | IN_CLOSE_WRITE))) return true;
+  }
+  return false;
+}
+
 // What went wrong, or empty: whole into a free name, appended behind what is there, and no
 // temporary name left behind either way.
 std::string placesAndAppends() {
   TempDir dir;
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, dir.path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+    return "no inotify";
   appendWhole(dir.file("NODE3.RA"), kPiece);
+  const bool told = toldAsDone(watch);
+  ::close(watch);
+  if (!told) return "a door's watch was not told";
   if (dir.read("NODE3.RA") != kPiece) return "not put in place whole";
   appendWhole(dir.file("NODE3.RA"), "second\r\n");
   if (dir.read("NODE3.RA") != std::string(kPiece) + "second\r\n") return "not appended behind the first";
