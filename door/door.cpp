@@ -8,6 +8,7 @@
 #include "door/driver_setup.h"
 #include "door/error_trap.h"
 #include "door/listing.h"
+#include "door/share_rules.h"
 #include "door/sysop_console.h"
 #include "driver/driver.h"
 #include "driver/local_screen.h"
@@ -16,6 +17,7 @@
 #include "files/dos_path.h"
 #include "files/text_file.h"
 #include "formats/number_text.h"
+#include "platform/watch/stat_look.h"
 
 namespace kivot::door {
 
@@ -65,7 +67,8 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
 }
 
 // Steps after the error trap is installed, up to the listing.
-[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options, FileWatch* watch) {
+[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options, ShareSetting share,
+                                    FileWatch* watch) {
   state.raDirectory = files::directoryFromEnv("RA");
   state.configDirectory = files::directoryFromEnv("FLAXU");
   state.doorDirectory = files::directoryFromEnv("KIVOT");
@@ -81,14 +84,22 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   state.headerLines = readHeaderLines(state.doorDirectory + std::string(kHeaderFile));
   state.topLine = state.config.topLine();
 
+  // Asked once: the rules hold for the whole call.
+  const ShareRules rules = shareRulesFor(share, {{"semaphore", state.semaphorePath}, {"ra", state.raDirectory}});
+  state.log.sharing(rules.description);
+  InboxOptions inboxOptions = options.inbox;
+  inboxOptions.useLeases = inboxOptions.useLeases && rules.trustLeases();
+  std::optional<StatLook> look;
+  if (rules.network) look.emplace();
+
   std::optional<MessageInbox> inbox;
   if (state.ownNode)
-    inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
+    inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, inboxOptions,
                   [&state](const std::string& note) {
                     state.log.setAside(note);
                     state.platform.console.lastingNote(note);
                   });
-  Listing listing(state, inbox ? &*inbox : nullptr, watch);
+  Listing listing(state, inbox ? &*inbox : nullptr, watch, look ? &*look : nullptr, rules.lookMs());
   listing.run();
 }
 
@@ -196,6 +207,7 @@ std::string howItEnded(const Driver& driver, int exitCode) {
 void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& options) {
   Driver driver(platform);
   DoorState state(platform, driver);
+  state.delivery = options.delivery;
   state.log = DoorLog(options.logSink ? options.logSink() : logSinkFor(start.settings.log));
   state.log.setFailureNote([&platform](const std::string& note) { platform.console.lastingNote(note); });
 
@@ -220,7 +232,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
     platform.console.screen().cursor().visible = true;
     state.log.start(start.path, start.caller.line, charsetText(start, options));
     try {
-      loadAndRunListing(state, options, start.settings.watchFiles ? platform.watch : nullptr);
+      loadAndRunListing(state, options, start.settings.share, start.settings.watchFiles ? platform.watch : nullptr);
     } catch (const std::exception&) {
       handleTrappedError(state, trappedError(std::current_exception()));
     }

@@ -14,6 +14,7 @@
 #include "door/message_inbox.h"
 #include "door/start_settings.h"
 #include "edge/program_edge.h"
+#include "files/whole_append.h"
 #include "formats/emulation.h"
 #include "platform/comm/line_charset.h"
 #include "platform/platform.h"
@@ -55,6 +56,7 @@ LineTextSettings lineTextOf(const DoorStart& start);
 struct DoorOptions {
   int multitaskerCode = 0;  // what Detect multitasker answered, for the title tag
   InboxOptions inbox;
+  files::DeliveryPatience delivery;  // how long a send tries what the file system refuses for a moment
   // Whether the line converts for a UTF-8 caller, once the driver has opened it (what KIVOT_CHARSET
   // =auto found); unset: as the setting says.
   std::function<bool()> callInUtf8;

@@ -127,6 +127,12 @@ void DoorLog::sent(int toNode, std::size_t lines) {
   event("sent to=" + std::to_string(toNode) + " lines=" + std::to_string(lines));
 }
 
+void DoorLog::unsent(int toNode, std::string_view why) {
+  event("unsent to=" + std::to_string(toNode) + " " + hostText(why));
+}
+
+void DoorLog::sharing(std::string_view rules) { event("shared " + hostText(rules)); }
+
 void DoorLog::received(std::string_view cp437Header) { event("received " + cp437Text(cp437Header)); }
 
 void DoorLog::setAside(std::string_view what) { event("aside " + hostText(what)); }

@@ -7,8 +7,9 @@
 // A line in a file:
 //   2026-12-31T22:40:01+0100 kivot[4711] node 3 "Ann Smith": start drop=/bbs/node3/door32.sys line=telnet:5
 //   charset=utf-8
-// The events: start, sent (to node, lines), received (from whom), aside (a file set aside or
-// refused), error (code, checkpoint), end (how, exit status), refused (the door did not start).
+// The events: start, shared (the rules for the shared directories), sent (to node, lines), unsent
+// (to node, why), received (from whom), aside (a file set aside or refused), error (code,
+// checkpoint), end (how, exit status), refused (the door did not start).
 // Texts are UTF-8 with their control characters blanked, so a line is always one line.
 
 #include <ctime>
@@ -57,6 +58,10 @@ class DoorLog {
   void start(std::string_view dropFile, const LineAddress& line, std::string_view charset);
   void refused(std::string_view problem);
   void sent(int toNode, std::size_t lines);
+  // A message the file system would not take: to which node, and why.
+  void unsent(int toNode, std::string_view why);
+  // The rules the door runs under for its shared directories, once at the start.
+  void sharing(std::string_view rules);
   void received(std::string_view cp437Header);
   void setAside(std::string_view what);
   void error(int code, int checkpoint, std::string_view detail);

@@ -10,6 +10,7 @@
 #include "door/door_log.h"
 #include "door/drop_file.h"
 #include "driver/driver.h"
+#include "files/whole_append.h"
 #include "formats/config_record.h"
 #include "online/listing_entry.h"
 #include "platform/platform.h"
@@ -36,7 +37,8 @@ struct DoorState {
   std::vector<std::string> headerLines;  // at most kMaxHeaderLines
 
   int checkpoint = 0;
-  DoorLog log;  // KIVOT_LOG; no log unless set
+  DoorLog log;                       // KIVOT_LOG; no log unless set
+  files::DeliveryPatience delivery;  // for the messages sent
 
   static constexpr std::size_t kMaxHeaderLines = 100;
 

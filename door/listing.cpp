@@ -60,8 +60,13 @@ int checkpointOf(online::EntryStep step) {
 
 int lastPageFor(int nodeCount) { return (nodeCount + kNodesPerPage - 1) / kNodesPerPage; }
 
-Listing::Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch)
-    : state_(state), inbox_(inbox), watch_(watch), lastPage_(lastPageFor(state.nodeCount)) {}
+Listing::Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch, FileWatch* look, int lookMs)
+    : state_(state),
+      inbox_(inbox),
+      watch_(watch),
+      look_(lookMs > 0 ? look : nullptr),
+      lookMs_(lookMs),
+      lastPage_(lastPageFor(state.nodeCount)) {}
 
 void Listing::run() {
   Next next = Next::ShowPage;
@@ -87,7 +92,7 @@ void Listing::refresh() {
   int firstNode = kNodesPerPage * (currentPage_ - 1) + 1;
   // Whatever changed before the records are read is shown by this refresh.
   watchShownFiles(firstNode);
-  takeChanges(kPageChanged);
+  takeChanges(kPageChanged, true);
   auto records = readNodeRecords(state_.nodeStatusPath(), firstNode, entriesOnPage_);
   waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
   // The directory is listed once a refresh: each node's owner, activity and label file is then
@@ -162,11 +167,12 @@ std::string Listing::waitForKey() {
     if (now < waitStart_ - kSecondsPerDay / 2) now += kSecondsPerDay;  // the clock passed midnight
     double left = waitStart_ + kRefreshSeconds - now;
     if (left <= 0) return {};
-    int ms = std::min(static_cast<int>(std::ceil(left * 1000)), state_.driver.msUntilDriverActs());
     // A message is looked for at once. A burst of page changes (a BBS writing record by record) is
     // gathered: one redraw at once, what comes within kGatherMs after it at the end of that time;
     // a message that arrives meanwhile still wakes the wait.
     takeChanges(0);
+    int ms = std::min(static_cast<int>(std::ceil(left * 1000)), state_.driver.msUntilDriverActs());
+    if (look_) ms = std::min(ms, msUntilLook());
     if (changes_ != 0) {
       int due = (changes_ & kInboxChanged) ? 0 : msUntilChangesDue();
       if (due == 0) {
@@ -197,7 +203,7 @@ bool Listing::usesKey(const std::string& key) const {
 }
 
 void Listing::watchShownFiles(int firstNode) {
-  if (!watch_) return;
+  if (!watch_ && !look_) return;
   // Not a close: the listing's own reading opens USERON.BBS for writing too (a missing file is
   // created), and every writer that changed a file wrote to it.
   constexpr unsigned kShown = change::kCreated | change::kWritten | change::kMovedIn | change::kRemoved;
@@ -207,16 +213,37 @@ void Listing::watchShownFiles(int firstNode) {
     watched_.push_back({state_.activityPath(n), kShown, kPageChanged});
     watched_.push_back({online::labelPath(state_.raDirectory, n), kShown, kPageChanged});
   }
-  if (inbox_) {
-    std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
-    watched_.insert(watched_.end(), inbox.begin(), inbox.end());
+  const std::size_t pageFiles = watched_.size();
+  if (watch_) {
+    if (inbox_) {
+      std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
+      watched_.insert(watched_.end(), inbox.begin(), inbox.end());
+    }
+    watch_->watchFiles(watched_);
   }
-  watch_->watchFiles(watched_);
+  if (look_) {
+    std::vector<WatchedFile> looked(watched_.begin(), watched_.begin() + static_cast<std::ptrdiff_t>(pageFiles));
+    if (inbox_) {
+      std::vector<WatchedFile> inbox = inbox_->lookList(kInboxChanged);
+      looked.insert(looked.end(), inbox.begin(), inbox.end());
+    }
+    look_->watchFiles(looked);
+  }
 }
 
-void Listing::takeChanges(unsigned done) {
-  if (!watch_) return;
-  changes_ = (changes_ | watch_->takeChanges()) & ~done;
+void Listing::takeChanges(unsigned done, bool lookNow) {
+  unsigned told = watch_ ? watch_->takeChanges() : 0;
+  if (look_ && (lookNow || msUntilLook() == 0)) {
+    told |= look_->takeChanges();
+    lastLookMicros_ = state_.platform.clock.microsSinceMidnight();
+  }
+  changes_ = (changes_ | told) & ~done;
+}
+
+int Listing::msUntilLook() const {
+  if (!look_) return -1;
+  std::int64_t left = lookMs_ * 1000LL - microsSince(lastLookMicros_);
+  return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
 }
 
 std::int64_t Listing::microsSince(std::int64_t micros) const {

@@ -7,6 +7,8 @@
 // With a file watch the refresh comes sooner: at once when a message file of the door's own node
 // has been written and closed, and when a file the page shows has changed, at most one refresh in
 // kGatherMs for such changes.
+// Where the watch cannot hear other machines (a network file system), a look at the same files'
+// stats every second (`look`) tells of their changes within about a second.
 // Keys the listing does not use that are already waiting together cost one refresh, not one each;
 // after the driver has moved the screen under the page (chat, a shell, a warning) the next refresh
 // draws the whole page again.
@@ -31,7 +33,8 @@ class Listing {
  public:
   // inbox: where the door's own online messages are picked up; none when the door has no node
   // number of its own. watch: tells of changes to the files shown; none: the five-second looks.
-  Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch = nullptr);
+  // look: asked every lookMs for changes to the same files (platform/watch/stat_look.h).
+  Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch = nullptr, FileWatch* look = nullptr, int lookMs = 0);
 
   // Runs until the caller presses Enter, which takes the exit path; ends only by ProgramEnd.
   [[noreturn]] void run();
@@ -57,8 +60,11 @@ class Listing {
   Next lookForMessages();
   // The files of the page on screen and the door's own message files, for the watch.
   void watchShownFiles(int firstNode);
-  // Takes the watch's news; those of `done` are acted on now.
-  void takeChanges(unsigned done);
+  // Takes the watch's news, and the look's when one is due (or `lookNow`); those of `done` are
+  // acted on now.
+  void takeChanges(unsigned done, bool lookNow = false);
+  // Milliseconds until the next look at the files' stats (-1: none).
+  int msUntilLook() const;
   // Milliseconds until a change told by the watch is acted on (0: now).
   int msUntilChangesDue();
   // Microseconds since `micros` (since midnight), across one midnight.
@@ -67,6 +73,9 @@ class Listing {
   DoorState& state_;
   MessageInbox* inbox_;
   FileWatch* watch_;
+  FileWatch* look_;
+  int lookMs_;
+  std::int64_t lastLookMicros_ = 0;
   std::vector<WatchedFile> watched_;
   std::optional<files::DirectoryNames> raNames_;  // the RemoteAccess directory at the last refresh
   unsigned changes_ = 0;                          // told by the watch, not yet acted on

@@ -63,6 +63,12 @@ std::vector<WatchedFile> MessageInbox::watchList(unsigned tag) const {
   return files;
 }
 
+std::vector<WatchedFile> MessageInbox::lookList(unsigned tag) const {
+  std::vector<WatchedFile> files = {{messagePath_, change::kAny, tag}};
+  for (const Claim& claim : claims_) files.push_back({claimedPath(claim.slot), change::kAny, tag});
+  return files;
+}
+
 InboxDelivery MessageInbox::collect() {
   InboxDelivery delivery;
   if (!foundLeftovers_) {
@@ -104,9 +110,9 @@ void MessageInbox::delivered(const InboxDelivery& delivery) {
 
 bool MessageInbox::look(Claim& claim, InboxDelivery& delivery) {
   std::string path = claimedPath(claim.slot);
-  files::ClaimedOpen opened = files::ClaimedFile::open(path);
+  files::ClaimedOpen opened = openClaimed(path);
   if (opened.kind == files::ClaimedOpen::Kind::Absent) return false;
-  if (opened.kind == files::ClaimedOpen::Kind::NotRegular) {
+  if (opened.kind != files::ClaimedOpen::Kind::Regular) {
     setAside(path);
     return false;
   }
@@ -126,10 +132,19 @@ bool MessageInbox::look(Claim& claim, InboxDelivery& delivery) {
   return true;
 }
 
-files::WriterCheck MessageInbox::writersAtLook(files::ClaimedFile& file, bool fresh) {
-  if (!options_.useLeases) return files::WriterCheck::Unknown;
+files::ClaimedOpen MessageInbox::openClaimed(const std::string& path) {
+  // A writer that put the file in place by a link removes its other name the moment after.
   for (int waited = 0;; waited += options_.writerPollMs) {
-    files::WriterCheck check = file.checkWriters();
+    files::ClaimedOpen opened = files::ClaimedFile::open(path);
+    if (opened.kind != files::ClaimedOpen::Kind::SecondName || waited >= options_.writerWaitMs) return opened;
+    waiter_.sleepMs(options_.writerPollMs);
+  }
+}
+
+files::WriterCheck MessageInbox::writersAtLook(files::ClaimedFile& file, bool fresh) {
+  for (int waited = 0;; waited += options_.writerPollMs) {
+    // Without leases, a writer that holds its write lock is the one sign of a writer at work.
+    files::WriterCheck check = options_.useLeases ? file.checkWriters() : file.checkWriterLock();
     // A file kept from an earlier look is not waited for: that writer may never close.
     if (check != files::WriterCheck::WritersOpen || !fresh || waited >= options_.writerWaitMs) return check;
     waiter_.sleepMs(options_.writerPollMs);

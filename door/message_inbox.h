@@ -20,9 +20,12 @@
 //     deleted and the read positions of the others moved on. A door that ends before then finds
 //     the claimed files at its next start and shows them from their beginning again: shown twice
 //     rather than lost.
-//  5. Where no lease can be had (a file of another owner, a network file system), whether writers
-//     still have the file open cannot be known: the file is finished once its size has held still
-//     from one look to the next.
+//  5. Where no lease can be had (a file of another owner, a network file system, where a lease is
+//     granted while a writer on another machine holds the file), whether writers still have the
+//     file open cannot be known: the file is finished once its size has held still from one look
+//     to the next and no writer holds a write lock on it (the senders of this door append under
+//     one, files/whole_append.h). Most messages need neither: a sender puts a message in place
+//     whole when no file is under the name, so the file is complete when it is claimed.
 //  6. Only regular files are read, never through a symbolic link; anything else under a claimed
 //     name (a link, a directory, a pipe) is set aside unread as NODE<me>.RA.ASIDE<k>, with a note;
 //     the eight newest such names stay, older ones are removed (files/set_aside.h).
@@ -41,7 +44,7 @@
 namespace kivot::door {
 
 struct InboxOptions {
-  bool useLeases = true;
+  bool useLeases = true;  // false on a network file system: the size held still decides
   // How long a look waits right after a claim for writers that still have the file open.
   int writerWaitMs = 500;
   int writerPollMs = 10;
@@ -88,6 +91,9 @@ class MessageInbox {
   // What a watch tells, with `tag`, when a look would find more: NODE<me>.RA written and closed
   // or renamed into place, or a claimed file that a writer held open closed at last.
   std::vector<WatchedFile> watchList(unsigned tag) const;
+  // The same for a look at the files' stats, which costs a request to the server a name: NODE<me>.RA
+  // and the claimed files held now (a name not yet claimed is not there).
+  std::vector<WatchedFile> lookList(unsigned tag) const;
 
  private:
   struct Claim {
@@ -100,6 +106,7 @@ class MessageInbox {
 
   // Adds what is ready in the claim to the delivery; false when the name is gone or set aside.
   bool look(Claim& claim, InboxDelivery& delivery);
+  files::ClaimedOpen openClaimed(const std::string& path);
   files::WriterCheck writersAtLook(files::ClaimedFile& file, bool fresh);
   void setAside(const std::string& path);
   std::optional<int> freeSlot() const;

@@ -6,7 +6,7 @@
 #include "door/message_file.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
-#include "files/text_file.h"
+#include "files/whole_append.h"
 #include "formats/cp437.h"
 #include "formats/node_status.h"
 #include "formats/number_text.h"
@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kHighestNode = 255;
 constexpr int kDestinationWidth = 3;
+constexpr std::string_view kNotDelivered = "Message Not Sent: The Node's Message File Could Not Be Written.";
 
 bool printable(const std::string& key) {
   if (key.size() != 1) return false;  // a local key without a character
@@ -62,7 +63,15 @@ void composeAndSend(DoorState& state, OwnActivity& activity, int destination, co
   d.sendLine("");
   d.sendLine("");
   if (answer != "N" && answer != "n") {
-    files::appendToFile(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
+    try {
+      files::appendWhole(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body),
+                         state.delivery);
+    } catch (const files::DeliveryFailed& failed) {
+      // The file system would not take it for a while: the call goes on, and the caller knows.
+      state.log.unsent(destination, failed.what());
+      d.sendLine(kNotDelivered);
+      return;
+    }
     state.log.sent(destination, body.size());
     d.sendLine("Message Sent.");
   } else {

@@ -47,7 +47,7 @@ int runKivotnode(const KivotnodeRun& run) {
         run.err.flush();
         return kExitUsage;
       }
-      setNode(raDirectory, *set, ownerFor(*set, checks.now()));
+      setNode(raDirectory, *set, ownerFor(*set, checks.now(), checks.machine));
     } else if (const auto* freed = std::get_if<FreeNode>(&command)) {
       freeNode(raDirectory, freed->node);
     } else if (const auto* list = std::get_if<ListNodes>(&command)) {

@@ -34,12 +34,13 @@ NodeStatus recordFor(const SetNode& request) {
   return record;
 }
 
-std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t now) {
+std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t now, std::string_view machine) {
   if (!request.ownerPid && !request.ttlMinutes) return std::nullopt;
   online::NodeOwner owner;
   owner.name = recordFor(request).userName;
   if (request.ownerPid) {
     owner.pid = *request.ownerPid;
+    owner.machine = machine;
     owner.startTicks = processStartTicks(owner.pid).value_or(0);
   }
   if (request.ttlMinutes) owner.until = now + *request.ttlMinutes * kSecondsPerMinute;

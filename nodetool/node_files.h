@@ -16,9 +16,9 @@ namespace kivot::nodetool {
 // The record `set` writes: the texts as fields store them, the node number field N.
 NodeStatus recordFor(const SetNode& request);
 
-// The owner file `set` writes beside the record: the process with its start, the expiry counted
-// from `now`; nothing when the request names neither.
-std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t now);
+// The owner file `set` writes beside the record: the process with its start and the machine it
+// runs on, the expiry counted from `now`; nothing when the request names neither.
+std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t now, std::string_view machine);
 
 // raDirectory ends with its separator. The activity file is written before the record, so that a
 // door never shows the new caller with the last caller's activity; with --doing the record's

@@ -3,9 +3,13 @@
 // file OWNER.<n> of the RemoteAccess directory, which kivotnode writes with the record. One line of
 // text, four fields separated by one blank:
 //
-//   PID START UNTIL NAME       e.g. "4711 123456789 1767225600 Ann Smith"
+//   PID START UNTIL NAME       e.g. "4711@bbs-a 123456789 1767225600 Ann Smith"
 //
-//   PID    the process that lives as long as the call (decimal; 0: none)
+//   PID    the process that lives as long as the call (decimal; 0: none), and behind an "@" the
+//          machine it runs on, by its host name (letters, digits, "-", "." and "_"): the nodes of
+//          one BBS may run on several machines sharing its directories, and a process number
+//          means something only on its own machine. A line without the machine (as written before
+//          machines were named) is taken as this machine's.
 //   START  when that process started, in clock ticks since boot (/proc/<pid>/stat field 22;
 //          0: not known), so that a process number handed out again is not taken for the owner
 //   UNTIL  when the record runs out, in seconds since 1970 (0: never); a later set renews it
@@ -14,7 +18,8 @@
 //
 // A record whose owner has ended or whose time has run out counts as a free node for the listing,
 // kivotnode list and the destination check of an online message; kivotnode sweep empties it. A
-// record without an owner file (RemoteAccess's own) is never judged.
+// record without an owner file (RemoteAccess's own) is never judged. The process of another
+// machine is never asked about here: such a record runs out by its UNTIL alone.
 
 #include <cstdint>
 #include <ctime>
@@ -29,12 +34,18 @@
 namespace kivot::online {
 
 struct NodeOwner {
+  NodeOwner() = default;
+  NodeOwner(long p, std::uint64_t start, std::int64_t expiry, std::string n, std::string m = {})
+      : pid(p), startTicks(start), until(expiry), name(std::move(n)), machine(std::move(m)) {}
   long pid = 0;
   std::uint64_t startTicks = 0;
   std::int64_t until = 0;
-  std::string name;  // CP437, as the record's user name field
+  std::string name;     // CP437, as the record's user name field
+  std::string machine;  // the host name the process runs on; empty: not named (this machine)
   friend bool operator==(const NodeOwner&, const NodeOwner&) = default;
 };
+
+inline constexpr std::size_t kMaxMachineName = 64;  // as a host name may be (HOST_NAME_MAX)
 
 std::string ownerPath(std::string_view raDirectory, int node);
 
@@ -45,12 +56,17 @@ std::optional<NodeOwner> decodeOwnerLine(std::string_view line);
 // The owner file of node `node`, when there is one that reads; any failure is no owner.
 std::optional<NodeOwner> readNodeOwner(std::string_view raDirectory, int node);
 
-// What is asked of the machine: the time, and whether a process has ended (process_probe.h).
+// What is asked of the machine: the time, whether a process has ended (process_probe.h), and
+// which machine this is (its host name; empty: none known, so only unnamed owners are its own).
 struct OwnerChecks {
   std::function<std::int64_t()> now;
   std::function<bool(long pid, std::uint64_t startTicks)> processGone;
+  std::string machine;
   static OwnerChecks host();
 };
+
+// Whether the owner's process is one of this machine's, for `checks` to ask about.
+bool ownersMachine(const NodeOwner& owner, const OwnerChecks& checks);
 
 enum class OwnerVerdict {
   NotOwned,  // no owner for this record: its name is not the owner's, or the node is free

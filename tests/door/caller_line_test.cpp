@@ -181,6 +181,26 @@ TEST(DoorStart, KivotWatchIsOnOrOff) {
   }
 }
 
+TEST(DoorStart, KivotFsNamesTheRulesOfTheSharedDirectories) {
+  struct Case {
+    const char* value;  // null: unset
+    ShareSetting share;
+    const char* problem;
+  } cases[] = {
+      {nullptr, ShareSetting::Auto, ""},
+      {"auto", ShareSetting::Auto, ""},
+      {"local", ShareSetting::Local, ""},
+      {"network", ShareSetting::Network, ""},
+      {"nfs", ShareSetting::Auto, "KIVOT_FS=\"nfs\": the rules must be auto, local or network"},
+  };
+  for (const Case& c : cases) {
+    Environment env = c.value ? Environment({{"KIVOT_FS", c.value}}) : Environment();
+    StartSettings s = readStartSettings(env.lookup());
+    EXPECT_EQ(s.share, c.share) << (c.value ? c.value : "unset");
+    EXPECT_EQ(s.problem, c.problem) << (c.value ? c.value : "unset");
+  }
+}
+
 // The line learns the charset as set and as much of the emulation as it needs: AVATAR's commands,
 // and whether the terminal may be asked (a local session has no line to ask).
 TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {

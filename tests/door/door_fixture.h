@@ -55,8 +55,10 @@ class DoorTest : public ::testing::Test {
     DoorStart start = doorStartFromPath(dropFile.empty() ? std::string() : upper(dir.file(dropFile)));
     if (start.dropFile.status == DropFileResult::Status::Read && start.dropFile.values.comPortText != "0")
       fake.comm.fossilAnswers = true;
+    start.settings.share = share;
     DoorOptions options;
     options.inbox.useLeases = useLeases;
+    options.delivery = delivery;
     options.logSink = logSink;
     try {
       runDoor(fake.platform, start, options);
@@ -100,6 +102,8 @@ class DoorTest : public ::testing::Test {
   fake::FakePlatform fake;
   ConfigRecord config;
   bool useLeases = true;
+  ShareSetting share = ShareSetting::Auto;  // as KIVOT_FS would set it
+  files::DeliveryPatience delivery;
   bool writeConfigOnRun = true;
   std::function<std::unique_ptr<LogSink>()> logSink;  // unset: KIVOT_LOG (unset in the tests)
 };

@@ -54,6 +54,13 @@ TEST_F(DoorLogTest, ACallFromStartToEnd) {
   callerTypesAt(8000, "\r\r");
   callerTypesAt(12000, "\r");
   EXPECT_EQ(run(), 0);
+  // The rules of the shared directories once, after the start; the file system's name is the one
+  // the test's temporary directory is on.
+  ASSERT_GE(recorded->events.size(), 2u);
+  EXPECT_TRUE(recorded->events[1].starts_with("node 3 \"John Doe\": shared rules=local semaphore="))
+      << recorded->events[1];
+  EXPECT_TRUE(recorded->events[1].ends_with(" leases=on")) << recorded->events[1];
+  recorded->events.erase(recorded->events.begin() + 1);
   const std::vector<std::string> expected = {
       "node 3 \"John Doe\": start drop=" + upper(dir.file("DOOR.SYS")) + " line=/dev/ttyS0 charset=cp437",
       "node 3 \"John Doe\": sent to=3 lines=2",

@@ -2,6 +2,11 @@
 // next five-second refresh, bursts are gathered, and without a watch the refresh comes as before.
 // Also the listing's other ways of drawing less or more: keys already waiting are one refresh, and
 // a page the driver wrote over (chat, the time warning) is drawn whole at the next refresh.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "tests/door/door_fixture.h"
 
 namespace kivot::door::test {
@@ -189,6 +194,44 @@ TEST_F(ListingWatchTest, AnIdleListingWakesOnlyWhenSomethingIsDue) {
   callerTypesAt(60000, "\r");
   EXPECT_EQ(run(), 0);
   EXPECT_LE(fake.waiter.waits, 12 + 2 + 2);  // twelve refreshes, a minute change, start-up's
+}
+
+}  // namespace
+}  // namespace kivot::door::test
+
+namespace kivot::door::test {
+namespace {
+
+// On a network file system the watch hears nothing of another machine: there the listing looks at
+// the stats of its files every second, so a message or a logon written elsewhere (no event at all
+// here) is on the screen within about a second, where the local rules wait for the refresh.
+TEST_F(ListingWatchTest, UnderNetworkRulesWhatNoWatchHearsArrivesWithinASecond) {
+  const std::string message = "\x0b]497 John Doe \x0b]496 5:\r\nFrom afar\r\n\r\n\x0b]258\x01\r\n";
+  for (ShareSetting rules : {ShareSetting::Local, ShareSetting::Network}) {
+    SCOPED_TRACE(rules == ShareSetting::Network ? "network" : "local");
+    share = rules;
+    fake.comm.sent.clear();
+    setNode(2, user("Alice Walker", 2400, "Helsinki", 1));
+    std::string logonSoon, messageSoon;
+    at(1500, [&] {
+      setNode(2, user("Eve Newcomer", 9600, "Turku", 2));
+      // The fake second passes in no time; another machine writes at a moment of its own.
+      struct timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+      ::utimensat(AT_FDCWD, dir.file("USERON.BBS").c_str(), later, 0);
+    });
+    at(2700, [&] { logonSoon = fake.comm.sent; });
+    at(5600, [&] { dir.write("SEM/NODE3.RA", message); });
+    at(6800, [&] { messageSoon = fake.comm.sent; });
+    callerTypesAt(12000, "\r\r");
+    callerTypesAt(14000, "\r");
+    EXPECT_EQ(run(), 0);
+    const bool network = rules == ShareSetting::Network;
+    EXPECT_EQ(logonSoon.find("Eve Newcomer") != std::string::npos, network);
+    EXPECT_EQ(messageSoon.find("From afar") != std::string::npos, network);
+    EXPECT_EQ(count("From afar"), 1) << "shown once either way";
+    EXPECT_FALSE(dir.exists("SEM/NODE3.RA"));
+    EXPECT_FALSE(dir.exists("SEM/NODE3.RA.CLAIMED"));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Sending an online message from the listing: the destination prompt and its refusals, the
 // message editor, the confirmation, the bytes appended to NODE<n>.RA and the own activity file.
-#include "door/send_message.h"
+#include <filesystem>
+
 #include "door/message_file.h"
+#include "door/send_message.h"
 #include "tests/door/door_fixture.h"
 
 namespace kivot::door::test {
@@ -51,6 +53,35 @@ TEST_F(SendTest, TwoLinesToNodeFiveAndTheActivityMeanwhile) {
                            "Characters Per Line.  Enter A Blank Line When Done.", " 1 ", ": ", " 2 ",
                            "Send Message (Y/n): ", "Message Sent.", "Press (Enter) To Continue: "})
     EXPECT_NE(sent.find(text), std::string::npos) << text;
+}
+
+// What the file system will not take for a while (here a second name that stays) fails the send:
+// one line to the caller, nothing written, the activity put back, and the call goes on.
+TEST_F(SendTest, AMessageTheFileSystemWillNotTakeIsAFailedSendNotTheEnd) {
+  dir.write("SEM/NODE5.RA", "waiting\r\n");
+  std::filesystem::create_hard_link(dir.file("SEM/NODE5.RA"), dir.file("SEM/NODE5.LNK"));
+  dir.write("USERDOES.3", "Reading the news\r\n");
+  int tries = 0;
+  delivery.totalMs = 100;
+  delivery.pause = [&](int) { ++tries; };
+  std::vector<std::string> screen;
+  callerTypesAt(1000, "S5\rHello there\r\rY");
+  snapshotAt(2000, screen);
+  callerTypesAt(3000, "\r");
+  std::vector<std::string> listing;
+  snapshotAt(4000, listing);
+  callerTypesAt(5000, "\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_GT(tries, 1);
+  EXPECT_EQ(messageFile(5), "waiting\r\n");
+  EXPECT_EQ(dir.read("USERDOES.3"), "Reading the news\r\n");
+  EXPECT_EQ(fake.comm.sent.find("Message Sent."), std::string::npos);
+  std::string shown;
+  for (const std::string& r : screen) shown += r + "\n";
+  EXPECT_NE(shown.find("Message Not Sent: The Node's Message File Could Not Be Written.\n\nPress (Enter) To Continue:"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(listing[20], "(S)end Message To Node, (Enter) To Continue:") << "back in the listing";
 }
 
 TEST_F(SendTest, ASemaphoreDirectoryWrittenWithoutItsSeparatorStillGetsTheMessage) {

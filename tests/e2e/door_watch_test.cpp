@@ -76,6 +76,38 @@ TEST_F(DoorWatch, AMessageArrivesWellBeforeTheRefreshAndAtItWithoutTheWatch) {
   }
 }
 
+// Where the watch hears nothing of the other machines (KIVOT_WATCH=off stands in for them here),
+// the network rules look at the files every second: a message and a logon arrive well before the
+// refresh all the same, and the log says once which rules the door runs under.
+TEST_F(DoorWatch, UnderNetworkRulesTheLookFindsWhatNoWatchHears) {
+  RunOptions o = door(5, false);
+  o.env["KIVOT_FS"] = "network";
+  o.env["KIVOT_LOG"] = dir.file("kivot.log");
+  setNode(2, "", 0, "", 0);
+  Program five(o);
+  ASSERT_TRUE(five.waitCaller(kPrompt));
+  ASSERT_TRUE(waitForRefresh(five));
+  auto sent = Clock::now();
+  dir.write("SEM/NODE5.RA", std::string(kMessage));
+  ASSERT_TRUE(five.waitCaller("Message from John Doe on node 3:"));
+  expectArrival(true, sent);
+  ASSERT_TRUE(five.waitCaller("Press (Enter) To Continue:"));
+  five.sendCaller("\r");
+  ASSERT_TRUE(five.waitUntil([&] { return countOf(five.caller().text(), "Press (Enter) To Continue:") == 2; }));
+  five.sendCaller("\r");
+  ASSERT_TRUE(five.waitUntil([&] { return five.caller().rowText(21) == kPrompt; }));
+  ASSERT_TRUE(waitForRefresh(five));
+  auto logon = Clock::now();
+  setNode(2, "Ann Smith", 0, "Leiden", 1);
+  ASSERT_TRUE(five.waitCaller("Ann Smith"));
+  expectArrival(true, logon);
+  five.sendCaller("\r");
+  EXPECT_EQ(five.waitExit(), 0);
+  const std::string logged = files::TextReader(dir.file("kivot.log")).bytes();
+  EXPECT_EQ(countOf(logged, ": shared rules=network "), 1) << logged;
+  EXPECT_NE(logged.find("(KIVOT_FS) leases=off look=1s"), std::string::npos) << logged;
+}
+
 TEST_F(DoorWatch, ALogonIsDrawnAtOnceAndAtTheRefreshWithoutTheWatch) {
   for (bool watched : {true, false}) {
     SCOPED_TRACE(watched ? "watched" : "KIVOT_WATCH=off");

@@ -290,7 +290,8 @@ TEST_F(GuestRecipes, TheInetdLineAndTheSystemdUnitStartTheGuestDoor) {
   ASSERT_TRUE(service.waitCaller(kPrompt)) << service.stderrBytes();
   EXPECT_EQ(leave(service), 0);
   const std::string logged = log();
-  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 4) << logged;
+  // Start, the shared directories' rules and end, for each of the two doors.
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 6) << logged;
 }
 
 }  // namespace

@@ -287,9 +287,10 @@ TEST_F(Kivotnode, AFullStandardOutputIsAFailure) {
 // record that names no owner (RemoteAccess's own) is never touched.
 class KivotnodeOwners : public Kivotnode {
  protected:
-  Ran runAt(std::int64_t now, std::vector<std::string_view> arguments) {
+  Ran runAt(std::int64_t now, std::vector<std::string_view> arguments, std::string machine = "bbs-a") {
     online::OwnerChecks checks = online::OwnerChecks::host();
     checks.now = [now] { return now; };
+    checks.machine = std::move(machine);
     std::ostringstream out, err;
     Ran ran;
     ran.status = runKivotnode({arguments, dir.path().c_str(), dir.path().c_str(), out, err, &checks});
@@ -309,6 +310,7 @@ TEST_F(KivotnodeOwners, SetKeepsTheOwnerBesideTheRecord) {
   EXPECT_EQ(owner->startTicks, processStartTicks(::getpid()).value());
   EXPECT_EQ(owner->until, 1000 + 30 * 60);
   EXPECT_EQ(owner->name, "Ann Smith");
+  EXPECT_EQ(owner->machine, "bbs-a") << "the process is this machine's";
   EXPECT_EQ(dir.read("USERON.BBS").size(), NodeStatus::kSize) << "the record keeps its 214 bytes";
 
   // A later set renews the time; one without an owner takes the owner file away.
@@ -364,6 +366,39 @@ TEST_F(KivotnodeOwners, ListAndSweepFreeWhatLapsedAndNothingElse) {
   EXPECT_EQ(record(3).userName, "Cy");
   EXPECT_EQ(record(4).userName, "Ra Caller");
   EXPECT_EQ(runAt(later, {"sweep"}).out, "") << "a second sweep finds nothing";
+}
+
+// Two machines share the RA directory: each judges only its own processes, and leaves the other's
+// to their time; an owner line of before machines were named is this machine's.
+TEST_F(KivotnodeOwners, EachMachineJudgesOnlyItsOwnProcesses) {
+  storeConfig(4);
+  const long deadPid = kivot::testing::deadPid();
+  const std::string dead = std::to_string(deadPid);
+  runAt(1000, {"set", "1", "--name", "On A", "--pid", self}, "bbs-a");
+  runAt(1000, {"set", "2", "--name", "On B", "--pid", self, "--ttl", "10"}, "bbs-b");
+  runAt(1000, {"set", "3", "--name", "Old Line", "--pid", self});
+  for (int node : {1, 2}) {  // both processes end
+    online::NodeOwner owner = *online::readNodeOwner(dir.path() + "/", node);
+    owner.pid = deadPid;
+    owner.startTicks = 0;
+    dir.write("OWNER." + std::to_string(node), online::encodeOwnerLine(owner) + "\r\n");
+  }
+  dir.write("OWNER.3", dead + " 0 0 Old Line\r\n");
+
+  auto onlineAt = [&](std::int64_t now, const std::string& machine) {
+    auto nodes = nlohmann::json::parse(runAt(now, {"list", "--json"}, machine).out)["nodes"];
+    std::vector<bool> online;
+    for (const auto& node : nodes) online.push_back(node["online"]);
+    return online;
+  };
+  EXPECT_EQ(onlineAt(1100, "bbs-a"), (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(onlineAt(1100, "bbs-b"), (std::vector<bool>{true, false, false, false}));
+  // On A, B's caller stays until B's sweep or his time; A's own are freed.
+  EXPECT_EQ(
+      runAt(1100, {"sweep"}, "bbs-a").out,
+      "freed node 1 (On A): process " + dead + " has ended\nfreed node 3 (Old Line): process " + dead + " has ended\n");
+  EXPECT_EQ(record(2).userName, "On B");
+  EXPECT_EQ(runAt(1000 + 11 * 60, {"sweep"}, "bbs-a").out, "freed node 2 (On B): its time ran out\n");
 }
 
 TEST_F(KivotnodeOwners, AnOwnerFileOfAnotherCallerIsRemovedButItsRecordStays) {

@@ -10,12 +10,20 @@ namespace kivot::online::test {
 namespace {
 
 TEST(NodeOwnerLine, RoundTripsAndRefusesWhatIsNoOwner) {
-  NodeOwner owner{4711, 123456789, 1767225600, "Ann Smith"};
-  EXPECT_EQ(encodeOwnerLine(owner), "4711 123456789 1767225600 Ann Smith");
+  NodeOwner owner{4711, 123456789, 1767225600, "Ann Smith", "bbs-a.example.org"};
+  EXPECT_EQ(encodeOwnerLine(owner), "4711@bbs-a.example.org 123456789 1767225600 Ann Smith");
   EXPECT_EQ(decodeOwnerLine(encodeOwnerLine(owner)), owner);
+  // A line of before machines were named: the same owner, of no machine named.
+  owner.machine.clear();
+  EXPECT_EQ(encodeOwnerLine(owner), "4711 123456789 1767225600 Ann Smith");
+  EXPECT_EQ(decodeOwnerLine("4711 123456789 1767225600 Ann Smith"), owner);
   EXPECT_EQ(decodeOwnerLine("0 0 0  two blanks ")->name, " two blanks ");
-  for (const char* line : {"", "4711", "4711 1 2", "4711 1 2 ", "-1 0 0 A", "x 0 0 A", "1  0 0 A", "1 0 9x A"})
+  EXPECT_EQ(decodeOwnerLine("7@B_2 0 0 A@b c")->machine, "B_2");
+  const std::string tooLong = "7@" + std::string(kMaxMachineName + 1, 'm') + " 0 0 A";
+  for (const std::string line : {"", "4711", "4711 1 2", "4711 1 2 ", "-1 0 0 A", "x 0 0 A", "1  0 0 A", "1 0 9x A",
+                                 "7@ 0 0 A", "@a 0 0 A", "7@a b 0 0 A", "7@a/b 0 0 A", "7@a@b 0 0 A", "7 0@a 0 A"})
     EXPECT_FALSE(decodeOwnerLine(line)) << '"' << line << '"';
+  EXPECT_FALSE(decodeOwnerLine(tooLong));
 }
 
 TEST(NodeOwnerVerdict, ByNameTimeAndProcess) {
@@ -24,7 +32,7 @@ TEST(NodeOwnerVerdict, ByNameTimeAndProcess) {
   NodeStatus bob;
   bob.userName = "Bob";
   bool gone = false;
-  OwnerChecks checks{[] { return std::int64_t{1000}; }, [&](long, std::uint64_t) { return gone; }};
+  OwnerChecks checks{[] { return std::int64_t{1000}; }, [&](long, std::uint64_t) { return gone; }, "bbs-a"};
   struct Case {
     NodeOwner owner;
     NodeStatus record;
@@ -32,14 +40,21 @@ TEST(NodeOwnerVerdict, ByNameTimeAndProcess) {
     OwnerVerdict verdict;
   };
   const Case cases[] = {
-      {{42, 0, 0, "Ann Smith"}, ann, false, OwnerVerdict::Live},
-      {{42, 0, 0, "Ann Smith"}, ann, true, OwnerVerdict::Ended},
-      {{0, 0, 1001, "Ann Smith"}, ann, false, OwnerVerdict::Live},
-      {{0, 0, 1000, "Ann Smith"}, ann, false, OwnerVerdict::Expired},
-      {{42, 0, 2000, "Ann Smith"}, ann, true, OwnerVerdict::Ended},
+      {{42, 0, 0, "Ann Smith", ""}, ann, false, OwnerVerdict::Live},
+      {{42, 0, 0, "Ann Smith", ""}, ann, true, OwnerVerdict::Ended},
+      {{0, 0, 1001, "Ann Smith", ""}, ann, false, OwnerVerdict::Live},
+      {{0, 0, 1000, "Ann Smith", ""}, ann, false, OwnerVerdict::Expired},
+      {{42, 0, 2000, "Ann Smith", ""}, ann, true, OwnerVerdict::Ended},
+      // This machine's by its name, whatever its case.
+      {{42, 0, 0, "Ann Smith", "bbs-a"}, ann, true, OwnerVerdict::Ended},
+      {{42, 0, 0, "Ann Smith", "BBS-A"}, ann, true, OwnerVerdict::Ended},
+      // Another machine's process means nothing here: only its time can run out.
+      {{42, 0, 0, "Ann Smith", "bbs-b"}, ann, true, OwnerVerdict::Live},
+      {{42, 0, 1001, "Ann Smith", "bbs-b"}, ann, true, OwnerVerdict::Live},
+      {{42, 0, 1000, "Ann Smith", "bbs-b"}, ann, true, OwnerVerdict::Expired},
       // Written by someone else since (RemoteAccess, a set without an owner), or free already.
-      {{42, 0, 0, "Ann Smith"}, bob, true, OwnerVerdict::NotOwned},
-      {{42, 0, 1, "Ann Smith"}, NodeStatus{}, true, OwnerVerdict::NotOwned},
+      {{42, 0, 0, "Ann Smith", ""}, bob, true, OwnerVerdict::NotOwned},
+      {{42, 0, 1, "Ann Smith", ""}, NodeStatus{}, true, OwnerVerdict::NotOwned},
   };
   for (const Case& c : cases) {
     gone = c.processGone;
