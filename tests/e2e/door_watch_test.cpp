@@ -98,6 +98,34 @@ TEST_F(DoorWatch, ALogonIsDrawnAtOnceAndAtTheRefreshWithoutTheWatch) {
   }
 }
 
+// Whatever the listing waits for, a hang-up ends the wait: the caller's line closed, or the
+// console's terminal closed in a local session, ends the call at once, not at the next refresh
+// five seconds on (the hang-up itself takes the driver about a second).
+TEST_F(DoorWatch, AHangUpEndsTheCallWellBeforeTheRefresh) {
+  struct Case {
+    const char* what;
+    bool local;
+  } cases[] = {{"the caller hangs up", false}, {"the console closes in a local session", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions o = door(3, true);
+    if (c.local) {
+      o.caller = CallerLine::None;
+      dir.write("NODE3/DOOR.SYS", door::test::doorSys("0", "3"));
+    }
+    Program three(o);
+    // Just after a refresh: the page's first one for the local session, whose screen shows none.
+    if (c.local)
+      ASSERT_TRUE(three.waitConsole(kPrompt));
+    else
+      ASSERT_TRUE(three.waitCaller(kPrompt) && waitForRefresh(three));
+    auto start = Clock::now();
+    c.local ? three.hangUpConsole() : three.hangUpCaller();
+    EXPECT_EQ(three.waitExit(), 0);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 3.5);
+  }
+}
+
 // A BBS rewriting USERON.BBS record by record: the listing draws the first change at once and
 // gathers the rest, one redraw in a tenth of a second at most.
 TEST_F(DoorWatch, ABurstOfRecordWritesIsGathered) {
