@@ -94,11 +94,11 @@ void Listing::refresh() {
   // found among those names, and one that is not there costs no look of its own.
   raNames_.emplace(state_.raDirectory);
   const files::DirectoryNames& names = *raNames_;
+  const online::OwnerFiles owners(state_.raDirectory, &names);
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
     const int node = firstNode + r - 1;
-    const NodeStatus record = online::liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)],
-                                                 online::OwnerChecks::host(), &names);
+    const NodeStatus record = online::liveRecord(owners, node, records[static_cast<std::size_t>(r - 1)]);
     online::EntryValues values = online::nodeEntry(
         node, record, state_.raDirectory, state_.config,
         [this](online::EntryStep step) { state_.checkpoint = checkpointOf(step); }, &names);

@@ -125,8 +125,8 @@ void sendOnlineMessage(DoorState& state) {
     state.setColour(ConfigColour::Header);
     int destination = askDestination(state);
     if (destination == 0) return;
-    NodeStatus record =
-        online::liveRecord(state.raDirectory, destination, readOneNodeRecord(state.nodeStatusPath(), destination));
+    NodeStatus record = online::liveRecord(online::OwnerFiles(state.raDirectory), destination,
+                                           readOneNodeRecord(state.nodeStatusPath(), destination));
     if (!record.occupied()) {
       notice(d, "There Is No One On That Node.");
       return;

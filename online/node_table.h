@@ -13,14 +13,13 @@
 
 namespace kivot::online {
 
-inline constexpr std::string_view kNodeStatusFile = "USERON.BBS";
 inline constexpr std::string_view kConfigFile = "KIVOT.CFG";
 inline constexpr int kMaxNode = 255;  // the most nodes USERON.BBS and the file names count
 
 struct NodeLine {
   int node = 0;
-  NodeStatus record;   // as the listing takes it: empty when its owner has ended or its time ran out
-  EntryValues shown;   // as the listing draws them: control characters blanked, cut to columns
+  NodeStatus record;  // as the listing takes it: empty when its owner has ended or its time ran out
+  EntryValues shown;  // as the listing draws them: control characters blanked, cut to columns
   friend bool operator==(const NodeLine&, const NodeLine&) = default;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/spy_listener.h"
 
 #include <grp.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +13,7 @@
 
 #include "platform/spy/run_dir.h"
 #include "platform/spy/spy_messages.h"
+#include "platform/user_names.h"
 
 namespace kivot {
 
@@ -52,14 +52,6 @@ std::optional<gid_t> groupNamed(const std::string& name) {
   if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() < 10)
     return static_cast<gid_t>(std::stoul(name));
   return std::nullopt;
-}
-
-// Who watches, as a second SysOp is told: the user the kernel says the peer runs as.
-std::string userNamed(uid_t uid) {
-  char buf[4096];
-  passwd pw{}, *found = nullptr;
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
-  return "uid " + std::to_string(uid);
 }
 
 void refuse(int fd, const std::string& why) {
@@ -235,7 +227,8 @@ void SpyListener::attach(const Peer& peer, const std::string& term, int terminal
     return;
   }
   sessionFd_ = fd;
-  watcher_ = userNamed(peer.uid);
+  // Who watches, as a second SysOp is told: the user the kernel says the peer runs as.
+  watcher_ = userName(peer.uid);
 }
 
 void SpyListener::endSession(bool tell) {
