@@ -9,6 +9,7 @@
 
 #include "door/door_log.h"
 #include "door/drop_file.h"
+#include "door/shared_directories.h"
 #include "driver/driver.h"
 #include "formats/config_record.h"
 #include "online/listing_entry.h"
@@ -37,6 +38,7 @@ struct DoorState {
 
   int checkpoint = 0;
   DoorLog log;  // KIVOT_LOG; no log unless set
+  SharedDirectories directories{log};
 
   static constexpr std::size_t kMaxHeaderLines = 100;
 

@@ -65,6 +65,7 @@ std::vector<WatchedFile> MessageInbox::watchList(unsigned tag) const {
 
 InboxDelivery MessageInbox::collect() {
   InboxDelivery delivery;
+  directoryGone_.reset();
   if (!foundLeftovers_) {
     // Claimed files of an earlier run come first; the names that are not there drop out below.
     foundLeftovers_ = true;
@@ -75,7 +76,14 @@ InboxDelivery MessageInbox::collect() {
   for (int tries = 0; tries <= options_.claimedNames; ++tries) {
     auto slot = freeSlot();
     if (!slot) break;
-    auto claimed = files::renameNoReplace(messagePath_, claimedPath(*slot));
+    files::RenameResult claimed;
+    try {
+      claimed = files::renameNoReplace(messagePath_, claimedPath(*slot));
+    } catch (const files::DosError& e) {
+      if (e.code() != files::err::kPathNotFound) throw;
+      directoryGone_ = e;
+      break;
+    }
     if (claimed == files::RenameResult::SourceMissing) break;
     // A name that turned up since (put there by hand) is read as a claimed file as well.
     claims_.emplace_back(*slot);
@@ -93,7 +101,8 @@ void MessageInbox::delivered(const InboxDelivery& delivery) {
       try {
         files::deleteFile(claimedPath(part.slot));
       } catch (const files::DosError& e) {
-        if (e.code() != files::err::kFileNotFound) throw;  // already removed by hand
+        // Already removed by hand, or gone with its directory.
+        if (e.code() != files::err::kFileNotFound && e.code() != files::err::kPathNotFound) throw;
       }
       claims_.erase(claim);
     } else {
@@ -102,9 +111,19 @@ void MessageInbox::delivered(const InboxDelivery& delivery) {
   }
 }
 
+files::ClaimedOpen MessageInbox::openClaimed(const std::string& path) {
+  try {
+    return files::ClaimedFile::open(path);
+  } catch (const files::DosError& e) {
+    if (e.code() != files::err::kPathNotFound) throw;
+    directoryGone_ = e;  // and the claimed file with it
+    return {};
+  }
+}
+
 bool MessageInbox::look(Claim& claim, InboxDelivery& delivery) {
   std::string path = claimedPath(claim.slot);
-  files::ClaimedOpen opened = files::ClaimedFile::open(path);
+  files::ClaimedOpen opened = openClaimed(path);
   if (opened.kind == files::ClaimedOpen::Kind::Absent) return false;
   if (opened.kind == files::ClaimedOpen::Kind::NotRegular) {
     setAside(path);
@@ -137,7 +156,14 @@ files::WriterCheck MessageInbox::writersAtLook(files::ClaimedFile& file, bool fr
 }
 
 void MessageInbox::setAside(const std::string& path) {
-  std::optional<std::string> aside = files::setAside(path, messagePath_ + ".ASIDE", kAsideKept);
+  std::optional<std::string> aside;
+  try {
+    aside = files::setAside(path, messagePath_ + ".ASIDE", kAsideKept);
+  } catch (const files::DosError& e) {
+    if (e.code() != files::err::kPathNotFound) throw;
+    directoryGone_ = e;  // gone with the name meanwhile
+    return;
+  }
   if (aside && note_) note_(messagePath_ + " is not a regular file: set aside unread as " + *aside);
 }
 

@@ -6,6 +6,7 @@
 #include "door/message_file.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
+#include "files/shared_open.h"
 #include "files/text_file.h"
 #include "formats/cp437.h"
 #include "formats/node_status.h"
@@ -45,6 +46,38 @@ int askDestination(DoorState& state) {
   }
 }
 
+// The destination's record as the listing would take it; an empty one while RA is gone.
+NodeStatus destinationRecord(DoorState& state, int destination) {
+  try {
+    NodeStatus record = online::liveRecord(online::OwnerFiles(state.raDirectory), destination,
+                                           readOneNodeRecord(state.nodeStatusPath(), destination));
+    state.directories.there(state.raDirectory);
+    return record;
+  } catch (const files::DosError& e) {
+    if (!state.directories.goneFor(state.raDirectory, e)) throw;
+    return {};
+  }
+}
+
+// Appends the message to the destination's file. False when it cannot be delivered for what is
+// no fault of the BBS: a name another user planted there, or a semaphore directory that is gone;
+// every other failure ends the call through the error report as ever.
+bool deliver(DoorState& state, int destination, const std::string& message) {
+  try {
+    files::appendToFile(state.messagePath(destination), message);
+  } catch (const files::RefusedName& refused) {
+    const std::string outcome = "message to node " + std::to_string(destination) + " not sent";
+    state.log.refusedFile(refused.hostPath(), refused.kind(), outcome);
+    state.platform.console.lastingNote(std::string(refused.what()) + "; " + outcome);
+    return false;
+  } catch (const files::DosError& e) {
+    if (!state.directories.goneFor(state.semaphorePath, e)) throw;
+    return false;
+  }
+  state.directories.there(state.semaphorePath);
+  return true;
+}
+
 void composeAndSend(DoorState& state, OwnActivity& activity, int destination, const std::string& recipient) {
   Driver& d = state.driver;
   activity.show("Sending Online Message To " + recipient);
@@ -62,9 +95,12 @@ void composeAndSend(DoorState& state, OwnActivity& activity, int destination, co
   d.sendLine("");
   d.sendLine("");
   if (answer != "N" && answer != "n") {
-    files::appendToFile(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
-    state.log.sent(destination, body.size());
-    d.sendLine("Message Sent.");
+    if (deliver(state, destination, encodeMessage(state.drop.userName, *state.ownNode, body))) {
+      state.log.sent(destination, body.size());
+      d.sendLine("Message Sent.");
+    } else {
+      d.sendLine("Message Could Not Be Delivered.");
+    }
   } else {
     d.sendLine("Message Aborted.");
   }
@@ -125,8 +161,7 @@ void sendOnlineMessage(DoorState& state) {
     state.setColour(ConfigColour::Header);
     int destination = askDestination(state);
     if (destination == 0) return;
-    NodeStatus record = online::liveRecord(online::OwnerFiles(state.raDirectory), destination,
-                                           readOneNodeRecord(state.nodeStatusPath(), destination));
+    NodeStatus record = destinationRecord(state, destination);
     if (!record.occupied()) {
       notice(d, "There Is No One On That Node.");
       return;

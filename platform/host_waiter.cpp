@@ -43,6 +43,7 @@ void HostWaiter::wait(int timeoutMs, bool withWatch) {
     } else if (int rest = watch_->msOfRest(); rest > 0 && rest < timeout) {
       timeout = rest;  // what came during the rest is taken when it ends
     }
+    if (int look = watch_->msUntilLook(); look >= 0 && look < timeout) timeout = look;
   }
   if (commFd != deadCommFd_) deadCommFd_ = -1;
   bool pollComm = commFd >= 0 && commFd != deadCommFd_;
