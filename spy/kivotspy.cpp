@@ -1,7 +1,5 @@
 #include "spy/kivotspy.h"
 
-#include <unistd.h>
-
 #include <string_view>
 
 #include "edge/program_edge.h"
@@ -46,20 +44,26 @@ int runKivotspy(const KivotspyRun& run) {
     return edge::kExitUsage;
   }
   if (run.arguments.empty()) {
-    if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt);
-        problem && access(run.runDirectory.c_str(), F_OK) == 0) {
-      run.err << "kivotspy: " << *problem << "\n";
+    OpenedRunDirectory opened = openRunDirectory(run.runDirectory, run.runDirectoryOwner);
+    if (opened.missing) {
+      edge::writeOutput(run.out, formatNodeList({}));
+      return edge::kExitDone;
+    }
+    if (!opened.directory) {
+      run.err << "kivotspy: " << opened.problem << "\n";
       return edge::kExitFailure;
     }
-    edge::writeOutput(run.out, formatNodeList(queryNodes(run.runDirectory)));
-    return edge::kExitDone;
+    NodeQuery query = queryNodes(*opened.directory);
+    edge::writeOutput(run.out, formatNodeList(query.entries));
+    for (const std::string& refused : query.refused) run.err << "kivotspy: refused: " << refused << "\n";
+    return query.refused.empty() ? edge::kExitDone : edge::kExitFailure;
   }
   auto node = nodeNumber(run.arguments[0]);
   if (!node) {
     run.err << "kivotspy: \"" << run.arguments[0] << "\" is no node: a number from 1 to 255\n";
     return edge::kExitUsage;
   }
-  return attachToNode({run.runDirectory, *node, run.term, 0, 1, run.err});
+  return attachToNode({run.runDirectory, run.runDirectoryOwner, *node, run.term, 0, 1, run.err});
 }
 
 }  // namespace kivot::spy
