@@ -18,7 +18,7 @@ inline constexpr uid_t kNobody = 65534;
 // The start of a command line that runs a program as user and group `uid`, with no other groups.
 inline std::vector<std::string> asUser(uid_t uid) {
   const std::string id = std::to_string(uid);
-  return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+  return {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
 }
 
 // Runs a command as `uid`; true when it succeeded.
@@ -31,7 +31,7 @@ inline bool runAs(uid_t uid, const std::vector<std::string>& command) {
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    ::execvp("setpriv", args.data());
+    ::execv(args[0], args.data());
     ::_exit(127);
   }
   int status = 0;
