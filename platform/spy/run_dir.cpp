@@ -23,8 +23,8 @@ std::string runDirectory(std::string_view kivotRun, std::string_view xdgRuntimeD
   return "/tmp/kivot-" + std::to_string(uid);
 }
 
-std::optional<uid_t> runDirectoryOwner(std::string_view kivotRun, uid_t uid) {
-  if (!kivotRun.empty()) return std::nullopt;
+std::optional<uid_t> runDirectoryOwner(std::string_view kivotRun, std::string_view xdgRuntimeDir, uid_t uid) {
+  if (!kivotRun.empty() || uid == 0 || !xdgRuntimeDir.empty()) return std::nullopt;
   return uid;
 }
 

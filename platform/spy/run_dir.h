@@ -23,9 +23,10 @@ namespace kivot::spy {
 
 // The directory from the values of KIVOT_RUN and XDG_RUNTIME_DIR (empty: unset).
 std::string runDirectory(std::string_view kivotRun, std::string_view xdgRuntimeDir, uid_t uid);
-// Whom kivotspy's directory must belong to: a default one is the user's own (anyone may make
-// /tmp/kivot-<uid> first); one named by KIVOT_RUN may be any user's whose doors are watched.
-std::optional<uid_t> runDirectoryOwner(std::string_view kivotRun, uid_t uid);
+// Whom kivotspy's directory must belong to: /tmp/kivot-<uid> is the user's own (anyone may make it
+// first in /tmp); the others may be any user's whose doors are watched (/run/kivot, made at boot
+// for the BBS's user; one named by KIVOT_RUN), nobody else may make them: nothing then.
+std::optional<uid_t> runDirectoryOwner(std::string_view kivotRun, std::string_view xdgRuntimeDir, uid_t uid);
 
 // node<N>.sock in the directory.
 std::string nodeSocketPath(const std::string& directory, int node);

@@ -166,10 +166,12 @@ TEST(RunDirectory, IsMadeOursAndRefusedWhenOthersCouldPutASocketThere) {
   EXPECT_TRUE(openRunDirectory(tmp.file("none"), std::nullopt).missing);
 }
 
-TEST(RunDirectory, TheDefaultIsTheUsersOwnAndANamedOneAnyones) {
-  EXPECT_EQ(runDirectoryOwner("", 1000), 1000u);
-  EXPECT_EQ(runDirectoryOwner("", 0), 0u);
-  EXPECT_EQ(runDirectoryOwner("/srv/bbs/run", 1000), std::nullopt);
+// /tmp/kivot-<uid> must be kivotspy's own user's; the others may be the BBS's user's.
+TEST(RunDirectory, OnlyTheDirectoryInTmpMustBeTheUsersOwn) {
+  EXPECT_EQ(runDirectoryOwner("", "", 1000), 1000u);
+  EXPECT_EQ(runDirectoryOwner("", "/run/user/1000", 1000), std::nullopt);
+  EXPECT_EQ(runDirectoryOwner("", "", 0), std::nullopt);  // /run/kivot, made for the BBS's user
+  EXPECT_EQ(runDirectoryOwner("/srv/bbs/run", "", 1000), std::nullopt);
 }
 
 // A socket is bound, reached and removed through the directory as opened: the name swapped
