@@ -65,13 +65,7 @@ TEST_F(DoorWatch, AMessageArrivesWellBeforeTheRefreshAndAtItWithoutTheWatch) {
     ASSERT_EQ(std::rename(dir.file("SEM/NODE5.TMP").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
     ASSERT_TRUE(five.waitCaller("Message from John Doe on node 3:"));
     expectArrival(watched, sent);
-    ASSERT_TRUE(five.waitCaller("Press (Enter) To Continue:"));
-    five.sendCaller("\r");
-    ASSERT_TRUE(five.waitUntil([&] { return countOf(five.caller().text(), "Press (Enter) To Continue:") == 2; }));
-    five.sendCaller("\r");
-    ASSERT_TRUE(five.waitUntil([&] { return five.caller().rowText(21) == kPrompt; }));
-    five.sendCaller("\r");
-    EXPECT_EQ(five.waitExit(), 0);
+    EXPECT_EQ(passMessageAndLeave(five), 0);
     EXPECT_EQ(countOf(five.callerBytes(), "Hello at once"), 1);
     EXPECT_FALSE(dir.exists("SEM/NODE5.RA"));
   }
@@ -152,13 +146,7 @@ TEST_F(DoorWatch, ASemaphoreDirectoryThatComesBackIsWatchedAgain) {
     ASSERT_EQ(std::rename(dir.file("SEM/NODE5.TMP").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
     ASSERT_TRUE(five.waitCaller("Message from John Doe on node 3:"));
     expectArrival(true, sent);
-    ASSERT_TRUE(five.waitCaller("Press (Enter) To Continue:"));
-    five.sendCaller("\r");
-    ASSERT_TRUE(five.waitUntil([&] { return countOf(five.caller().text(), "Press (Enter) To Continue:") == 2; }));
-    five.sendCaller("\r");
-    ASSERT_TRUE(five.waitUntil([&] { return five.caller().rowText(21) == kPrompt; }));
-    five.sendCaller("\r");
-    EXPECT_EQ(five.waitExit(), 0);
+    EXPECT_EQ(passMessageAndLeave(five), 0);
     EXPECT_EQ(logged("gone dir="), 1);
     EXPECT_EQ(logged("back dir=" + dir.file("SEM") + "/"), 1);
     EXPECT_EQ(logged("end how=returned status=0"), 1);

@@ -169,13 +169,7 @@ const Case kCases[] = {
        ASSERT_TRUE(asNobody({"mkdir", "-m", "777", t.dir.file("SEM")}));
        t.dir.write("SEM/NODE5.RA", kMessage);
        ASSERT_TRUE(five.waitCaller("After its return"));
-       ASSERT_TRUE(five.waitCaller("Press (Enter) To Continue:"));
-       five.sendCaller("\r");
-       ASSERT_TRUE(five.waitUntil([&] { return countOf(five.caller().text(), "Press (Enter) To Continue:") == 2; }));
-       five.sendCaller("\r");
-       ASSERT_TRUE(five.waitUntil([&] { return five.caller().rowText(21) == kPrompt; }));
-       five.sendCaller("\r");
-       EXPECT_EQ(five.waitExit(), 0);
+       EXPECT_EQ(passMessageAndLeave(five), 0);
        EXPECT_EQ(countOf(t.log("kivot.log"), "gone dir="), 1);
        EXPECT_EQ(countOf(t.log("kivot.log"), "back dir="), 1);
        EXPECT_FALSE(has(t.log("kivot.log"), "error code=")) << t.log("kivot.log");
