@@ -89,7 +89,7 @@ class MessageInbox {
   // deleted and the others are not shown again.
   void delivered(const InboxDelivery& delivery);
 
-  // Why the last collect (or a delivered since) found the semaphore directory not there: the error
+  // Why the last collect found the semaphore directory not there: the error
   // of the file it looked at; nothing while it is there. Such a look found nothing and failed in
   // nothing: whether a directory that is gone is an error is the caller's to say.
   const std::optional<files::DosError>& directoryGone() const { return directoryGone_; }
