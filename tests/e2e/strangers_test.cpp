@@ -47,6 +47,7 @@ class Strangers : public DoorBbs {
   RunOptions kivotspy(std::vector<std::string> arguments, const std::string& kivotRun, std::optional<uid_t> as) const {
     RunOptions o = program(KIVOT_BIN_KIVOTSPY, std::move(arguments), as);
     o.env["KIVOT_RUN"] = kivotRun;  // empty: the default, as without KIVOT_RUN
+    o.env["XDG_RUNTIME_DIR"] = "";  // as under sudo -u or su
     o.console = true;
     return o;
   }
