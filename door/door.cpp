@@ -79,6 +79,9 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   // A directory written without its final separator still holds the messages, not its neighbour.
   state.semaphorePath = files::directoryWithSeparator(state.config.semaphorePath());
   state.nodeCount = state.config.nodeCount();
+  // A shared directory there now is the call's: should it go later, it is empty for the moment.
+  for (const std::string& shared : {state.raDirectory, state.semaphorePath})
+    if (files::directoryExists(shared)) state.directories.there(shared);
 
   state.checkpoint = checkpoint::kListing;
   state.headerLines = readHeaderLines(state.doorDirectory + std::string(kHeaderFile));

@@ -137,6 +137,16 @@ void DoorLog::received(std::string_view cp437Header) { event("received " + cp437
 
 void DoorLog::setAside(std::string_view what) { event("aside " + hostText(what)); }
 
+void DoorLog::refusedFile(std::string_view hostPath, std::string_view what, std::string_view outcome) {
+  event("refused file=" + hostText(hostPath) + ": " + hostText(what) + "; " + std::string(outcome));
+}
+
+void DoorLog::directoryGone(std::string_view directory) {
+  event("gone dir=" + hostText(directory) + ": taken as empty until it is back");
+}
+
+void DoorLog::directoryBack(std::string_view directory) { event("back dir=" + hostText(directory)); }
+
 void DoorLog::error(int code, int checkpoint, std::string_view detail) {
   std::string text = "error code=" + std::to_string(code) + " checkpoint=" + std::to_string(checkpoint);
   if (!detail.empty()) text += " " + hostText(detail);

@@ -9,7 +9,8 @@
 //   charset=utf-8
 // The events: start, shared (the rules for the shared directories), sent (to node, lines), unsent
 // (to node, why), received (from whom), aside (a file set aside or refused), error (code,
-// checkpoint), end (how, exit status), refused (the door did not start).
+// checkpoint), end (how, exit status), refused (the door did not start, or a file it left alone),
+// gone and back (a shared directory).
 // Texts are UTF-8 with their control characters blanked, so a line is always one line.
 
 #include <ctime>
@@ -64,6 +65,12 @@ class DoorLog {
   void sharing(std::string_view rules);
   void received(std::string_view cp437Header);
   void setAside(std::string_view what);
+  // A name in a shared directory that the rule refused and the door went on without: the file,
+  // what it is ("a symbolic link"), and what did not happen for it ("message to node 5 not sent").
+  void refusedFile(std::string_view hostPath, std::string_view what, std::string_view outcome);
+  // A shared directory found gone (taken as empty meanwhile), and found there again.
+  void directoryGone(std::string_view directory);
+  void directoryBack(std::string_view directory);
   void error(int code, int checkpoint, std::string_view detail);
   void end(std::string_view how, int exitStatus);
 

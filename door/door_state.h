@@ -9,6 +9,7 @@
 
 #include "door/door_log.h"
 #include "door/drop_file.h"
+#include "door/shared_directories.h"
 #include "driver/driver.h"
 #include "files/whole_append.h"
 #include "formats/config_record.h"
@@ -39,6 +40,7 @@ struct DoorState {
   int checkpoint = 0;
   DoorLog log;                       // KIVOT_LOG; no log unless set
   files::DeliveryPatience delivery;  // for the messages sent
+  SharedDirectories directories{log};
 
   static constexpr std::size_t kMaxHeaderLines = 100;
 

@@ -15,7 +15,6 @@ namespace kivot::door {
 
 namespace {
 
-constexpr int kNodesPerPage = 5;
 constexpr double kSecondsPerDay = 86400;
 
 // Where each field of an entry goes: its row (0 the entry's main row, 1 its status line), column,
@@ -58,7 +57,7 @@ int checkpointOf(online::EntryStep step) {
 
 }  // namespace
 
-int lastPageFor(int nodeCount) { return (nodeCount + kNodesPerPage - 1) / kNodesPerPage; }
+int lastPageFor(int nodeCount) { return (nodeCount + Listing::kNodesPerPage - 1) / Listing::kNodesPerPage; }
 
 Listing::Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch, FileWatch* look, int lookMs)
     : state_(state),
@@ -93,24 +92,40 @@ void Listing::refresh() {
   // Whatever changed before the records are read is shown by this refresh.
   watchShownFiles(firstNode);
   takeChanges(kPageChanged, true);
+  std::array<online::EntryValues, kNodesPerPage> entries;
+  try {
+    entries = readPage(firstNode);
+    state_.directories.there(state_.raDirectory);
+  } catch (const files::DosError& e) {
+    if (!state_.directories.goneFor(state_.raDirectory, e)) throw;
+    // Nobody is on line in a RemoteAccess directory that is gone.
+    waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
+    for (int r = 0; r < entriesOnPage_; ++r)
+      entries[static_cast<std::size_t>(r)] = online::freeEntry(firstNode + r, {});
+  }
+  state_.checkpoint = checkpoint::kFreeValues;
+  for (int r = 1; r <= entriesOnPage_; ++r) drawEntry(r, entries[static_cast<std::size_t>(r - 1)]);
+  drawPrompt();
+}
+
+std::array<online::EntryValues, Listing::kNodesPerPage> Listing::readPage(int firstNode) {
   auto records = readNodeRecords(state_.nodeStatusPath(), firstNode, entriesOnPage_);
   waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
   // The directory is listed once a refresh: each node's owner, activity and label file is then
   // found among those names, and one that is not there costs no look of its own.
   raNames_.emplace(state_.raDirectory);
   const files::DirectoryNames& names = *raNames_;
+  const online::OwnerFiles owners(state_.raDirectory, &names);
+  std::array<online::EntryValues, kNodesPerPage> entries;
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
     const int node = firstNode + r - 1;
-    const NodeStatus record = online::liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)],
-                                                 online::OwnerChecks::host(), &names);
-    online::EntryValues values = online::nodeEntry(
+    const NodeStatus record = online::liveRecord(owners, node, records[static_cast<std::size_t>(r - 1)]);
+    entries[static_cast<std::size_t>(r - 1)] = online::nodeEntry(
         node, record, state_.raDirectory, state_.config,
         [this](online::EntryStep step) { state_.checkpoint = checkpointOf(step); }, &names);
-    state_.checkpoint = checkpoint::kFreeValues;
-    drawEntry(r, values);
   }
-  drawPrompt();
+  return entries;
 }
 
 void Listing::drawEntry(int entry, const online::EntryValues& values) {
@@ -283,6 +298,11 @@ Listing::Next Listing::lookForMessages() {
   // Whatever arrived before this look is taken by it.
   takeChanges(kInboxChanged);
   InboxDelivery messages = inbox_->collect();
+  if (const auto& gone = inbox_->directoryGone()) {
+    if (!state_.directories.goneFor(state_.semaphorePath, *gone)) throw *gone;
+  } else {
+    state_.directories.there(state_.semaphorePath);
+  }
   bool shown = messages.hasText();
   // The activity file is found among the names listed at the refresh a moment ago: at a message
   // to every node at once, a search of the directory by each door would keep them all waiting.

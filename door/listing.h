@@ -39,6 +39,7 @@ class Listing {
   // Runs until the caller presses Enter, which takes the exit path; ends only by ProgramEnd.
   [[noreturn]] void run();
 
+  static constexpr int kNodesPerPage = 5;
   static constexpr int kPromptRow = 20;
   static constexpr int kRefreshSeconds = 5;
   static constexpr int kGatherMs = 100;
@@ -50,6 +51,8 @@ class Listing {
 
   void showPage();
   void refresh();
+  // The entries of the page from firstNode on, as the files say them now.
+  std::array<online::EntryValues, kNodesPerPage> readPage(int firstNode);
   void drawEntry(int entry, const online::EntryValues& values);
   void drawPrompt();
   std::string waitForKey();

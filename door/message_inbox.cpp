@@ -71,6 +71,7 @@ std::vector<WatchedFile> MessageInbox::lookList(unsigned tag) const {
 
 InboxDelivery MessageInbox::collect() {
   InboxDelivery delivery;
+  directoryGone_.reset();
   if (!foundLeftovers_) {
     // Claimed files of an earlier run come first; the names that are not there drop out below.
     foundLeftovers_ = true;
@@ -81,7 +82,14 @@ InboxDelivery MessageInbox::collect() {
   for (int tries = 0; tries <= options_.claimedNames; ++tries) {
     auto slot = freeSlot();
     if (!slot) break;
-    auto claimed = files::renameNoReplace(messagePath_, claimedPath(*slot));
+    files::RenameResult claimed;
+    try {
+      claimed = files::renameNoReplace(messagePath_, claimedPath(*slot));
+    } catch (const files::DosError& e) {
+      if (e.code() != files::err::kPathNotFound) throw;
+      directoryGone_ = e;
+      break;
+    }
     if (claimed == files::RenameResult::SourceMissing) break;
     // A name that turned up since (put there by hand) is read as a claimed file as well.
     claims_.emplace_back(*slot);
@@ -99,7 +107,8 @@ void MessageInbox::delivered(const InboxDelivery& delivery) {
       try {
         files::deleteFile(claimedPath(part.slot));
       } catch (const files::DosError& e) {
-        if (e.code() != files::err::kFileNotFound) throw;  // already removed by hand
+        // Already removed by hand, or gone with its directory.
+        if (e.code() != files::err::kFileNotFound && e.code() != files::err::kPathNotFound) throw;
       }
       claims_.erase(claim);
     } else {
@@ -134,10 +143,16 @@ bool MessageInbox::look(Claim& claim, InboxDelivery& delivery) {
 
 files::ClaimedOpen MessageInbox::openClaimed(const std::string& path) {
   // A writer that put the file in place by a link removes its other name the moment after.
-  for (int waited = 0;; waited += options_.writerPollMs) {
-    files::ClaimedOpen opened = files::ClaimedFile::open(path);
-    if (opened.kind != files::ClaimedOpen::Kind::SecondName || waited >= options_.writerWaitMs) return opened;
-    waiter_.sleepMs(options_.writerPollMs);
+  try {
+    for (int waited = 0;; waited += options_.writerPollMs) {
+      files::ClaimedOpen opened = files::ClaimedFile::open(path);
+      if (opened.kind != files::ClaimedOpen::Kind::SecondName || waited >= options_.writerWaitMs) return opened;
+      waiter_.sleepMs(options_.writerPollMs);
+    }
+  } catch (const files::DosError& e) {
+    if (e.code() != files::err::kPathNotFound) throw;
+    directoryGone_ = e;  // and the claimed file with it
+    return {};
   }
 }
 
@@ -152,7 +167,14 @@ files::WriterCheck MessageInbox::writersAtLook(files::ClaimedFile& file, bool fr
 }
 
 void MessageInbox::setAside(const std::string& path) {
-  std::optional<std::string> aside = files::setAside(path, messagePath_ + ".ASIDE", kAsideKept);
+  std::optional<std::string> aside;
+  try {
+    aside = files::setAside(path, messagePath_ + ".ASIDE", kAsideKept);
+  } catch (const files::DosError& e) {
+    if (e.code() != files::err::kPathNotFound) throw;
+    directoryGone_ = e;  // gone with the name meanwhile
+    return;
+  }
   if (aside && note_) note_(messagePath_ + " is not a regular file: set aside unread as " + *aside);
 }
 

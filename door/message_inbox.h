@@ -29,6 +29,10 @@
 //  6. Only regular files are read, never through a symbolic link; anything else under a claimed
 //     name (a link, a directory, a pipe) is set aside unread as NODE<me>.RA.ASIDE<k>, with a note;
 //     the eight newest such names stay, older ones are removed (files/set_aside.h).
+//  7. A semaphore directory that is gone (removed, renamed away) holds nothing for the moment: a
+//     look finds no message, the claimed files that went with it are forgotten, and the next look
+//     after it is back (a new directory under the name) claims from there. The look says so
+//     (directoryGone) rather than throw: the door decides whether that ends the call.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +42,7 @@
 
 #include "door/message_file.h"
 #include "files/claim_file.h"
+#include "files/dos_error.h"
 #include "platform/clock/waiter.h"
 #include "platform/watch/file_watch.h"
 
@@ -87,6 +92,11 @@ class MessageInbox {
   // deleted and the others are not shown again.
   void delivered(const InboxDelivery& delivery);
 
+  // Why the last collect found the semaphore directory not there: the error
+  // of the file it looked at; nothing while it is there. Such a look found nothing and failed in
+  // nothing: whether a directory that is gone is an error is the caller's to say.
+  const std::optional<files::DosError>& directoryGone() const { return directoryGone_; }
+
   std::string claimedPath(int slot) const;
   // What a watch tells, with `tag`, when a look would find more: NODE<me>.RA written and closed
   // or renamed into place, or a claimed file that a writer held open closed at last.
@@ -106,6 +116,7 @@ class MessageInbox {
 
   // Adds what is ready in the claim to the delivery; false when the name is gone or set aside.
   bool look(Claim& claim, InboxDelivery& delivery);
+  // The claimed name opened; absent, too, when its directory is gone.
   files::ClaimedOpen openClaimed(const std::string& path);
   files::WriterCheck writersAtLook(files::ClaimedFile& file, bool fresh);
   void setAside(const std::string& path);
@@ -116,6 +127,7 @@ class MessageInbox {
   InboxOptions options_;
   Note note_;
   bool foundLeftovers_ = false;
+  std::optional<files::DosError> directoryGone_;
   std::vector<Claim> claims_;  // in the order they were claimed
 };
 

@@ -202,6 +202,12 @@ bool fileExists(std::string_view dosPath) {
   return false;
 }
 
+bool directoryExists(std::string_view dosPath) {
+  struct stat st {};
+  const std::string host = hostPath(dosPath);
+  return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool isRelativePath(std::string_view dosPath) {
   auto separator = [](char c) { return c == '/' || c == '\\'; };
   if (dosPath.size() >= 2 && dosPath[1] == ':') dosPath.remove_prefix(2);

@@ -62,6 +62,9 @@ bool isRelativePath(std::string_view dosPath);
 // True for an existing file that is not a directory; "*" and "?" in the last component match as
 // in DOS, case-insensitively. Every failure (empty name, missing directory, no access) is false.
 bool fileExists(std::string_view dosPath);
+// True for an existing directory (a DOS-style path, its trailing separator or none); every failure
+// is false.
+bool directoryExists(std::string_view dosPath);
 
 // The DOS match of one name against a pattern with "*" and "?", ignoring case: name and pattern
 // split at their last dot into base and extension, each part matched on its own; "*" matches the

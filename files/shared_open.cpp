@@ -105,9 +105,14 @@ ScopedFd openRegular(const std::string& hostPath, int flags, const char* action)
   throwRefusedName(hostPath, action, opened.what);
 }
 
+RefusedName::RefusedName(const std::string& hostPath, const char* action, const std::string& what)
+    : DosError(err::kPathFileAccess, errorText(err::kPathFileAccess) + ": " + action + " " + hostPath +
+                                         ": refused: it is " + what + ", not a regular file of its own"),
+      hostPath_(hostPath),
+      kind_(what) {}
+
 void throwRefusedName(const std::string& hostPath, const char* action, const std::string& what) {
-  throw DosError(err::kPathFileAccess, errorText(err::kPathFileAccess) + ": " + action + " " + hostPath +
-                                           ": refused: it is " + what + ", not a regular file of its own");
+  throw RefusedName(hostPath, action, what);
 }
 
 }  // namespace kivot::files

@@ -63,26 +63,32 @@ void freeNode(std::string_view raDirectory, int node) {
   removeNodeFiles(raDirectory, node);
 }
 
-std::vector<SweptNode> sweepNodes(std::string_view raDirectory, const online::OwnerChecks& checks) {
-  std::vector<SweptNode> swept;
+Sweep sweepNodes(std::string_view raDirectory, const online::OwnerChecks& checks) {
+  Sweep sweep;
   const std::string statusPath = nodeStatusPath(raDirectory);
+  // Listed once: a node without an owner file costs no look of its own.
+  const files::DirectoryNames names(raDirectory);
+  const online::OwnerFiles owners(raDirectory, &names);
+  sweep.trust = owners.trust();
   for (int node = 1; node <= kMaxNode; ++node) {
-    auto owner = online::readNodeOwner(raDirectory, node);
-    if (!owner) continue;
+    const online::OwnerFile file = owners.read(node);
+    if (file.kind == online::OwnerFile::Kind::Stranger) sweep.ignored.push_back({node, file.writer});
+    if (file.kind != online::OwnerFile::Kind::Owner) continue;
     const NodeStatus record = readOneNodeRecord(statusPath, node);
-    const online::OwnerVerdict verdict = online::judgeOwner(*owner, record, checks);
+    const online::OwnerVerdict verdict = online::judgeOwner(file.owner, record, checks);
     if (verdict == online::OwnerVerdict::Live) continue;
     // Read again just before: a logon event that set the node meanwhile wrote its owner first.
-    if (online::readNodeOwner(raDirectory, node) != owner) continue;
+    const online::OwnerFile again = owners.read(node);
+    if (again.kind != online::OwnerFile::Kind::Owner || again.owner != file.owner) continue;
     if (verdict == online::OwnerVerdict::NotOwned) {
       files::deleteIfPresent(online::ownerPath(raDirectory, node));
       continue;
     }
     writeEmptyNodeRecord(statusPath, node);
     removeNodeFiles(raDirectory, node);
-    swept.push_back({node, record.userName, verdict, *owner});
+    sweep.freed.push_back({node, record.userName, verdict, file.owner});
   }
-  return swept;
+  return sweep;
 }
 
 }  // namespace kivot::nodetool

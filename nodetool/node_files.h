@@ -36,8 +36,19 @@ struct SweptNode {
   online::OwnerVerdict why = online::OwnerVerdict::Ended;
   online::NodeOwner owner;
 };
+// An owner file of a user whose owner files do not count (node_owner.h), left as it is.
+struct IgnoredOwnerFile {
+  int node = 0;
+  uid_t writer = 0;
+};
+struct Sweep {
+  std::vector<SweptNode> freed;
+  std::vector<IgnoredOwnerFile> ignored;
+  online::OwnerFileTrust trust;  // whose owner files counted
+};
 // Frees every node 1 to 255 whose owner file says its owner has ended or its time ran out; an
-// owner file that no longer belongs to its record is removed. Records without one stay as they are.
-std::vector<SweptNode> sweepNodes(std::string_view raDirectory, const online::OwnerChecks& checks);
+// owner file that no longer belongs to its record is removed. Records without one stay as they are,
+// and so do those whose owner file is a stranger's: neither it nor the record is touched.
+Sweep sweepNodes(std::string_view raDirectory, const online::OwnerChecks& checks);
 
 }  // namespace kivot::nodetool

@@ -1,5 +1,7 @@
 #include "online/node_owner.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <optional>
 
@@ -31,8 +33,6 @@ bool takeNumber(std::string_view& text, Number& into) {
   auto field = takeField(text);
   return field && readNumber(*field, into);
 }
-
-std::string ownerName(int node) { return "OWNER." + std::to_string(node); }
 
 bool machineCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
@@ -68,6 +68,8 @@ bool sameMachine(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string ownerName(int node) { return "OWNER." + std::to_string(node); }
+
 std::string ownerPath(std::string_view raDirectory, int node) { return std::string(raDirectory) + ownerName(node); }
 
 std::string encodeOwnerLine(const NodeOwner& owner) {
@@ -84,23 +86,53 @@ std::optional<NodeOwner> decodeOwnerLine(std::string_view line) {
   return owner;
 }
 
+std::optional<NodeOwner> ownerLineAtStart(std::string_view bytes, bool whole) {
+  const std::size_t end = bytes.find_first_of("\r\n\x1a");
+  if (end == std::string_view::npos ? !whole || bytes.size() > kMaxOwnerLine : end > kMaxOwnerLine) return std::nullopt;
+  return decodeOwnerLine(bytes.substr(0, end));
+}
+
 namespace {
 
-std::optional<NodeOwner> readOwnerFile(const std::string& path) {
-  try {
-    auto line = files::readFirstLineIfPresent(path);
-    if (!line) return std::nullopt;
-    return decodeOwnerLine(*line);
-  } catch (const files::DosError&) {
-    // Unreadable or being written: judged as no owner, so the record shows as it is.
-    return std::nullopt;
-  }
+// Who owns USERON.BBS (lstat: a name that is no regular file of its own is no one's records).
+std::optional<uid_t> recordsOwner(const std::string& hostPath) {
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) != 0 || !files::unfitKind(st).empty()) return std::nullopt;
+  return st.st_uid;
 }
 
 }  // namespace
 
-std::optional<NodeOwner> readNodeOwner(std::string_view raDirectory, int node) {
-  return readOwnerFile(ownerPath(raDirectory, node));
+OwnerFiles::OwnerFiles(std::string_view raDirectory, const files::DirectoryNames* names)
+    : raDirectory_(raDirectory), names_(names) {
+  auto records = names ? names->hostPathOf(kNodeStatusFile)
+                       : std::optional(files::hostPath(raDirectory_ + std::string(kNodeStatusFile)));
+  if (records) trust_.recordsOwner = recordsOwner(*records);
+}
+
+OwnerFile OwnerFiles::read(int node) const {
+  auto path =
+      names_ ? names_->hostPathOf(ownerName(node)) : std::optional(files::hostPath(ownerPath(raDirectory_, node)));
+  if (!path) return {};
+  try {
+    // One byte past the longest line, so that its line end is seen.
+    auto start = files::readStartIfPresent({*path}, kMaxOwnerLine + 1);
+    if (!start) return {};
+    OwnerFile file;
+    file.writer = start->owner;
+    if (!trust_.believes(start->owner)) {
+      file.kind = OwnerFile::Kind::Stranger;
+      return file;
+    }
+    auto owner = ownerLineAtStart(start->bytes, start->whole);
+    if (!owner) return {};
+    file.kind = OwnerFile::Kind::Owner;
+    file.owner = std::move(*owner);
+    return file;
+  } catch (const files::DosError&) {
+    // Unreadable or being written: judged as no owner, so the record shows as it is.
+    return {};
+  }
 }
 
 OwnerChecks OwnerChecks::host() {
@@ -124,12 +156,10 @@ OwnerVerdict judgeOwner(const NodeOwner& owner, const NodeStatus& record, const 
 
 bool lapsed(OwnerVerdict verdict) { return verdict == OwnerVerdict::Ended || verdict == OwnerVerdict::Expired; }
 
-NodeStatus liveRecord(std::string_view raDirectory, int node, const NodeStatus& record, const OwnerChecks& checks,
-                      const files::DirectoryNames* names) {
+NodeStatus liveRecord(const OwnerFiles& owners, int node, const NodeStatus& record, const OwnerChecks& checks) {
   if (!record.occupied()) return record;
-  auto path = names ? names->hostPathOf(ownerName(node)) : ownerPath(raDirectory, node);
-  auto owner = path ? readOwnerFile(*path) : std::nullopt;
-  if (owner && lapsed(judgeOwner(*owner, record, checks))) return NodeStatus{};
+  const OwnerFile file = owners.read(node);
+  if (file.kind == OwnerFile::Kind::Owner && lapsed(judgeOwner(file.owner, record, checks))) return NodeStatus{};
   return record;
 }
 

@@ -52,6 +52,7 @@ std::vector<NodeLine> readNodeTable(std::string_view raDirectory, std::string_vi
   ConfigRecord config = configured ? loadConfig(configPath) : ConfigRecord::defaults();
   const files::DirectoryNames names(raDirectory);
   std::unique_ptr<files::RecordFile> records = openRecords(names, raDirectory);
+  const OwnerFiles owners(raDirectory, &names);
   long count = configured ? config.nodeCount() : std::min<long>(records ? records->recordCount() : 0, kMaxNode);
 
   std::vector<NodeLine> lines;
@@ -61,7 +62,7 @@ std::vector<NodeLine> readNodeTable(std::string_view raDirectory, std::string_vi
     if (records) page = readNodeRecords(*records, first, onPage);
     for (int r = 0; r < onPage; ++r) {
       int node = first + r;
-      const NodeStatus record = liveRecord(raDirectory, node, page[static_cast<std::size_t>(r)], checks, &names);
+      const NodeStatus record = liveRecord(owners, node, page[static_cast<std::size_t>(r)], checks);
       lines.push_back({node, record, asDrawn(nodeEntry(node, record, raDirectory, config, {}, &names))});
     }
   }

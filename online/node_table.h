@@ -13,7 +13,6 @@
 
 namespace kivot::online {
 
-inline constexpr std::string_view kNodeStatusFile = "USERON.BBS";
 inline constexpr std::string_view kConfigFile = "KIVOT.CFG";
 inline constexpr int kMaxNode = 255;  // the most nodes USERON.BBS and the file names count
 

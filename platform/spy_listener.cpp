@@ -1,7 +1,7 @@
 #include "platform/spy_listener.h"
 
+#include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +14,7 @@
 
 #include "platform/spy/run_dir.h"
 #include "platform/spy/spy_messages.h"
+#include "platform/user_names.h"
 
 namespace kivot {
 
@@ -54,14 +55,6 @@ std::optional<gid_t> groupNamed(const std::string& name) {
   return std::nullopt;
 }
 
-// Who watches, as a second SysOp is told: the user the kernel says the peer runs as.
-std::string userNamed(uid_t uid) {
-  char buf[4096];
-  passwd pw{}, *found = nullptr;
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
-  return "uid " + std::to_string(uid);
-}
-
 void refuse(int fd, const std::string& why) {
   spy::sendMessage(fd, {MessageKind::Refused, {why}});
   close(fd);
@@ -79,13 +72,14 @@ SpyListener::~SpyListener() {
 
 void SpyListener::unlinkSocket(void* data) {
   const ForSignals& s = *static_cast<const ForSignals*>(data);
-  if (s.path[0] != '\0') unlink(s.path);
+  if (s.directoryFd >= 0) unlinkat(s.directoryFd, s.name, 0);
 }
 
 void SpyListener::closeSocket() {
   if (listenFd_ < 0) return;
   registration_.reset();
-  unlink(path_.c_str());
+  runDirectory_.removeSocket(info_.node);
+  runDirectory_ = {};
   close(listenFd_);
   listenFd_ = -1;
 }
@@ -99,29 +93,37 @@ std::optional<std::string> SpyListener::listen(const SpyListenSettings& settings
     spyGroup_ = groupNamed(settings.spyGroup);
     if (!spyGroup_) return "KIVOT_SPY_GROUP=\"" + settings.spyGroup + "\": no such group";
   }
-  if (auto problem = spy::prepareRunDirectory(settings.runDirectory, geteuid(), spyGroup_)) return problem;
-  std::string path = spy::nodeSocketPath(settings.runDirectory, info.node);
-  if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return path + ": the path is too long for a socket";
-  const sockaddr_un address = addressOf(path);
+  spy::OpenedRunDirectory prepared = spy::prepareRunDirectory(settings.runDirectory, geteuid(), spyGroup_);
+  if (!prepared.directory) return prepared.problem;
+  const spy::RunDirectory& directory = *prepared.directory;
+  // Named for the SysOp as it is known; bound, changed and removed through the directory's
+  // descriptor, so that a name swapped meanwhile reaches nothing.
+  const std::string path = spy::nodeSocketPath(settings.runDirectory, info.node);
+  const std::string name = spy::nodeSocketName(info.node);
+  const std::string through = directory.socketPath(info.node);
+  if (through.size() >= sizeof(sockaddr_un{}.sun_path)) return path + ": the path is too long for a socket";
+  const sockaddr_un address = addressOf(through);
   OwnedFd fd(unixSocket());
   if (fd.get() < 0) return std::string("no socket: ") + std::strerror(errno);
   if (!bindTo(fd.get(), address)) {
     if (errno != EADDRINUSE) return path + ": " + std::strerror(errno);
     if (someoneListens(address))
       return "another door is running on node " + std::to_string(info.node) + " (" + path + ")";
-    unlink(path.c_str());  // left by a door that is gone
+    directory.removeSocket(info.node);  // left by a door that is gone
     if (!bindTo(fd.get(), address)) return path + ": " + std::strerror(errno);
   }
   // The directory lets nobody else in meanwhile.
   const bool forGroup = spyGroup_.has_value();
-  if ((forGroup && chown(path.c_str(), static_cast<uid_t>(-1), *spyGroup_) != 0) ||
-      chmod(path.c_str(), forGroup ? 0660 : 0600) != 0 || ::listen(fd.get(), 8) != 0) {
+  if ((forGroup &&
+       fchownat(directory.fd(), name.c_str(), static_cast<uid_t>(-1), *spyGroup_, AT_SYMLINK_NOFOLLOW) != 0) ||
+      fchmodat(directory.fd(), name.c_str(), forGroup ? 0660 : 0600, 0) != 0 || ::listen(fd.get(), 8) != 0) {
     std::string why = path + ": " + std::strerror(errno);
-    unlink(path.c_str());
+    directory.removeSocket(info.node);
     return why;
   }
-  path_ = path;
-  std::memcpy(forSignals_.path, path.c_str(), path.size() + 1);
+  runDirectory_ = std::move(*prepared.directory);
+  forSignals_.directoryFd = runDirectory_.fd();
+  std::memcpy(forSignals_.name, name.c_str(), name.size() + 1);
   registration_.set(signals_, {.putBack = unlinkSocket, .takeAgain = nullptr, .data = &forSignals_});
   listenFd_ = fd.release();
   return std::nullopt;
@@ -235,7 +237,8 @@ void SpyListener::attach(const Peer& peer, const std::string& term, int terminal
     return;
   }
   sessionFd_ = fd;
-  watcher_ = userNamed(peer.uid);
+  // Who watches, as a second SysOp is told: the user the kernel says the peer runs as.
+  watcher_ = userName(peer.uid);
 }
 
 void SpyListener::endSession(bool tell) {

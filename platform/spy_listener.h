@@ -20,6 +20,7 @@
 #include "platform/fd_io.h"
 #include "platform/host_waiter.h"
 #include "platform/signal_hub.h"
+#include "platform/spy/run_dir.h"
 
 namespace kivot {
 
@@ -47,7 +48,6 @@ class SpyListener final : public WaitSource {
   // Listens on the node's socket; why it cannot (the call then runs unwatchable), or nothing.
   std::optional<std::string> listen(const SpyListenSettings& settings, const SpyInfo& info);
   bool listening() const { return listenFd_ >= 0; }
-  const std::string& socketPath() const { return path_; }
 
   void addPollFds(std::vector<pollfd>& fds) override;
   void serve(const pollfd* fds, std::size_t count) override;
@@ -68,9 +68,11 @@ class SpyListener final : public WaitSource {
   void closeSocket();
   std::string watchedBy() const;
 
-  // What the signal hub's step removes: the path in a buffer the handler may read.
+  // What the signal hub's step removes: the socket's name in the run directory, in memory the
+  // handler may read.
   struct ForSignals {
-    char path[108]{};
+    int directoryFd = -1;
+    char name[16]{};
   };
   static void unlinkSocket(void* data);
 
@@ -80,9 +82,9 @@ class SpyListener final : public WaitSource {
   std::optional<gid_t> spyGroup_;
   std::int64_t since_ = 0;
   int listenFd_ = -1;
-  std::string path_;
-  std::vector<Peer> peers_;  // connected, not yet said what they want
-  int sessionFd_ = -1;       // the kivotspy attached
+  spy::RunDirectory runDirectory_;  // the socket's, held open while it listens
+  std::vector<Peer> peers_;         // connected, not yet said what they want
+  int sessionFd_ = -1;              // the kivotspy attached
   std::string watcher_;
   ForSignals forSignals_;
   RestoreRegistration registration_;

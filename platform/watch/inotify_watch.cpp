@@ -1,6 +1,7 @@
 #include "platform/watch/inotify_watch.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +39,8 @@ constexpr DirectoryEvents kDirectoryEvents[] = {
 // watches the same directories, and each event the kernel reports there goes to every door that
 // asked for it, while the writer holds the directory.
 std::uint32_t eventsFor(unsigned changes) {
-  std::uint32_t events = IN_ONLYDIR;
+  // Renamed away, the directory is no longer the one under its name (a removal is told anyway).
+  std::uint32_t events = IN_ONLYDIR | IN_MOVE_SELF;
   for (const DirectoryEvents& d : kDirectoryEvents)
     if (changes & d.change) events |= d.events;
   return events;
@@ -74,6 +76,30 @@ std::int64_t monotonicNs() {
 }
 
 }  // namespace
+
+int InotifyWatch::msUntilLook() const {
+  if (missing_.empty()) return -1;
+  const std::int64_t left = lookAgainNs_ - monotonicNs();
+  return left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000);
+}
+
+unsigned InotifyWatch::lookForMissing() {
+  if (missing_.empty() || monotonicNs() < lookAgainNs_) return 0;
+  lookAgainNs_ = monotonicNs() + kLookAgainMs * 1000000LL;
+  unsigned tags = 0;
+  for (auto it = missing_.begin(); it != missing_.end();) {
+    struct stat st {};
+    if (::stat(it->first.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      ++it;
+      continue;
+    }
+    tags |= it->second;
+    it = missing_.erase(it);
+  }
+  // What was written there before it could be watched is told now; the next watchFiles watches it.
+  if (tags != 0) asked_.clear();
+  return tags;
+}
 
 int InotifyWatch::msOfRest() const {
   if (restUntilNs_ == 0) return 0;
@@ -114,10 +140,16 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
   // A directory asked for again keeps its watch descriptor: inotify gives the same one back.
   std::map<int, Directory> watching;
   std::vector<std::pair<int, std::string>> present;
+  missing_.clear();
   for (auto& [dir, w] : wanted) {
     unsigned changes = 0;
     for (const Name& n : w.names) changes |= n.changes;
     int wd = ::inotify_add_watch(fd_, dir.c_str(), eventsFor(changes));
+    if (wd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      // Not there (yet, or for the moment): looked for again.
+      if (missing_.empty()) lookAgainNs_ = monotonicNs() + kLookAgainMs * 1000000LL;
+      for (const Name& n : w.names) missing_[dir] |= n.tag;
+    }
     if (wd < 0) continue;  // not there, not allowed, or the limit on watches: the looks still come
     Directory& d = watching[wd];
     d.hostPath = dir;
@@ -202,8 +234,8 @@ void InotifyWatch::forget(int wd) {
 }
 
 unsigned InotifyWatch::takeChanges() {
-  if (fd_ < 0 || watching_.empty()) return 0;
-  unsigned tags = 0;
+  unsigned tags = lookForMissing();
+  if (fd_ < 0 || watching_.empty()) return tags;
   bool read = false;
   alignas(inotify_event) char buffer[16 * 1024];
   for (;;) {
@@ -226,8 +258,11 @@ unsigned InotifyWatch::takeChanges() {
         tags |= fileEvent(event.wd, event.mask);
         continue;
       }
-      if (event.mask & IN_IGNORED) {  // the directory went away, and its watch with it
+      // The directory went away, and its watch with it; or it was renamed, and the one under its
+      // name (if any) is another.
+      if (event.mask & (IN_IGNORED | IN_MOVE_SELF)) {
         for (const Name& nm : dir->second.names) tags |= nm.tag;
+        if (event.mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, event.wd);
         forget(event.wd);
         continue;
       }

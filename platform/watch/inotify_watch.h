@@ -4,6 +4,11 @@
 // there is watched itself for being written or removed, so that the many writes and removals of
 // other files in a shared directory wake nobody. Names are matched as DOS matches them, whatever
 // their case. Nothing is opened before the first watch is asked for.
+//
+// A watched directory that is removed or renamed away is let go (its files told as changed), and a
+// directory asked for that is not there is looked for every kLookAgainMs: once one is there again
+// under the name, its files are told as changed and the next watchFiles watches it, so that what
+// is written there from then on is told at once.
 
 #include <cstdint>
 #include <map>
@@ -25,6 +30,7 @@ class InotifyWatch final : public FileWatch {
   unsigned takeChanges() override;
   int pollFd() const override { return watching_.empty() || msOfRest() > 0 ? -1 : fd_; }
   int msOfRest() const override;
+  int msUntilLook() const override;
 
   // Every door of a BBS watches the same directories, and the kernel wakes each of them for every
   // event there, its own or not, while the writer holds the directory. After a wake for nothing
@@ -32,6 +38,7 @@ class InotifyWatch final : public FileWatch {
   // wake, not one each, and its writers are not held up waking it; what came meanwhile is taken
   // at the end of the rest.
   static constexpr int kRestMs = 10;
+  static constexpr int kLookAgainMs = 500;
 
  private:
   struct Name {
@@ -58,6 +65,8 @@ class InotifyWatch final : public FileWatch {
   void watchFileOf(int directoryWd, const Directory& dir, const std::string& hostName);
   void unwatchFileOf(int directoryWd, const std::string& upperName);
   void forget(int wd);
+  // The tags of the directories asked for that were not there and are now, when a look is due.
+  unsigned lookForMissing();
 
   int fd_ = -1;
   bool unavailable_ = false;  // inotify itself cannot be had (the limit on instances)
@@ -65,7 +74,9 @@ class InotifyWatch final : public FileWatch {
   std::map<int, Directory> watching_;           // by watch descriptor
   std::map<int, std::vector<FileName>> files_;  // by watch descriptor
   unsigned allTags_ = 0;
-  std::int64_t restUntilNs_ = 0;  // CLOCK_MONOTONIC
+  std::int64_t restUntilNs_ = 0;             // CLOCK_MONOTONIC
+  std::map<std::string, unsigned> missing_;  // host directories asked for and not there: their tags
+  std::int64_t lookAgainNs_ = 0;             // CLOCK_MONOTONIC
 };
 
 }  // namespace kivot

@@ -278,9 +278,32 @@ TEST_F(InboxTest, NoCountOfSetAsideNamesStopsTheMessages) {
   EXPECT_EQ(asides, 8);
 }
 
-TEST_F(InboxTest, MissingDirectoryIsAnError) {
-  MessageInbox inbox(dir.file("nowhere/NODE5.RA"), fake.waiter);
-  EXPECT_EQ(testing::dosErrorOf([&] { take(inbox); }), 76);
+// A semaphore directory that is not there holds nothing; the look says why (the door decides
+// whether that is an error), and takes the messages up again once a directory is back under the
+// name, a claimed file of the old one forgotten.
+TEST_F(InboxTest, AMissingDirectoryHoldsNothingAndIsSaid) {
+  MessageInbox missing(dir.file("nowhere/NODE5.RA"), fake.waiter);
+  EXPECT_TRUE(take(missing).empty());
+  ASSERT_TRUE(missing.directoryGone());
+  EXPECT_EQ(missing.directoryGone()->code(), 76);
+
+  dir.mkdir("SEM");
+  const std::string path = dir.file("SEM/NODE5.RA");
+  MessageInbox inbox(path, fake.waiter);
+  dir.write("SEM/NODE5.RA.CLAIMED", encodeMessage("Al", 4, {"held", ""}));
+  InboxDelivery held = inbox.collect();  // claimed, not yet delivered
+  EXPECT_FALSE(inbox.directoryGone());
+  std::filesystem::rename(dir.file("SEM"), dir.file("SEM.OLD"));
+  EXPECT_TRUE(take(inbox).empty());
+  EXPECT_TRUE(inbox.directoryGone());
+  inbox.delivered(held);  // its file went with the directory: nothing to delete, no error
+  dir.mkdir("SEM");
+  dir.write("SEM/NODE5.RA", encodeMessage("Bo", 2, {"after its return", ""}));
+  std::vector<std::string> lines = take(inbox);
+  EXPECT_FALSE(inbox.directoryGone());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "after its return");
+  EXPECT_TRUE(dir.exists("SEM.OLD/NODE5.RA.CLAIMED")) << "the old directory's files are not the door's any more";
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(SendTest, AMessageTheFileSystemWillNotTakeIsAFailedSendNotTheEnd) {
   EXPECT_EQ(fake.comm.sent.find("Message Sent."), std::string::npos);
   std::string shown;
   for (const std::string& r : screen) shown += r + "\n";
-  EXPECT_NE(shown.find("Message Not Sent: The Node's Message File Could Not Be Written.\n\nPress (Enter) To Continue:"),
+  EXPECT_NE(shown.find("Message Could Not Be Delivered.\n\nPress (Enter) To Continue:"),
             std::string::npos)
       << shown;
   EXPECT_EQ(listing[20], "(S)end Message To Node, (Enter) To Continue:") << "back in the listing";

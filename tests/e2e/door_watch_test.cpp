@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "files/text_file.h"
 #include "tests/e2e/door_bbs.h"
@@ -64,13 +65,7 @@ TEST_F(DoorWatch, AMessageArrivesWellBeforeTheRefreshAndAtItWithoutTheWatch) {
     ASSERT_EQ(std::rename(dir.file("SEM/NODE5.TMP").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
     ASSERT_TRUE(five.waitCaller("Message from John Doe on node 3:"));
     expectArrival(watched, sent);
-    ASSERT_TRUE(five.waitCaller("Press (Enter) To Continue:"));
-    five.sendCaller("\r");
-    ASSERT_TRUE(five.waitUntil([&] { return countOf(five.caller().text(), "Press (Enter) To Continue:") == 2; }));
-    five.sendCaller("\r");
-    ASSERT_TRUE(five.waitUntil([&] { return five.caller().rowText(21) == kPrompt; }));
-    five.sendCaller("\r");
-    EXPECT_EQ(five.waitExit(), 0);
+    EXPECT_EQ(passMessageAndLeave(five), 0);
     EXPECT_EQ(countOf(five.callerBytes(), "Hello at once"), 1);
     EXPECT_FALSE(dir.exists("SEM/NODE5.RA"));
   }
@@ -127,6 +122,67 @@ TEST_F(DoorWatch, ALogonIsDrawnAtOnceAndAtTheRefreshWithoutTheWatch) {
     EXPECT_EQ(countOf(three.callerBytes(), "Who is on line"), 1);  // in place, not a new page
     three.sendCaller("\r");
     EXPECT_EQ(three.waitExit(), 0);
+  }
+}
+
+// Whatever the listing waits for, a hang-up ends the wait: the caller's line closed, or the
+// console's terminal closed in a local session, ends the call at once, not at the next refresh
+// five seconds on (the hang-up itself takes the driver about a second).
+TEST_F(DoorWatch, AHangUpEndsTheCallWellBeforeTheRefresh) {
+  struct Case {
+    const char* what;
+    bool local;
+  } cases[] = {{"the caller hangs up", false}, {"the console closes in a local session", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions o = door(3, true);
+    if (c.local) {
+      o.caller = CallerLine::None;
+      dir.write("NODE3/DOOR.SYS", door::test::doorSys("0", "3"));
+    }
+    Program three(o);
+    // Just after a refresh: the page's first one for the local session, whose screen shows none.
+    if (c.local)
+      ASSERT_TRUE(three.waitConsole(kPrompt));
+    else
+      ASSERT_TRUE(three.waitCaller(kPrompt) && waitForRefresh(three));
+    auto start = Clock::now();
+    c.local ? three.hangUpConsole() : three.hangUpCaller();
+    EXPECT_EQ(three.waitExit(), 0);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 3.5);
+  }
+}
+
+// The semaphore directory removed and made again, or renamed away and another made, while the
+// door waits in the listing: the call goes on, the log says once that it went and once that it is
+// back, and a message written there after its return arrives well before the refresh.
+TEST_F(DoorWatch, ASemaphoreDirectoryThatComesBackIsWatchedAgain) {
+  int round = 0;
+  for (bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "renamed away" : "removed");
+    const std::string log = "kivot" + std::to_string(++round) + ".log";
+    RunOptions o = door(5, true);
+    o.env["KIVOT_LOG"] = dir.file(log);
+    Program five(o);
+    ASSERT_TRUE(five.waitCaller(kPrompt));
+    if (renamed)
+      std::filesystem::rename(dir.file("SEM"), dir.file("SEM.OLD"));
+    else
+      std::filesystem::remove_all(dir.file("SEM"));
+    auto logged = [&](std::string_view what) { return dir.exists(log) && countOf(dir.read(log), what); };
+    ASSERT_TRUE(five.waitUntil([&] { return logged("gone dir=" + dir.file("SEM") + "/") == 1; }));
+    ASSERT_TRUE(waitForRefresh(five));
+    auto sent = Clock::now();
+    dir.mkdir("SEM");
+    dir.write("SEM/NODE5.TMP", std::string(kMessage));
+    ASSERT_EQ(std::rename(dir.file("SEM/NODE5.TMP").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
+    ASSERT_TRUE(five.waitCaller("Message from John Doe on node 3:"));
+    expectArrival(true, sent);
+    EXPECT_EQ(passMessageAndLeave(five), 0);
+    EXPECT_EQ(logged("gone dir="), 1);
+    EXPECT_EQ(logged("back dir=" + dir.file("SEM") + "/"), 1);
+    EXPECT_EQ(logged("end how=returned status=0"), 1);
+    std::filesystem::remove_all(dir.file("SEM.OLD"));
   }
 }
 

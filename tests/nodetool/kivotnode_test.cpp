@@ -298,13 +298,18 @@ class KivotnodeOwners : public Kivotnode {
     ran.err = err.str();
     return ran;
   }
+  std::optional<online::NodeOwner> ownerOf(int node) {
+    online::OwnerFile file = online::OwnerFiles(dir.path() + "/").read(node);
+    if (file.kind != online::OwnerFile::Kind::Owner) return std::nullopt;
+    return file.owner;
+  }
   std::string self = std::to_string(::getpid());
 };
 
 TEST_F(KivotnodeOwners, SetKeepsTheOwnerBesideTheRecord) {
   storeConfig(3);
   EXPECT_EQ(runAt(1000, {"set", "1", "--name", "Ann Smith", "--pid", self, "--ttl", "30"}).status, kExitDone);
-  auto owner = online::readNodeOwner(dir.path() + "/", 1);
+  auto owner = ownerOf(1);
   ASSERT_TRUE(owner);
   EXPECT_EQ(owner->pid, ::getpid());
   EXPECT_EQ(owner->startTicks, processStartTicks(::getpid()).value());
@@ -315,7 +320,7 @@ TEST_F(KivotnodeOwners, SetKeepsTheOwnerBesideTheRecord) {
 
   // A later set renews the time; one without an owner takes the owner file away.
   runAt(2000, {"set", "1", "--name", "Ann Smith", "--ttl", "30"});
-  EXPECT_EQ(online::readNodeOwner(dir.path() + "/", 1)->until, 2000 + 30 * 60);
+  EXPECT_EQ(ownerOf(1)->until, 2000 + 30 * 60);
   run({"set", "1", "--name", "Ann Smith"});
   EXPECT_FALSE(dir.exists("OWNER.1"));
   run({"set", "2", "--name", "Bob", "--ttl", "5"});
@@ -338,7 +343,7 @@ TEST_F(KivotnodeOwners, ListAndSweepFreeWhatLapsedAndNothingElse) {
   runAt(1000, {"set", "3", "--name", "Cy", "--ttl", "60"});
   run({"set", "4", "--name", "Ra Caller"});  // no owner
   // Ann's process "ends": the owner file names a process that no longer runs.
-  online::NodeOwner ann = *online::readNodeOwner(dir.path() + "/", 1);
+  online::NodeOwner ann = *ownerOf(1);
   ann.pid = kivot::testing::deadPid();
   ann.startTicks = 0;
   dir.write("OWNER.1", online::encodeOwnerLine(ann) + "\r\n");
@@ -378,7 +383,7 @@ TEST_F(KivotnodeOwners, EachMachineJudgesOnlyItsOwnProcesses) {
   runAt(1000, {"set", "2", "--name", "On B", "--pid", self, "--ttl", "10"}, "bbs-b");
   runAt(1000, {"set", "3", "--name", "Old Line", "--pid", self});
   for (int node : {1, 2}) {  // both processes end
-    online::NodeOwner owner = *online::readNodeOwner(dir.path() + "/", node);
+    online::NodeOwner owner = *ownerOf(node);
     owner.pid = deadPid;
     owner.startTicks = 0;
     dir.write("OWNER." + std::to_string(node), online::encodeOwnerLine(owner) + "\r\n");
@@ -399,6 +404,47 @@ TEST_F(KivotnodeOwners, EachMachineJudgesOnlyItsOwnProcesses) {
       "freed node 1 (On A): process " + dead + " has ended\nfreed node 3 (Old Line): process " + dead + " has ended\n");
   EXPECT_EQ(record(2).userName, "On B");
   EXPECT_EQ(runAt(1000 + 11 * 60, {"sweep"}, "bbs-a").out, "freed node 2 (On B): its time ran out\n");
+}
+
+// Owner files count only from root and the owner of USERON.BBS: another local user's (in a
+// directory every user may write) neither frees a live caller's node nor keeps a lapsed one, and
+// the sweep says which it left alone. Runs as root, which may give files away.
+TEST_F(KivotnodeOwners, AStrangersOwnerFileIsIgnoredAndTheSweepSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "gives files to other users: runs only as root";
+  storeConfig(3);
+  constexpr uid_t kBbs = 4242, kStranger = 65534;
+  run({"set", "1", "--name", "Ann Smith"});                        // a live caller without an owner
+  runAt(1000, {"set", "2", "--name", "Bob Jones", "--ttl", "1"});  // lapsed, its file the BBS's
+  ASSERT_EQ(::chown(dir.file("USERON.BBS").c_str(), kBbs, kBbs), 0);
+  ASSERT_EQ(::chown(dir.file("OWNER.2").c_str(), kBbs, kBbs), 0);
+  online::NodeOwner bob = *ownerOf(2);
+  // The stranger frees Ann with a lapsed owner, and keeps Bob with a live one in place of his.
+  dir.write("OWNER.1", online::encodeOwnerLine({0, 0, 1, "Ann Smith"}) + "\r\n");
+  dir.write("OWNER.2.NEW", online::encodeOwnerLine({1, 0, 0, "Bob Jones"}) + "\r\n");
+  for (const char* name : {"OWNER.1", "OWNER.2.NEW"})
+    ASSERT_EQ(::chown(dir.file(name).c_str(), kStranger, kStranger), 0);
+  std::filesystem::rename(dir.file("OWNER.2.NEW"), dir.file("OWNER.2"));
+
+  const std::int64_t later = 1000 + 2 * 60;
+  auto nodes = nlohmann::json::parse(runAt(later, {"list", "--json"}).out)["nodes"];
+  EXPECT_TRUE(nodes[0]["online"]) << "Ann is not freed by a stranger's word";
+  EXPECT_TRUE(nodes[1]["online"]) << "nor is Bob, whose owner file no longer counts";
+
+  Ran swept = runAt(later, {"sweep"});
+  EXPECT_EQ(swept.status, kExitDone) << swept.err;
+  const std::string only = ", and only root and uid 4242, who owns USERON.BBS, may say who owns a node\n";
+  EXPECT_EQ(swept.out, "ignored OWNER.1: it belongs to nobody (uid 65534)" + only +
+                           "ignored OWNER.2: it belongs to nobody (uid 65534)" + only)
+      << swept.out;
+  EXPECT_EQ(record(1).userName, "Ann Smith");
+  EXPECT_EQ(record(2).userName, "Bob Jones");
+  EXPECT_TRUE(dir.exists("OWNER.1") && dir.exists("OWNER.2")) << "a stranger's file is left to the SysOp";
+
+  // Bob's own owner file back: his time ran out, and the sweep frees him.
+  dir.write("OWNER.2", online::encodeOwnerLine(bob) + "\r\n");
+  ASSERT_EQ(::chown(dir.file("OWNER.2").c_str(), kBbs, kBbs), 0);
+  EXPECT_EQ(runAt(later, {"sweep"}).out.substr(0, 40), "freed node 2 (Bob Jones): its time ran o");
+  EXPECT_FALSE(record(2).occupied());
 }
 
 TEST_F(KivotnodeOwners, AnOwnerFileOfAnotherCallerIsRemovedButItsRecordStays) {

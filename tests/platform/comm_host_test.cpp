@@ -393,6 +393,36 @@ TEST_F(HostCommTest, WriteGivesUpOnACallerWhoStopsReading) {
   }
 }
 
+// A slow caller who goes on reading is no caller who stopped: each piece the line takes gives the
+// send the whole stall limit again, so a text that takes many times the limit to go out arrives
+// whole and the line stays up.
+TEST_F(HostCommTest, ASlowButMovingCallerIsWaitedForPastTheStallLimit) {
+  HostComm comm(300ms);
+  auto [door, caller] = sockets();
+  open(comm, "fd:" + std::to_string(door));
+  const std::size_t size = 1 << 20;
+  // About 16 KiB each 50 ms: three seconds and more for the whole, ten times the limit.
+  auto reader = std::async(std::launch::async, [caller = caller, size] {
+    std::size_t got = 0;
+    char buf[16384];
+    while (got < size) {
+      pollfd p{caller, POLLIN, 0};
+      if (::poll(&p, 1, kWaitMs) <= 0) break;
+      ssize_t n = ::read(caller, buf, sizeof buf);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+      ::poll(nullptr, 0, 50);  // the slow caller's pace
+    }
+    return got;
+  });
+  auto started = std::chrono::steady_clock::now();
+  comm.writeText(std::string(size, 'x'));
+  comm.flushOutput();
+  EXPECT_GT(std::chrono::steady_clock::now() - started, 900ms) << "the line was not slow enough to tell";
+  EXPECT_FALSE(comm.carrierLost());
+  EXPECT_EQ(reader.get(), size);
+}
+
 TEST_F(HostCommTest, WriteThatMustWaitCallsTheWaitHookOnceFirst) {
   HostComm comm(300ms);
   int waits = 0;

@@ -130,6 +130,45 @@ TEST_F(InotifyWatchTest, ADirectoryThatGoesAwayTellsOfEverythingInIt) {
   EXPECT_EQ(taken(watch) & kInbox, kInbox);
 }
 
+// A directory removed, or renamed away and another made under its name: the watch lets the old
+// one go, looks for the name again within kLookAgainMs, tells of its files once one is there
+// (what was written before it could be watched), and the next watchFiles watches the new one;
+// the old one, wherever it went, tells nothing more.
+TEST(InotifyWatch, ADirectoryThatComesBackIsWatchedAgain) {
+  for (bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "renamed away" : "removed");
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("SEM"));
+    InotifyWatch watch;
+    const std::vector<WatchedFile> files = {{dir.file("SEM/NODE5.RA"), change::kClosed | change::kMovedIn, kInbox},
+                                            {dir.file("USERON.BBS"), change::kAny, kPage}};
+    ASSERT_TRUE(watch.watchFiles(files));
+    EXPECT_EQ(watch.msUntilLook(), -1);
+    if (renamed)
+      std::filesystem::rename(dir.file("SEM"), dir.file("SEM.OLD"));
+    else
+      std::filesystem::remove_all(dir.file("SEM"));
+    EXPECT_EQ(taken(watch), kInbox);
+    EXPECT_TRUE(watch.watchFiles(files)) << "asked again, as the next refresh does: the rest is still watched";
+    const int look = watch.msUntilLook();
+    EXPECT_GE(look, 0);
+    EXPECT_LE(look, InotifyWatch::kLookAgainMs);
+    ::poll(nullptr, 0, look);
+    EXPECT_EQ(watch.takeChanges(), 0u) << "not there yet";
+    std::filesystem::create_directory(dir.file("SEM"));
+    ::poll(nullptr, 0, watch.msUntilLook());
+    EXPECT_EQ(watch.takeChanges(), kInbox) << "there again: what it holds may be new";
+    EXPECT_EQ(watch.msUntilLook(), -1);
+    EXPECT_TRUE(watch.watchFiles(files));
+    dir.write("SEM/NODE5.RA", "message");
+    EXPECT_EQ(taken(watch), kInbox);
+    if (renamed) {
+      dir.write("SEM.OLD/NODE5.RA", "to the old one");
+      EXPECT_EQ(taken(watch), 0u);
+    }
+  }
+}
+
 TEST(InotifyWatch, NothingWatchableIsNoWatch) {
   TempDir dir;
   InotifyWatch watch;
