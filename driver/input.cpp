@@ -35,8 +35,11 @@ std::string Driver::getKey() {
   // The door also polls through here while it waits on its own, so the carrier watch and the
   // SysOp's Alt keys run here too; otherwise an Alt chord would reach the door as a key.
   pollSysopKeys();
+  giveDueWarning();
   std::string key = readLocalKey();
   if (key.empty()) key = readCallerKey();
+  // The screen the driver's own texts moved comes back before the door acts on the key.
+  screenBackIfDue(!key.empty());
   return key;
 }
 
@@ -51,6 +54,7 @@ std::string Driver::waitForKey() {
 
 bool Driver::inputWaiting() {
   pollSysopKeys();
+  giveDueWarning();
   if (keyWaiting(platform_.console.keyboard())) return true;
   return platform_.comm.dataWaiting();
 }
