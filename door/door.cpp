@@ -9,6 +9,7 @@
 #include "door/error_trap.h"
 #include "door/listing.h"
 #include "door/sysop_console.h"
+#include "door/text_rules.h"
 #include "driver/driver.h"
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
@@ -49,8 +50,26 @@ DropFileValues startupValues(Platform& platform, const DoorStart& start) {
   sysop.clear();
   sysop.printLine("");
   sysop.printLine("ERROR: " + startProblem(start));
+  if (std::string cause = startProblemCause(start); !cause.empty()) sysop.printLine(cause);
   platform.console.present();
   throw ProgramEnd{kExitFailure};
+}
+
+// A node the door cannot use, for the SysOp: none where the drop file names one, or one that the
+// listings do not show. Empty when the node is fine.
+std::string nodeProblem(const DoorStart& start, std::optional<int> ownNode, int nodeCount) {
+  if (!ownNode) {
+    const std::string_view given = trimmed(start.dropFile.values.ownNodeNumber);
+    if (given.empty()) return {};
+    return start.path + " gives the node \"" + std::string(given) +
+           "\", which is no node from 1 to 255: no online message can reach this call and kivotspy cannot watch "
+           "it; set KIVOT_NODE to the node's number";
+  }
+  if (*ownNode <= nodeCount) return {};
+  return "node " + std::to_string(*ownNode) + " (from " + (start.settings.node ? "KIVOT_NODE" : start.path) +
+         ") is above the " + std::to_string(nodeCount) +
+         " nodes of KIVOT.CFG: no listing shows this caller; raise node_count with kivotcfg" +
+         (start.settings.node ? "" : ", or set KIVOT_NODE to the node's number");
 }
 
 std::vector<std::string> readHeaderLines(const std::string& path) {
@@ -65,7 +84,8 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
 }
 
 // Steps after the error trap is installed, up to the listing.
-[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options, FileWatch* watch) {
+[[noreturn]] void loadAndRunListing(DoorState& state, const DoorStart& start, const DoorOptions& options,
+                                    FileWatch* watch) {
   state.raDirectory = files::directoryFromEnv("RA");
   state.configDirectory = files::directoryFromEnv("FLAXU");
   state.doorDirectory = files::directoryFromEnv("KIVOT");
@@ -76,6 +96,10 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   // A directory written without its final separator still holds the messages, not its neighbour.
   state.semaphorePath = files::directoryWithSeparator(state.config.semaphorePath());
   state.nodeCount = state.config.nodeCount();
+  if (std::string problem = nodeProblem(start, state.ownNode, state.nodeCount); !problem.empty()) {
+    state.log.note(problem);
+    state.platform.console.lastingNote(problem);
+  }
 
   state.checkpoint = checkpoint::kListing;
   state.headerLines = readHeaderLines(state.doorDirectory + std::string(kHeaderFile));
@@ -147,12 +171,21 @@ std::string startProblem(const DoorStart& start) {
       case DropFileResult::Status::Read:
         break;
       case DropFileResult::Status::NotFound:
+      case DropFileResult::Status::UnknownName:
         return start.path + " not found or BBS type not recognized";
       case DropFileResult::Status::Unreadable:
         return start.dropFile.problem;
     }
   }
   return !start.settings.problem.empty() ? start.settings.problem : start.caller.problem;
+}
+
+std::string startProblemCause(const DoorStart& start) {
+  const DropFileResult::Status status = start.dropFile.status;
+  if (start.path.empty() ||
+      (status != DropFileResult::Status::NotFound && status != DropFileResult::Status::UnknownName))
+    return {};
+  return start.dropFile.problem;
 }
 
 bool runsCall(const DoorStart& start) { return startProblem(start).empty(); }
@@ -206,7 +239,8 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   try {
     values = startupValues(platform, start);
   } catch (const ProgramEnd&) {
-    state.log.refused(startProblem(start));
+    const std::string cause = startProblemCause(start);
+    state.log.refused(startProblem(start) + (cause.empty() ? "" : " (" + cause + ")"));
     throw;
   }
   if (start.settings.node) values.ownNodeNumber = std::to_string(*start.settings.node);
@@ -220,7 +254,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
     platform.console.screen().cursor().visible = true;
     state.log.start(start.path, start.caller.line, charsetText(start, options));
     try {
-      loadAndRunListing(state, options, start.settings.watchFiles ? platform.watch : nullptr);
+      loadAndRunListing(state, start, options, start.settings.watchFiles ? platform.watch : nullptr);
     } catch (const std::exception&) {
       handleTrappedError(state, trappedError(std::current_exception()));
     }

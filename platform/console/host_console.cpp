@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,15 @@ bool noColor() { return !envOr("NO_COLOR", "").empty(); }
 
 bool wantsTerminal(const HostConsoleOptions& o) {
   return !o.headless && !o.terminalCarriesCaller && isatty(o.inFd) && isatty(o.outFd);
+}
+
+// Standard output is a terminal of the SysOp's that standard error does not reach.
+bool outputTerminalBesidesErrors(const HostConsoleOptions& o) {
+  if (o.terminalCarriesCaller || !isatty(o.outFd)) return false;
+  struct stat out {
+  }, err{};
+  if (fstat(o.outFd, &out) != 0) return false;
+  return fstat(o.errFd, &err) != 0 || !S_ISCHR(err.st_mode) || err.st_rdev != out.st_rdev;
 }
 
 // The terminal opened once more, for our output alone, non-blocking: a terminal that stops
@@ -126,7 +136,8 @@ HostConsole::HostConsole(const HostConsoleOptions& options, SignalHub* signals)
       signals_(signals),
       ownOutput_(openOwnOutput(options)),
       guard_(takeTerminal(options, drawFd(), signals)),
-      keyboard_(guard_ ? options.inFd : -1) {}
+      keyboard_(guard_ ? options.inFd : -1),
+      notesOnOutput_(options.headless && outputTerminalBesidesErrors(options)) {}
 
 HostConsole::~HostConsole() {
   detachTerminal();
@@ -295,6 +306,7 @@ void HostConsole::sysopNote(std::string_view text) {
   // Standard error may be a terminal in raw mode (the caller's own, with KIVOT_COM<n>=stdio),
   // where a bare LF would leave the next line starting below the end of this one.
   writeAll(options_.errFd, cp437ToUtf8(text) + (isatty(options_.errFd) ? "\r\n" : "\n"));
+  if (notesOnOutput_) writeAll(options_.outFd, cp437ToUtf8(text) + "\r\n");
 }
 
 void HostConsole::lastingNote(std::string_view text) {

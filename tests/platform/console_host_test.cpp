@@ -160,14 +160,17 @@ TEST_F(ConsoleTest, KeysTypedOnTheTerminalArrive) {
   EXPECT_EQ(keys, (std::vector<BiosKey>{{0, 72, false}, {'x', 45, false}, {27, 1, false}}));
 }
 
+// Nothing is drawn and no key is read. A program without a local screen still writes its notes on
+// the SysOp's terminal, since its standard error goes elsewhere.
 TEST_F(ConsoleTest, HeadlessWhenNotTheSysOpsTerminal) {
   struct Case {
     const char* what;
     bool pty, carriesCaller, headless;
+    std::string onTerminal;
   } cases[] = {
-      {"pipes", false, false, false},
-      {"terminal carrying the caller", true, true, false},
-      {"program without a local screen", true, false, true},
+      {"pipes", false, false, false, ""},
+      {"terminal carrying the caller", true, true, false, ""},
+      {"program without a local screen", true, false, true, "Note ░\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,7 +197,7 @@ TEST_F(ConsoleTest, HeadlessWhenNotTheSysOpsTerminal) {
     }
     std::string drawn, noted;
     readAvailable(c.pty ? pty.master : out[0], drawn, 50);
-    EXPECT_EQ(drawn, "");
+    EXPECT_EQ(drawn, c.onTerminal);
     readAvailable(err[0], noted, 50);
     EXPECT_EQ(noted, "Note ░\n");
     EXPECT_FALSE(std::filesystem::exists(marker)) << "a shell ran without a console";
