@@ -254,11 +254,21 @@ void HostConsole::present() {
       return;
     }
     renderer_.setTerminalSize(ws.ws_row, ws.ws_col);
+    renderer_.setFootnote(cutOffNote(ws.ws_row, ws.ws_col));
   }
   sizeNoteShown_ = false;
   frame_.clear();
   renderer_.render(screen_, frame_);
   if (!frame_.empty() && !writeTerminal(frame_)) goHeadless();
+}
+
+std::string HostConsole::cutOffNote(int rows, int cols) const {
+  // A program that needs the whole screen shows a note of its own; an attached terminal is told
+  // by kivotspy.
+  if (needRows_ > 0 || attached() || (rows >= kScreenRows && cols >= kScreenCols)) return {};
+  const char* lost = rows < kScreenRows ? (cols < kScreenCols ? "last rows and columns" : "last rows") : "last columns";
+  return "Terminal " + std::to_string(cols) + "x" + std::to_string(rows) + " is smaller than the " +
+         std::to_string(kScreenCols) + "x" + std::to_string(kScreenRows) + " screen: its " + lost + " are not shown";
 }
 
 void HostConsole::requireSize(int rows, int cols, std::string_view program) {

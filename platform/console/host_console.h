@@ -84,6 +84,8 @@ class HostConsole final : public Console {
   void goHeadless();
   // The note of the size needed, drawn once for each size the terminal has while too small.
   void showSizeNote(int rows, int cols);
+  // The line on a terminal too small for the whole screen that says so (empty: none).
+  std::string cutOffNote(int rows, int cols) const;
 
   HostConsoleOptions options_;
   TextScreen screen_;
