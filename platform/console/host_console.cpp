@@ -349,8 +349,9 @@ int HostConsole::runCommandInterpreter(std::string_view intro) {
   else
     takeForeground(fd);
   guard_->resume();
+  // Drawn whole at the next present, once the program has put its screen in order after the
+  // interpreter (the text shown while it started is no longer wanted).
   renderer_.invalidate();
-  present();
   return status;
 }
 

@@ -261,12 +261,13 @@ TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
     std::string seen;
     ASSERT_TRUE(readUntil(pty.master, seen, "before"));
     EXPECT_EQ(console.runCommandInterpreter(), c.status);
+    console.present();
     readAvailable(pty.master, seen);
     if (c.status == 7) {
       auto left = seen.find("\x1b[?1049l"), ran = seen.find("in the shell"), back = seen.rfind("\x1b[?1049h");
       EXPECT_TRUE(left < ran && ran < back) << "main screen for the shell, then back";
     }
-    // Taken back raw and drawn again whole.
+    // Taken back raw, and drawn again whole at the next present.
     termios t{};
     tcgetattr(pty.slave, &t);
     EXPECT_FALSE(t.c_lflag & ICANON);
