@@ -54,7 +54,6 @@ std::string Driver::waitForKey() {
 
 bool Driver::inputWaiting() {
   pollSysopKeys();
-  giveDueWarning();
   if (keyWaiting(platform_.console.keyboard())) return true;
   return platform_.comm.dataWaiting();
 }

@@ -112,6 +112,8 @@ void Driver::waitForInput() {
   int sessions = state_->sysopSessions;
   for (;;) {
     if (inputWaiting()) return;
+    // What the SysOp's keys or the last Time check made due, before the wait.
+    giveDueWarning();
     // Blocks until input, or the next moment Time check or the inactivity limit acts.
     const std::int64_t nowMicros = platform_.clock.microsSinceMidnight();
     const auto driverNow = static_cast<std::int32_t>(Clock::ticksAt(nowMicros) / kTicksPerDriverSecond);

@@ -146,6 +146,23 @@ TEST_F(NoticeTest, WithoutAKeyTheScreenComesBackAfterAFewSeconds) {
   EXPECT_EQ(after, before);
 }
 
+// Alt-minus while the door waits: the warning it makes due comes at once, not at the next moment
+// the wait had to end, and it stays.
+TEST_F(NoticeTest, TheWarningOfAnAltMinusComesAtOnceAndStays) {
+  startWith(Emulation::Ansi);  // 179 seconds left
+  drawDoorScreen();
+  fake.comm.takeSent();
+  std::optional<bool> warnedAtOnce, keptAWhile;
+  fake.waiter.after(1000, [&] { fake.keys().pressAlt(scan::kAltMinus); });
+  fake.waiter.after(1100, [&] { warnedAtOnce = fake.comm.sent.find("WARNING") != std::string::npos; });
+  fake.waiter.after(6000, [&] { keptAWhile = driver.keepsNotice(); });
+  fake.waiter.after(7000, [&] { fake.comm.callerTypes("k"); });
+  EXPECT_EQ(driver.waitForKey(), "k");
+  EXPECT_EQ(warnedAtOnce, true);
+  EXPECT_EQ(keptAWhile, true);
+  EXPECT_FALSE(driver.keepsNotice());
+}
+
 // What the door draws next goes onto its own screen: a clear needs nothing drawn again, anything
 // else gets the screen back first.
 TEST_F(NoticeTest, TheDoorDrawingOnGetsItsOwnScreen) {
