@@ -121,11 +121,12 @@ class Driver {
   // The driver's own texts (a chat, the SysOp's shell, the time and inactivity warnings) move the
   // caller's screen under the door. The screen as the door left it is kept before the first of
   // them and drawn again, on the caller's and the local screen, once they have been read: at the
-  // next key (before the door gets it), after kNoticeSeconds without one, or at once when the door
-  // draws on (a clear screen of the door's drops it instead). Meanwhile keepsNotice() is true: a
-  // door that redraws by itself (the listing's refresh) waits, so that what the caller must read
-  // stays. The warnings are given where the door waits for input, never in the middle of its
-  // drawing.
+  // next key, after kNoticeSeconds without one, or when the door draws on before either. After
+  // the key it comes back at the door's next step (what the door draws next goes onto it, a wait
+  // draws it first), so a key that clears the screen costs no drawing (a clear screen of the
+  // door's drops it). Until the key or the time keepsNotice() is true: a door that redraws by
+  // itself (the listing's refresh) waits, so that what the caller must read stays. The warnings
+  // are given where the door waits for input, never in the middle of its drawing.
   bool keepsNotice() const;
   static constexpr int kNoticeSeconds = 8;  // driver seconds
 
@@ -185,8 +186,12 @@ class Driver {
   void endNotice();
   // The time warning Time check found due, where the door waits for input.
   void giveDueWarning();
-  // Draws the kept screen again when its time has come: a key was read, or kNoticeSeconds passed.
-  void screenBackIfDue(bool keyRead);
+  // A key has been read: the notice has done its work, and the kept screen comes back at the
+  // door's next step.
+  void noticeRead();
+  // Where the door waits: draws the kept screen again when its time has come (a key was read, or
+  // kNoticeSeconds passed).
+  void screenBackIfDue();
   void screenBack();
   // Driver seconds from `driverNow` until the kept screen comes back by itself (none: a day).
   std::int64_t secondsUntilScreenBack(std::int32_t driverNow) const;

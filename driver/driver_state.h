@@ -64,6 +64,7 @@ struct Driver::State {
   // the screen is the door's.
   std::optional<ScreenImage> screenBefore;
   int noticeDepth = 0;             // inside the driver's own texts (a shell may come within a chat)
+  bool noticeRead = false;         // a key came since: the screen comes back at the door's next step
   std::int32_t noticeShownAt = 0;  // driver clock: the end of the last of them
   bool warningGiven = false;
   bool warningDue = false;  // found by Time check, given where the door next waits for input

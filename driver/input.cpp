@@ -38,8 +38,12 @@ std::string Driver::getKey() {
   giveDueWarning();
   std::string key = readLocalKey();
   if (key.empty()) key = readCallerKey();
-  // The screen the driver's own texts moved comes back before the door acts on the key.
-  screenBackIfDue(!key.empty());
+  // A key answers the driver's own texts: the screen they moved comes back at the door's next
+  // step. Without one the door is about to wait, and the screen comes back now if its time has come.
+  if (key.empty())
+    screenBackIfDue();
+  else
+    noticeRead();
   return key;
 }
 

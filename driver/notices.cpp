@@ -17,11 +17,12 @@ char shownChar(std::uint8_t c) { return c < 32 || c == 127 ? ' ' : static_cast<c
 
 }  // namespace
 
-bool Driver::keepsNotice() const { return state_->screenBefore.has_value(); }
+bool Driver::keepsNotice() const { return state_->screenBefore.has_value() && !state_->noticeRead; }
 
 void Driver::beginNotice() {
   State& s = *state_;
   if (!s.screenBefore) s.screenBefore.emplace(s.local);
+  s.noticeRead = false;
   ++s.noticeDepth;
 }
 
@@ -43,18 +44,23 @@ void Driver::giveDueWarning() {
 std::int64_t Driver::secondsUntilScreenBack(std::int32_t driverNow) const {
   const State& s = *state_;
   if (!s.screenBefore || s.noticeDepth > 0) return kDriverSecondsPerDay;
+  if (s.noticeRead) return 0;
   return kNoticeSeconds - (sinceReference(driverNow, s.noticeShownAt) - s.noticeShownAt);
 }
 
-void Driver::screenBackIfDue(bool keyRead) {
-  if (!state_->screenBefore || state_->noticeDepth > 0) return;
-  if (keyRead || secondsUntilScreenBack(driverClock()) <= 0) screenBack();
+void Driver::noticeRead() {
+  if (state_->screenBefore && state_->noticeDepth == 0) state_->noticeRead = true;
+}
+
+void Driver::screenBackIfDue() {
+  if (state_->screenBefore && secondsUntilScreenBack(driverClock()) <= 0) screenBack();
 }
 
 void Driver::screenBack() {
   State& s = *state_;
   const ScreenImage image = *s.screenBefore;
   s.screenBefore.reset();
+  s.noticeRead = false;
   const EmulationCodes& codes = codesOf(s.emulation);
   sendText(codes.clearScreen);
   // Plain text moves only down and to the right: what lies past the cursor is left out, so that

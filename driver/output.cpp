@@ -66,7 +66,10 @@ void Driver::beepCaller() { sendToModem(ctl::kBell); }
 
 void Driver::clearScreen() {
   // A screen about to be cleared needs no drawing again.
-  if (state_->noticeDepth == 0) state_->screenBefore.reset();
+  if (state_->noticeDepth == 0) {
+    state_->screenBefore.reset();
+    state_->noticeRead = false;
+  }
   sendText(codesOf(state_->emulation).clearScreen);
   timeCheck();
   statusRedraw();

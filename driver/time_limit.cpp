@@ -112,7 +112,9 @@ void Driver::waitForInput() {
   int sessions = state_->sysopSessions;
   for (;;) {
     if (inputWaiting()) return;
-    // What the SysOp's keys or the last Time check made due, before the wait.
+    // What the SysOp's keys or the last Time check made due, before the wait; a screen whose time
+    // has come is drawn again first.
+    screenBackIfDue();
     giveDueWarning();
     // Blocks until input, or the next moment Time check or the inactivity limit acts.
     const std::int64_t nowMicros = platform_.clock.microsSinceMidnight();
@@ -136,7 +138,7 @@ void Driver::waitForInput() {
       warned = false;
     }
     timeCheck();
-    screenBackIfDue(false);
+    screenBackIfDue();
     const std::int32_t idle = sinceReference(now, idleStart) - idleStart;
     if (idle > state_->inactivityLimit - kInactivityWarningLead && !warned) {
       warned = true;

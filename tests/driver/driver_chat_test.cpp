@@ -48,8 +48,11 @@ TEST_F(ChatTest, AltCStartsChatAndColoursSwitchOncePerChangeOfTypist) {
   sysopAt(5, "q");
   EXPECT_EQ(driver.waitForKey(), "q");
   EXPECT_EQ(chatted(), kCaller + "ab" + kSysop + "cd" + kCaller + "e" + kSysop);
-  // Before the key reached the door, the caller's screen came back: the cleared screen of the start.
-  EXPECT_EQ(afterChat, "\x1b[0m\x1b[2J\x1b[H\x1b[1;1H");
+  // The key reached the door; the caller's screen (the cleared screen of the start) comes back at
+  // the door's next step.
+  EXPECT_EQ(afterChat, "");
+  EXPECT_EQ(driver.getKey(), "");
+  EXPECT_EQ(fake.comm.takeSent(), "\x1b[0m\x1b[2J\x1b[H\x1b[1;1H");
   EXPECT_EQ(driver.tables().num(16), 0);
 }
 

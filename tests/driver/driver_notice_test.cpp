@@ -101,6 +101,7 @@ class NoticeTest : public DriverTest {
 
 class EveryNotice : public NoticeTest, public ::testing::WithParamInterface<NoticeCase> {};
 
+// The key goes to the door; the screen comes back at the door's next step, here a wait.
 TEST_P(EveryNotice, TheDoorsScreenComesBackAtTheNextKey) {
   startWith(GetParam().emulation);
   drawDoorScreen();
@@ -111,6 +112,7 @@ TEST_P(EveryNotice, TheDoorsScreenComesBackAtTheNextKey) {
   fake.comm.callerTypes("k");
   EXPECT_EQ(driver.getKey(), "k");
   EXPECT_FALSE(driver.keepsNotice());
+  EXPECT_EQ(driver.getKey(), "");
   EXPECT_EQ(shown(), before);
 }
 
@@ -178,7 +180,10 @@ TEST_F(NoticeTest, TheDoorDrawingOnGetsItsOwnScreen) {
   EXPECT_FALSE(driver.keepsNotice());
   EXPECT_EQ(fake.console.screen().charAt(before.row, before.col), 'x');
 
+  // A key, then the door's clear: nothing is drawn again (a slow line would spend seconds on it).
   cause(Notice::Chat);
+  fake.comm.callerTypes("S");
+  EXPECT_EQ(driver.getKey(), "S");
   fake.comm.takeSent();
   driver.clearScreen();
   EXPECT_EQ(fake.comm.takeSent(), "\x1b[0m\x1b[2J\x1b[H");
@@ -198,6 +203,7 @@ TEST_F(NoticeTest, NoticesWithinNoticesKeepTheFirstScreen) {
   EXPECT_TRUE(driver.keepsNotice());
   fake.comm.callerTypes("k");
   EXPECT_EQ(driver.getKey(), "k");
+  driver.sendText("");  // the door draws on
   EXPECT_EQ(shown(), before);
 }
 
