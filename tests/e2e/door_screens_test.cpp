@@ -21,6 +21,8 @@ struct PlaceCase {
   // A key that does nothing there (bytes from the caller, or from the SysOp's keyboard); none
   // where every key answers: the screen then comes back by itself after a few seconds.
   std::string_view callerKey, consoleKey;
+  // Then the step goes on where it was: what the caller types, and what he sees for it.
+  std::string_view goOn, seen;
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
@@ -28,11 +30,12 @@ void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 constexpr std::string_view kF1 = "\x1bOP";  // a local key without a character: no field takes it
 
 const PlaceCase kPlaces[] = {
-    {Place::Listing, "Listing", "(S)end Message To Node, (Enter) To Continue: ", "x", ""},
-    {Place::MessageEntry, "MessageEntry", " 2 : wor", "\x1b", ""},
-    {Place::ShownMessage, "ShownMessage", "Press (Enter) To Continue: ", "x", ""},
-    {Place::Destination, "Destination", "Destination Node: ", "", kF1},
-    {Place::Confirmation, "Confirmation", "Send Message (Y/n): ", "", ""},
+    {Place::Listing, "Listing", "(S)end Message To Node, (Enter) To Continue: ", "x", "", "S", "Destination Node:"},
+    {Place::MessageEntry, "MessageEntry", " 2 : wor", "\x1b", "", "ld", " 2 : world"},
+    {Place::ShownMessage, "ShownMessage", "Press (Enter) To Continue: ", "x", "", "\r",
+     "To Continue:\nPress (Enter) To Continue:"},
+    {Place::Destination, "Destination", "Destination Node: ", "", kF1, "5\r", "Enter A Blank Line When Done."},
+    {Place::Confirmation, "Confirmation", "Send Message (Y/n): ", "", "", "n", "Message Aborted."},
 };
 
 struct Interrupt {
@@ -143,6 +146,8 @@ TEST_P(DoorScreens, TheScreenTheCallerWasOnComesBack) {
       << ::testing::PrintToString(before);
   EXPECT_EQ(windowOf(p.console()).text, before.text);
   EXPECT_FALSE(p.console().contains("Shell Function"));
+  p.sendCaller(place.goOn);
+  EXPECT_TRUE(p.waitCaller(place.seen)) << p.caller().text();
 
   p.hangUpCaller();
   EXPECT_EQ(p.waitExit(), 0);
