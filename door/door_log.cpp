@@ -3,9 +3,9 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "door/text_rules.h"
 #include "files/text_file.h"
 #include "formats/cp437.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -21,12 +21,12 @@ std::string cut(std::string text) {
 }
 
 // Host text (paths, errors): bytes as they are, control characters blanked.
-std::string hostText(std::string_view text) { return cut(blankControls(text)); }
+std::string hostText(std::string_view text) { return cut(online::blankControls(text)); }
 
 // CP437 text (a caller's name, a message header) as UTF-8; a double quote becomes a single one so
 // that the quoted name ends where it seems to.
 std::string cp437Text(std::string_view text) {
-  std::string blanked = blankControls(text);
+  std::string blanked = online::blankControls(text);
   for (char& c : blanked)
     if (c == '"') c = '\'';
   return cut(cp437ToUtf8(blanked));

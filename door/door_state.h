@@ -9,9 +9,9 @@
 
 #include "door/door_log.h"
 #include "door/drop_file.h"
-#include "door/listing_entry.h"
 #include "driver/driver.h"
 #include "formats/config_record.h"
+#include "online/listing_entry.h"
 #include "platform/platform.h"
 
 namespace kivot::door {
@@ -41,7 +41,7 @@ struct DoorState {
   static constexpr std::size_t kMaxHeaderLines = 100;
 
   std::string nodeStatusPath() const { return raDirectory + "USERON.BBS"; }
-  std::string activityPath(int node) const { return door::activityPath(raDirectory, node); }
+  std::string activityPath(int node) const { return online::activityPath(raDirectory, node); }
   std::string messagePath(int node) const { return semaphorePath + "NODE" + std::to_string(node) + ".RA"; }
 
   void setColour(ConfigColour which) {

@@ -5,11 +5,11 @@
 #include <cctype>
 #include <cstdint>
 
-#include "door/text_rules.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/text_file.h"
 #include "formats/number_text.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -106,8 +106,8 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
   auto at = [&](std::size_t pos, std::size_t len) { return std::string_view(b).substr(pos - 1, len); };
   DropFileValues v;
   v.emulationCode = at(12, 1) == "Y" ? "1" : "";
-  v.connectionText = withoutTrailingBlanks(at(19, 5));
-  v.userName = withoutTrailingBlanks(at(85, 25));
+  v.connectionText = online::withoutTrailingBlanks(at(19, 5));
+  v.userName = online::withoutTrailingBlanks(at(85, 25));
   auto minutes =
       static_cast<std::int16_t>(static_cast<std::uint8_t>(b[109]) | (static_cast<std::uint8_t>(b[110]) << 8));
   v.minutesLeftText = std::to_string(minutes);
@@ -118,7 +118,7 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
 // DOOR32.SYS's emulation codes: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP and 4 MaxGfx drawn as ANSI.
 std::string door32Emulation(std::string_view code) {
   static constexpr std::array<std::string_view, 5> kCodes = {"0", "1", "2", "1", "1"};
-  code = trimmed(code);
+  code = online::trimmed(code);
   if (code.size() != 1 || code[0] < '0' || code[0] > '4') return "0";
   return std::string(kCodes[static_cast<std::size_t>(code[0] - '0')]);
 }
@@ -126,9 +126,9 @@ std::string door32Emulation(std::string_view code) {
 // The name is the handle, or the real name when the handle line is empty.
 DropFileValues readDoor32(const Lines& l, std::string_view) {
   DropFileValues v;
-  v.comPortText = trimmed(line(l, 1)) == "0" ? "0" : "1";
+  v.comPortText = online::trimmed(line(l, 1)) == "0" ? "0" : "1";
   v.connectionText = line(l, 3) + " Baud";
-  v.userName = trimmed(line(l, 7)).empty() ? line(l, 6) : line(l, 7);
+  v.userName = online::trimmed(line(l, 7)).empty() ? line(l, 6) : line(l, 7);
   v.minutesLeftText = line(l, 9);
   v.emulationCode = door32Emulation(line(l, 10));
   v.ownNodeNumber = line(l, 11);
@@ -138,7 +138,7 @@ DropFileValues readDoor32(const Lines& l, std::string_view) {
 // Comm type 0 is a local session; 1 a serial line and 2 a telnet connection, both on the handle
 // of line 2, which the BBS passed to the door.
 std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
-  std::string_view type = trimmed(line(l, 1)), handle = trimmed(line(l, 2));
+  std::string_view type = online::trimmed(line(l, 1)), handle = online::trimmed(line(l, 2));
   if (type == "0") return std::nullopt;
   LineAddress address;
   if (type != "1" && type != "2") {
@@ -272,14 +272,14 @@ DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string
 }
 
 std::string portNumberText(std::string_view line) {
-  line = trimmed(line);
+  line = online::trimmed(line);
   if (line.size() >= 3 && upper(line.substr(0, 3)) == "COM") line.remove_prefix(3);
   auto digits = line.find_first_not_of("0123456789");
   return std::string(line.substr(0, digits));
 }
 
 std::optional<int> ownNodeFrom(std::string_view text) {
-  text = trimmed(text);
+  text = online::trimmed(text);
   if (text.empty()) return std::nullopt;
   if (text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;

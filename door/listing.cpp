@@ -5,11 +5,11 @@
 
 #include "door/checkpoints.h"
 #include "door/message_inbox.h"
-#include "door/node_owner.h"
 #include "door/read_messages.h"
 #include "door/send_message.h"
-#include "door/text_rules.h"
 #include "files/dos_path.h"
+#include "online/node_owner.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -27,16 +27,34 @@ struct FieldLayout {
   ConfigColour colour;
   std::string_view prefix;
   std::size_t width;
-  std::string EntryValues::*value;
+  std::string online::EntryValues::*value;
 };
 
 constexpr std::array<FieldLayout, 5> kFields = {{
-    {0, 1, ConfigColour::Line, "", 3, &EntryValues::nodeText},
-    {0, 7, ConfigColour::Name, "", kNameColumns, &EntryValues::name},
-    {0, 44, ConfigColour::Baud, "", kBaudColumns, &EntryValues::baudText},
-    {0, 51, ConfigColour::Location, "", kLocationColumns, &EntryValues::location},
-    {1, 7, ConfigColour::Status, "> ", kStatusColumns, &EntryValues::statusText},
+    {0, 1, ConfigColour::Line, "", 3, &online::EntryValues::nodeText},
+    {0, 7, ConfigColour::Name, "", online::kNameColumns, &online::EntryValues::name},
+    {0, 44, ConfigColour::Baud, "", online::kBaudColumns, &online::EntryValues::baudText},
+    {0, 51, ConfigColour::Location, "", online::kLocationColumns, &online::EntryValues::location},
+    {1, 7, ConfigColour::Status, "> ", online::kStatusColumns, &online::EntryValues::statusText},
 }};
+
+int checkpointOf(online::EntryStep step) {
+  switch (step) {
+    case online::EntryStep::Activity:
+      return checkpoint::kActivity;
+    case online::EntryStep::StatusText:
+      return checkpoint::kStatusCode;
+    case online::EntryStep::OccupiedValues:
+      return checkpoint::kOccupiedValues;
+    case online::EntryStep::Label:
+      return checkpoint::kLabel;
+    case online::EntryStep::WaitingForCall:
+      return checkpoint::kWaitingForCall;
+    case online::EntryStep::FreeValues:
+      return checkpoint::kFreeValues;
+  }
+  return checkpoint::kListing;
+}
 
 }  // namespace
 
@@ -79,21 +97,24 @@ void Listing::refresh() {
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
     const int node = firstNode + r - 1;
-    const NodeStatus record =
-        liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)], OwnerChecks::host(), &names);
-    EntryValues values = nodeEntry(node, record, state_.raDirectory, state_.config, &state_.checkpoint, &names);
+    const NodeStatus record = online::liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)],
+                                                 online::OwnerChecks::host(), &names);
+    online::EntryValues values = online::nodeEntry(
+        node, record, state_.raDirectory, state_.config,
+        [this](online::EntryStep step) { state_.checkpoint = checkpointOf(step); }, &names);
     state_.checkpoint = checkpoint::kFreeValues;
     drawEntry(r, values);
   }
   drawPrompt();
 }
 
-void Listing::drawEntry(int entry, const EntryValues& values) {
+void Listing::drawEntry(int entry, const online::EntryValues& values) {
   int row = state_.topLine + 2 * (entry - 1);
   for (const FieldLayout& field : kFields) {
     state_.driver.moveCursor(row + field.rowOffset, field.column);
     state_.setColour(field.colour);
-    state_.driver.sendText(std::string(field.prefix) + fitTo(blankControls(values.*field.value), field.width));
+    state_.driver.sendText(std::string(field.prefix) +
+                           online::fitTo(online::blankControls(values.*field.value), field.width));
   }
 }
 
@@ -190,7 +211,7 @@ void Listing::watchShownFiles(int firstNode) {
   watched_.push_back({state_.nodeStatusPath(), kShown, kPageChanged});
   for (int n = firstNode; n < firstNode + entriesOnPage_; ++n) {
     watched_.push_back({state_.activityPath(n), kShown, kPageChanged});
-    watched_.push_back({labelPath(state_.raDirectory, n), kShown, kPageChanged});
+    watched_.push_back({online::labelPath(state_.raDirectory, n), kShown, kPageChanged});
   }
   if (inbox_) {
     std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "door/door_state.h"
-#include "door/listing_entry.h"
+#include "online/listing_entry.h"
 #include "platform/watch/file_watch.h"
 
 namespace kivot::door {
@@ -48,7 +48,7 @@ class Listing {
 
   void showPage();
   void refresh();
-  void drawEntry(int entry, const EntryValues& values);
+  void drawEntry(int entry, const online::EntryValues& values);
   void drawPrompt();
   std::string waitForKey();
   // Past the keys waiting behind `key` as long as none of them is one the listing uses.

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "door/door.h"
-#include "door/watch_start.h"
+#include "door/spy_start.h"
 #include "edge/program_edge.h"
 #include "platform/host_platform.h"
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     // headless, the message goes to standard error and stays on the SysOp's terminal.
     HostPlatform host(start.caller.line, door::runsCall(start), door::lineTextOf(start));
     if (door::runsCall(start)) {
-      if (auto watch = door::watchStartOf(start)) host.watchNode(watch->settings, watch->info);
+      if (auto spy = door::spyStartOf(start)) host.listenForSpy(spy->settings, spy->info);
     }
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();

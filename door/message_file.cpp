@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "door/text_rules.h"
 #include "formats/byte_scan.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -22,7 +22,7 @@ constexpr char kCtrlZ = 26;
 std::string encodeMessage(std::string_view senderName, int senderNode, const std::vector<std::string>& body) {
   std::string out;
   out += kHeaderStart;
-  out += blankControls(senderName);
+  out += online::blankControls(senderName);
   out += kNodeStart;
   out += std::to_string(senderNode);
   out += ":";
@@ -53,7 +53,7 @@ std::optional<std::string> headerText(std::string_view line) {
   std::string_view node = t.substr(second - 1 + kNodeStart.size());
   if (!node.ends_with(':')) return std::nullopt;
   node.remove_suffix(1);
-  return "Message from " + blankControls(name) + " on node " + blankControls(node) + ":";
+  return "Message from " + online::blankControls(name) + " on node " + online::blankControls(node) + ":";
 }
 
 std::vector<std::string> splitMessageLines(std::string_view bytes, bool completeOnly, std::size_t* consumed) {

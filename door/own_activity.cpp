@@ -1,16 +1,16 @@
 #include "door/own_activity.h"
 
-#include "door/listing_entry.h"
 #include "files/text_file.h"
+#include "online/listing_entry.h"
 
 namespace kivot::door {
 
 OwnActivity::OwnActivity(DoorState& state, int checkpoint, const files::DirectoryNames* raNames)
     : state_(state),
-      path_(raNames ? raNames->resolve(activityName(state.ownNode.value()))
+      path_(raNames ? raNames->resolve(online::activityName(state.ownNode.value()))
                     : files::resolvePath(state.activityPath(state.ownNode.value()))) {
   state_.checkpoint = checkpoint;
-  fileLine_ = readActivity(path_);
+  fileLine_ = online::readActivity(path_);
 }
 
 void OwnActivity::show(std::string_view activity) {

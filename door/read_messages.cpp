@@ -3,7 +3,7 @@
 #include "door/checkpoints.h"
 #include "door/message_file.h"
 #include "door/own_activity.h"
-#include "door/text_rules.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -51,7 +51,7 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages, const f
         if (!piece.startsLine || !piece.endsLine) {
           sendBatch();
           // A line too long for one piece can only be text.
-          d.sendText(blankControls(piece.text, blanked));
+          d.sendText(online::blankControls(piece.text, blanked));
           if (piece.endsLine) d.sendLine("");
           return;
         }
@@ -63,7 +63,7 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages, const f
             // A header line that lacks the layout is shown as text.
             std::optional<std::string> header = headerText(line);
             if (header) state.log.received(std::string_view(*header).substr(kMessageFromLength));
-            d.sendLine(header.value_or(blankControls(line)));
+            d.sendLine(header.value_or(online::blankControls(line)));
             break;
           }
           case MessageLineKind::Stop:
@@ -72,7 +72,7 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages, const f
             d.sendLine("");
             break;
           case MessageLineKind::Text:
-            batch += blankControls(line, blanked);
+            batch += online::blankControls(line, blanked);
             batch += kLineEnd;
             if (batch.size() >= kBatchBytes) sendBatch();
             break;

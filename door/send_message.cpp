@@ -4,13 +4,13 @@
 
 #include "door/checkpoints.h"
 #include "door/message_file.h"
-#include "door/node_owner.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
 #include "files/text_file.h"
 #include "formats/cp437.h"
 #include "formats/node_status.h"
 #include "formats/number_text.h"
+#include "online/node_owner.h"
 
 namespace kivot::door {
 
@@ -126,7 +126,7 @@ void sendOnlineMessage(DoorState& state) {
     int destination = askDestination(state);
     if (destination == 0) return;
     NodeStatus record =
-        liveRecord(state.raDirectory, destination, readOneNodeRecord(state.nodeStatusPath(), destination));
+        online::liveRecord(state.raDirectory, destination, readOneNodeRecord(state.nodeStatusPath(), destination));
     if (!record.occupied()) {
       notice(d, "There Is No One On That Node.");
       return;

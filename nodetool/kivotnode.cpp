@@ -9,6 +9,7 @@
 #include "nodetool/command_line.h"
 #include "nodetool/node_files.h"
 #include "nodetool/node_list.h"
+#include "online/node_json.h"
 
 namespace kivot::nodetool {
 
@@ -18,7 +19,7 @@ constexpr std::string_view kProgram = "kivotnode";
 
 std::string sweptLine(const SweptNode& swept) {
   std::string line = "freed node " + std::to_string(swept.node) + " (" + cp437ToUtf8(swept.name) + "): ";
-  if (swept.why == door::OwnerVerdict::Expired) return line + "its time ran out\n";
+  if (swept.why == online::OwnerVerdict::Expired) return line + "its time ran out\n";
   return line + "process " + std::to_string(swept.owner.pid) + " has ended\n";
 }
 
@@ -38,7 +39,7 @@ int runKivotnode(const KivotnodeRun& run) {
           std::holds_alternative<ShowHelp>(command) ? edge::Information::Help : edge::Information::Version;
       return edge::answer({kProgram, help}, asked, run.out, run.err);
     }
-    const door::OwnerChecks checks = run.checks ? *run.checks : door::OwnerChecks::host();
+    const online::OwnerChecks checks = run.checks ? *run.checks : online::OwnerChecks::host();
     std::string raDirectory = files::directoryFromValue(run.raValue);
     if (const auto* set = std::get_if<SetNode>(&command)) {
       if (set->ownerPid && checks.processGone(*set->ownerPid, 0)) {
@@ -50,8 +51,8 @@ int runKivotnode(const KivotnodeRun& run) {
     } else if (const auto* freed = std::get_if<FreeNode>(&command)) {
       freeNode(raDirectory, freed->node);
     } else if (const auto* list = std::get_if<ListNodes>(&command)) {
-      auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue), checks);
-      edge::writeOutput(run.out, list->json ? listingJson(lines) : listingTable(lines));
+      auto lines = online::readNodeTable(raDirectory, files::directoryFromValue(run.flaxuValue), checks);
+      edge::writeOutput(run.out, list->json ? online::nodeTableJson(lines) : listingTable(lines));
     } else if (std::holds_alternative<SweepNodes>(command)) {
       std::string swept;
       for (const SweptNode& node : sweepNodes(raDirectory, checks)) swept += sweptLine(node);

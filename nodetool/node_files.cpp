@@ -1,9 +1,9 @@
 #include "nodetool/node_files.h"
 
-#include "door/listing_entry.h"
 #include "files/dos_path.h"
 #include "files/text_file.h"
 #include "nodetool/node_text.h"
+#include "online/listing_entry.h"
 #include "platform/process_probe.h"
 
 namespace kivot::nodetool {
@@ -13,12 +13,12 @@ namespace {
 constexpr std::int64_t kSecondsPerMinute = 60;
 
 std::string nodeStatusPath(std::string_view raDirectory) {
-  return std::string(raDirectory) + std::string(kNodeStatusFile);
+  return std::string(raDirectory) + std::string(online::kNodeStatusFile);
 }
 
 void removeNodeFiles(std::string_view raDirectory, int node) {
-  files::deleteIfPresent(door::activityPath(raDirectory, node));
-  files::deleteIfPresent(door::ownerPath(raDirectory, node));
+  files::deleteIfPresent(online::activityPath(raDirectory, node));
+  files::deleteIfPresent(online::ownerPath(raDirectory, node));
 }
 
 }  // namespace
@@ -34,9 +34,9 @@ NodeStatus recordFor(const SetNode& request) {
   return record;
 }
 
-std::optional<door::NodeOwner> ownerFor(const SetNode& request, std::int64_t now) {
+std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t now) {
   if (!request.ownerPid && !request.ttlMinutes) return std::nullopt;
-  door::NodeOwner owner;
+  online::NodeOwner owner;
   owner.name = recordFor(request).userName;
   if (request.ownerPid) {
     owner.pid = *request.ownerPid;
@@ -46,14 +46,14 @@ std::optional<door::NodeOwner> ownerFor(const SetNode& request, std::int64_t now
   return owner;
 }
 
-void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<door::NodeOwner>& owner) {
+void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<online::NodeOwner>& owner) {
   if (request.doing)
-    files::writeLineFile(door::activityPath(raDirectory, request.node),
-                         fieldText(*request.doing, door::kStatusColumns));
+    files::writeLineFile(online::activityPath(raDirectory, request.node),
+                         fieldText(*request.doing, online::kStatusColumns));
   if (owner)
-    files::writeLineFile(door::ownerPath(raDirectory, request.node), door::encodeOwnerLine(*owner));
-  else if (files::fileExists(door::ownerPath(raDirectory, request.node)))
-    files::deleteIfPresent(door::ownerPath(raDirectory, request.node));
+    files::writeLineFile(online::ownerPath(raDirectory, request.node), online::encodeOwnerLine(*owner));
+  else if (files::fileExists(online::ownerPath(raDirectory, request.node)))
+    files::deleteIfPresent(online::ownerPath(raDirectory, request.node));
   writeNodeRecord(nodeStatusPath(raDirectory), request.node, recordFor(request));
 }
 
@@ -62,19 +62,19 @@ void freeNode(std::string_view raDirectory, int node) {
   removeNodeFiles(raDirectory, node);
 }
 
-std::vector<SweptNode> sweepNodes(std::string_view raDirectory, const door::OwnerChecks& checks) {
+std::vector<SweptNode> sweepNodes(std::string_view raDirectory, const online::OwnerChecks& checks) {
   std::vector<SweptNode> swept;
   const std::string statusPath = nodeStatusPath(raDirectory);
   for (int node = 1; node <= kMaxNode; ++node) {
-    auto owner = door::readNodeOwner(raDirectory, node);
+    auto owner = online::readNodeOwner(raDirectory, node);
     if (!owner) continue;
     const NodeStatus record = readOneNodeRecord(statusPath, node);
-    const door::OwnerVerdict verdict = door::judgeOwner(*owner, record, checks);
-    if (verdict == door::OwnerVerdict::Live) continue;
+    const online::OwnerVerdict verdict = online::judgeOwner(*owner, record, checks);
+    if (verdict == online::OwnerVerdict::Live) continue;
     // Read again just before: a logon event that set the node meanwhile wrote its owner first.
-    if (door::readNodeOwner(raDirectory, node) != owner) continue;
-    if (verdict == door::OwnerVerdict::NotOwned) {
-      files::deleteIfPresent(door::ownerPath(raDirectory, node));
+    if (online::readNodeOwner(raDirectory, node) != owner) continue;
+    if (verdict == online::OwnerVerdict::NotOwned) {
+      files::deleteIfPresent(online::ownerPath(raDirectory, node));
       continue;
     }
     writeEmptyNodeRecord(statusPath, node);

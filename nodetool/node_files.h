@@ -7,28 +7,25 @@
 #include <string_view>
 #include <vector>
 
-#include "door/node_owner.h"
-
 #include "formats/node_status.h"
 #include "nodetool/command_line.h"
+#include "online/node_owner.h"
 
 namespace kivot::nodetool {
-
-inline constexpr std::string_view kNodeStatusFile = "USERON.BBS";
 
 // The record `set` writes: the texts as fields store them, the node number field N.
 NodeStatus recordFor(const SetNode& request);
 
 // The owner file `set` writes beside the record: the process with its start, the expiry counted
 // from `now`; nothing when the request names neither.
-std::optional<door::NodeOwner> ownerFor(const SetNode& request, std::int64_t now);
+std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t now);
 
 // raDirectory ends with its separator. The activity file is written before the record, so that a
 // door never shows the new caller with the last caller's activity; with --doing the record's
 // activity text (shown for status 255 when the file is gone) is the first ten characters of it.
 // The owner file goes before the record too (or a former one is removed), so that the last
 // caller's owner is never taken for the new caller's.
-void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<door::NodeOwner>& owner);
+void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<online::NodeOwner>& owner);
 // Empties the record (214 zero bytes, as the cleaner writes) and then removes USERDOES.<N> and
 // OWNER.<N>.
 void freeNode(std::string_view raDirectory, int node);
@@ -36,11 +33,11 @@ void freeNode(std::string_view raDirectory, int node);
 struct SweptNode {
   int node = 0;
   std::string name;  // CP437
-  door::OwnerVerdict why = door::OwnerVerdict::Ended;
-  door::NodeOwner owner;
+  online::OwnerVerdict why = online::OwnerVerdict::Ended;
+  online::NodeOwner owner;
 };
 // Frees every node 1 to 255 whose owner file says its owner has ended or its time ran out; an
 // owner file that no longer belongs to its record is removed. Records without one stay as they are.
-std::vector<SweptNode> sweepNodes(std::string_view raDirectory, const door::OwnerChecks& checks);
+std::vector<SweptNode> sweepNodes(std::string_view raDirectory, const online::OwnerChecks& checks);
 
 }  // namespace kivot::nodetool

@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "door/listing_entry.h"
-#include "door/node_owner.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "nodetool/kivotnode.h"
+#include "online/listing_entry.h"
+#include "online/node_owner.h"
 #include "platform/process_probe.h"
 #include "tests/files/files_test_support.h"
 #include "tests/support/dead_pid.h"
@@ -66,15 +66,15 @@ TEST_F(Kivotnode, SetWritesTheRecordTheDoorReads) {
   EXPECT_EQ(n.statusCode, 4);
   EXPECT_EQ(n.activityText, "");
   EXPECT_FALSE(dir.exists("USERDOES.3"));  // without --doing no activity file
-  EXPECT_EQ(door::nodeEntry(3, n, dir.path() + "/", ConfigRecord::defaults()),
-            (door::EntryValues{"  3", "Ann Smith", "33600", "Leiden", "External Door"}));
+  EXPECT_EQ(online::nodeEntry(3, n, dir.path() + "/", ConfigRecord::defaults()),
+            (online::EntryValues{"  3", "Ann Smith", "33600", "Leiden", "External Door"}));
 
   run({"set", "1", "--name", "Sam Sysop"});
   n = record(1);
   EXPECT_EQ(n.baud, 0u);  // a local caller
   EXPECT_EQ(n.statusCode, 1);
-  EXPECT_EQ(door::nodeEntry(1, n, dir.path() + "/", ConfigRecord::defaults()),
-            (door::EntryValues{"  1", "Sam Sysop", "Local", "", "Browsing The Menus"}));
+  EXPECT_EQ(online::nodeEntry(1, n, dir.path() + "/", ConfigRecord::defaults()),
+            (online::EntryValues{"  1", "Sam Sysop", "Local", "", "Browsing The Menus"}));
 }
 
 TEST_F(Kivotnode, SetCreatesOrExtendsTheFileAndTouchesNoOtherRecord) {
@@ -99,7 +99,7 @@ TEST_F(Kivotnode, DoingWritesTheActivityLineAndFreeRemovesIt) {
   run({"set", "5", "--name", "Cy", "--status", "255", "--doing", std::string(90, 'd') + "\x1b[5m"});
   EXPECT_EQ(dir.read("USERDOES.5"), std::string(70, 'd') + "\r\n");
   EXPECT_EQ(record(5).activityText, std::string(10, 'd'));  // what status 255 shows without the file
-  EXPECT_EQ(door::readActivity(dir.file("USERDOES.5")), std::string(70, 'd'));
+  EXPECT_EQ(online::readActivity(dir.file("USERDOES.5")), std::string(70, 'd'));
 
   dir.write("USERON.BBS", dir.read("USERON.BBS") + std::string(NodeStatus::kSize, '\x33'));  // node 6
   std::string sixth = dir.read("USERON.BBS").substr(5 * NodeStatus::kSize);
@@ -288,7 +288,7 @@ TEST_F(Kivotnode, AFullStandardOutputIsAFailure) {
 class KivotnodeOwners : public Kivotnode {
  protected:
   Ran runAt(std::int64_t now, std::vector<std::string_view> arguments) {
-    door::OwnerChecks checks = door::OwnerChecks::host();
+    online::OwnerChecks checks = online::OwnerChecks::host();
     checks.now = [now] { return now; };
     std::ostringstream out, err;
     Ran ran;
@@ -303,7 +303,7 @@ class KivotnodeOwners : public Kivotnode {
 TEST_F(KivotnodeOwners, SetKeepsTheOwnerBesideTheRecord) {
   storeConfig(3);
   EXPECT_EQ(runAt(1000, {"set", "1", "--name", "Ann Smith", "--pid", self, "--ttl", "30"}).status, kExitDone);
-  auto owner = door::readNodeOwner(dir.path() + "/", 1);
+  auto owner = online::readNodeOwner(dir.path() + "/", 1);
   ASSERT_TRUE(owner);
   EXPECT_EQ(owner->pid, ::getpid());
   EXPECT_EQ(owner->startTicks, processStartTicks(::getpid()).value());
@@ -313,7 +313,7 @@ TEST_F(KivotnodeOwners, SetKeepsTheOwnerBesideTheRecord) {
 
   // A later set renews the time; one without an owner takes the owner file away.
   runAt(2000, {"set", "1", "--name", "Ann Smith", "--ttl", "30"});
-  EXPECT_EQ(door::readNodeOwner(dir.path() + "/", 1)->until, 2000 + 30 * 60);
+  EXPECT_EQ(online::readNodeOwner(dir.path() + "/", 1)->until, 2000 + 30 * 60);
   run({"set", "1", "--name", "Ann Smith"});
   EXPECT_FALSE(dir.exists("OWNER.1"));
   run({"set", "2", "--name", "Bob", "--ttl", "5"});
@@ -336,10 +336,10 @@ TEST_F(KivotnodeOwners, ListAndSweepFreeWhatLapsedAndNothingElse) {
   runAt(1000, {"set", "3", "--name", "Cy", "--ttl", "60"});
   run({"set", "4", "--name", "Ra Caller"});  // no owner
   // Ann's process "ends": the owner file names a process that no longer runs.
-  door::NodeOwner ann = *door::readNodeOwner(dir.path() + "/", 1);
+  online::NodeOwner ann = *online::readNodeOwner(dir.path() + "/", 1);
   ann.pid = kivot::testing::deadPid();
   ann.startTicks = 0;
-  dir.write("OWNER.1", door::encodeOwnerLine(ann) + "\r\n");
+  dir.write("OWNER.1", online::encodeOwnerLine(ann) + "\r\n");
 
   // Eleven minutes on: Bob's time ran out, Cy's has not.
   const std::int64_t later = 1000 + 11 * 60;

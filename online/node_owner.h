@@ -26,7 +26,7 @@
 #include "files/dos_path.h"
 #include "formats/node_status.h"
 
-namespace kivot::door {
+namespace kivot::online {
 
 struct NodeOwner {
   long pid = 0;
@@ -68,4 +68,4 @@ bool lapsed(OwnerVerdict verdict);
 NodeStatus liveRecord(std::string_view raDirectory, int node, const NodeStatus& record,
                       const OwnerChecks& checks = OwnerChecks::host(), const files::DirectoryNames* names = nullptr);
 
-}  // namespace kivot::door
+}  // namespace kivot::online

@@ -24,28 +24,28 @@
 namespace kivot {
 
 // What kivotspy lists for the node.
-struct NodeWatchInfo {
+struct SpyInfo {
   int node = 0;
   std::string caller;   // CP437
   std::string line;     // the kind of line, in a word or two
   std::string charset;  // as the door was told it
 };
 
-struct WatchSettings {
+struct SpyListenSettings {
   std::string runDirectory;
   std::string spyGroup;  // KIVOT_SPY_GROUP, a group name or number; empty: none
 };
 
-class NodeWatch final : public WaitSource {
+class SpyListener final : public WaitSource {
  public:
-  explicit NodeWatch(HostConsole& console, SignalHub* signals = nullptr);
+  explicit SpyListener(HostConsole& console, SignalHub* signals = nullptr);
   // Tells an attached kivotspy that the call is over, puts its terminal back, removes the socket.
-  ~NodeWatch() override;
-  NodeWatch(const NodeWatch&) = delete;
-  NodeWatch& operator=(const NodeWatch&) = delete;
+  ~SpyListener() override;
+  SpyListener(const SpyListener&) = delete;
+  SpyListener& operator=(const SpyListener&) = delete;
 
   // Listens on the node's socket; why it cannot (the call then runs unwatchable), or nothing.
-  std::optional<std::string> listen(const WatchSettings& settings, const NodeWatchInfo& info);
+  std::optional<std::string> listen(const SpyListenSettings& settings, const SpyInfo& info);
   bool listening() const { return listenFd_ >= 0; }
   const std::string& socketPath() const { return path_; }
 
@@ -76,7 +76,7 @@ class NodeWatch final : public WaitSource {
 
   HostConsole& console_;
   SignalHub* signals_;
-  NodeWatchInfo info_;
+  SpyInfo info_;
   std::optional<gid_t> spyGroup_;
   std::int64_t since_ = 0;
   int listenFd_ = -1;

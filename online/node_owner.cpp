@@ -1,4 +1,4 @@
-#include "door/node_owner.h"
+#include "online/node_owner.h"
 
 #include <charconv>
 
@@ -6,7 +6,7 @@
 #include "files/text_file.h"
 #include "platform/process_probe.h"
 
-namespace kivot::door {
+namespace kivot::online {
 
 namespace {
 
@@ -81,4 +81,4 @@ NodeStatus liveRecord(std::string_view raDirectory, int node, const NodeStatus& 
   return record;
 }
 
-}  // namespace kivot::door
+}  // namespace kivot::online

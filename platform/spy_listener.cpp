@@ -1,4 +1,4 @@
-#include "platform/node_watch.h"
+#include "platform/spy_listener.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -69,20 +69,20 @@ void refuse(int fd, const std::string& why) {
 
 }  // namespace
 
-NodeWatch::NodeWatch(HostConsole& console, SignalHub* signals) : console_(console), signals_(signals) {}
+SpyListener::SpyListener(HostConsole& console, SignalHub* signals) : console_(console), signals_(signals) {}
 
-NodeWatch::~NodeWatch() {
+SpyListener::~SpyListener() {
   endSession(false);
   for (const Peer& p : peers_) close(p.fd);
   closeSocket();
 }
 
-void NodeWatch::unlinkSocket(void* data) {
+void SpyListener::unlinkSocket(void* data) {
   const ForSignals& s = *static_cast<const ForSignals*>(data);
   if (s.path[0] != '\0') unlink(s.path);
 }
 
-void NodeWatch::closeSocket() {
+void SpyListener::closeSocket() {
   if (listenFd_ < 0) return;
   registration_.reset();
   unlink(path_.c_str());
@@ -90,7 +90,7 @@ void NodeWatch::closeSocket() {
   listenFd_ = -1;
 }
 
-std::optional<std::string> NodeWatch::listen(const WatchSettings& settings, const NodeWatchInfo& info) {
+std::optional<std::string> SpyListener::listen(const SpyListenSettings& settings, const SpyInfo& info) {
   closeSocket();
   info_ = info;
   since_ = static_cast<std::int64_t>(std::time(nullptr));
@@ -127,12 +127,12 @@ std::optional<std::string> NodeWatch::listen(const WatchSettings& settings, cons
   return std::nullopt;
 }
 
-std::string NodeWatch::watchedBy() const {
+std::string SpyListener::watchedBy() const {
   if (sessionFd_ >= 0) return watcher_;
   return console_.hasOwnTerminal() ? "console" : "";
 }
 
-void NodeWatch::addPollFds(std::vector<pollfd>& fds) {
+void SpyListener::addPollFds(std::vector<pollfd>& fds) {
   // The console let the terminal go by itself (kivotspy went away, its terminal hung up).
   if (sessionFd_ >= 0 && !console_.attached()) endSession(true);
   const Clock::time_point now = Clock::now();
@@ -147,7 +147,7 @@ void NodeWatch::addPollFds(std::vector<pollfd>& fds) {
   for (const Peer& p : peers_) fds.push_back({p.fd, POLLIN, 0});
 }
 
-void NodeWatch::serve(const pollfd* fds, std::size_t count) {
+void SpyListener::serve(const pollfd* fds, std::size_t count) {
   bool accepting = false;
   for (std::size_t i = 0; i < count; ++i) {
     const pollfd& p = fds[i];
@@ -172,14 +172,14 @@ void NodeWatch::serve(const pollfd* fds, std::size_t count) {
   if (accepting) acceptPeers();
 }
 
-int NodeWatch::msUntilDue() const {
+int SpyListener::msUntilDue() const {
   if (peers_.empty()) return -1;
   auto first = std::min_element(peers_.begin(), peers_.end(),
                                 [](const Peer& a, const Peer& b) { return a.deadline < b.deadline; });
   return std::max(1, msUntil(first->deadline));
 }
 
-void NodeWatch::acceptPeers() {
+void SpyListener::acceptPeers() {
   for (;;) {
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // none left (or a peer gone before we took it)
@@ -198,7 +198,7 @@ void NodeWatch::acceptPeers() {
   }
 }
 
-bool NodeWatch::answer(const Peer& peer) {
+bool SpyListener::answer(const Peer& peer) {
   const int fd = peer.fd;
   spy::Received got = spy::receiveMessage(fd);
   if (got.status == spy::Received::Status::Nothing) return true;
@@ -218,7 +218,7 @@ bool NodeWatch::answer(const Peer& peer) {
   return false;
 }
 
-void NodeWatch::attach(const Peer& peer, const std::string& term, int terminalFd) {
+void SpyListener::attach(const Peer& peer, const std::string& term, int terminalFd) {
   const int fd = peer.fd;
   OwnedFd terminal(terminalFd);
   if (sessionFd_ >= 0) {
@@ -238,7 +238,7 @@ void NodeWatch::attach(const Peer& peer, const std::string& term, int terminalFd
   watcher_ = userNamed(peer.uid);
 }
 
-void NodeWatch::endSession(bool tell) {
+void SpyListener::endSession(bool tell) {
   if (sessionFd_ < 0) return;
   console_.detachTerminal();
   spy::sendMessage(sessionFd_, {tell ? MessageKind::Detached : MessageKind::Ended, {}});
