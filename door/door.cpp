@@ -9,7 +9,6 @@
 #include "door/error_trap.h"
 #include "door/listing.h"
 #include "door/sysop_console.h"
-#include "door/text_rules.h"
 #include "driver/driver.h"
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
@@ -17,6 +16,7 @@
 #include "files/dos_path.h"
 #include "files/text_file.h"
 #include "formats/number_text.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -59,7 +59,7 @@ DropFileValues startupValues(Platform& platform, const DoorStart& start) {
 // listings do not show. Empty when the node is fine.
 std::string nodeProblem(const DoorStart& start, std::optional<int> ownNode, int nodeCount) {
   if (!ownNode) {
-    const std::string_view given = trimmed(start.dropFile.values.ownNodeNumber);
+    const std::string_view given = online::trimmed(start.dropFile.values.ownNodeNumber);
     if (given.empty()) return {};
     return start.path + " gives the node \"" + std::string(given) +
            "\", which is no node from 1 to 255: no online message can reach this call and kivotspy cannot watch "
