@@ -17,6 +17,7 @@
 #include "files/dos_path.h"
 #include "files/text_file.h"
 #include "formats/number_text.h"
+#include "online/text_rules.h"
 #include "platform/watch/stat_look.h"
 
 namespace kivot::door {
@@ -51,8 +52,26 @@ DropFileValues startupValues(Platform& platform, const DoorStart& start) {
   sysop.clear();
   sysop.printLine("");
   sysop.printLine("ERROR: " + startProblem(start));
+  if (std::string cause = startProblemCause(start); !cause.empty()) sysop.printLine(cause);
   platform.console.present();
   throw ProgramEnd{kExitFailure};
+}
+
+// A node the door cannot use, for the SysOp: none where the drop file names one, or one that the
+// listings do not show. Empty when the node is fine.
+std::string nodeProblem(const DoorStart& start, std::optional<int> ownNode, int nodeCount) {
+  if (!ownNode) {
+    const std::string_view given = online::trimmed(start.dropFile.values.ownNodeNumber);
+    if (given.empty()) return {};
+    return start.path + " gives the node \"" + std::string(given) +
+           "\", which is no node from 1 to 255: no online message can reach this call and kivotspy cannot watch "
+           "it; set KIVOT_NODE to the node's number";
+  }
+  if (*ownNode <= nodeCount) return {};
+  return "node " + std::to_string(*ownNode) + " (from " + (start.settings.node ? "KIVOT_NODE" : start.path) +
+         ") is above the " + std::to_string(nodeCount) +
+         " nodes of KIVOT.CFG: no listing shows this caller; raise node_count with kivotcfg" +
+         (start.settings.node ? "" : ", or set KIVOT_NODE to the node's number");
 }
 
 std::vector<std::string> readHeaderLines(const std::string& path) {
@@ -67,7 +86,7 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
 }
 
 // Steps after the error trap is installed, up to the listing.
-[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options, ShareSetting share,
+[[noreturn]] void loadAndRunListing(DoorState& state, const DoorStart& start, const DoorOptions& options,
                                     FileWatch* watch) {
   state.raDirectory = files::directoryFromEnv("RA");
   state.configDirectory = files::directoryFromEnv("FLAXU");
@@ -82,13 +101,18 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   // A shared directory there now is the call's: should it go later, it is empty for the moment.
   for (const std::string& shared : {state.raDirectory, state.semaphorePath})
     if (files::directoryExists(shared)) state.directories.there(shared);
+  if (std::string problem = nodeProblem(start, state.ownNode, state.nodeCount); !problem.empty()) {
+    state.log.note(problem);
+    state.platform.console.lastingNote(problem);
+  }
 
   state.checkpoint = checkpoint::kListing;
   state.headerLines = readHeaderLines(state.doorDirectory + std::string(kHeaderFile));
   state.topLine = state.config.topLine();
 
   // Asked once: the rules hold for the whole call.
-  const ShareRules rules = shareRulesFor(share, {{"semaphore", state.semaphorePath}, {"ra", state.raDirectory}});
+  const ShareRules rules =
+      shareRulesFor(start.settings.share, {{"semaphore", state.semaphorePath}, {"ra", state.raDirectory}});
   state.log.sharing(rules.description);
   InboxOptions inboxOptions = options.inbox;
   inboxOptions.useLeases = inboxOptions.useLeases && rules.trustLeases();
@@ -161,12 +185,21 @@ std::string startProblem(const DoorStart& start) {
       case DropFileResult::Status::Read:
         break;
       case DropFileResult::Status::NotFound:
+      case DropFileResult::Status::UnknownName:
         return start.path + " not found or BBS type not recognized";
       case DropFileResult::Status::Unreadable:
         return start.dropFile.problem;
     }
   }
   return !start.settings.problem.empty() ? start.settings.problem : start.caller.problem;
+}
+
+std::string startProblemCause(const DoorStart& start) {
+  const DropFileResult::Status status = start.dropFile.status;
+  if (start.path.empty() ||
+      (status != DropFileResult::Status::NotFound && status != DropFileResult::Status::UnknownName))
+    return {};
+  return start.dropFile.problem;
 }
 
 bool runsCall(const DoorStart& start) { return startProblem(start).empty(); }
@@ -221,7 +254,8 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   try {
     values = startupValues(platform, start);
   } catch (const ProgramEnd&) {
-    state.log.refused(startProblem(start));
+    const std::string cause = startProblemCause(start);
+    state.log.refused(startProblem(start) + (cause.empty() ? "" : " (" + cause + ")"));
     throw;
   }
   if (start.settings.node) values.ownNodeNumber = std::to_string(*start.settings.node);
@@ -235,7 +269,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
     platform.console.screen().cursor().visible = true;
     state.log.start(start.path, start.caller.line, charsetText(start, options));
     try {
-      loadAndRunListing(state, options, start.settings.share, start.settings.watchFiles ? platform.watch : nullptr);
+      loadAndRunListing(state, start, options, start.settings.watchFiles ? platform.watch : nullptr);
     } catch (const std::exception&) {
       handleTrappedError(state, trappedError(std::current_exception()));
     }

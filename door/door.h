@@ -44,6 +44,9 @@ DoorStart doorStartFromPath(std::string path);
 // Why the door cannot run on what it was given, for the SysOp after "ERROR: "; empty when it can.
 // A drop file that is missing or matches no format is reported by its path instead.
 std::string startProblem(const DoorStart& start);
+// For a drop file that is missing or matches no format, the line after startProblem's that tells
+// which of the two it is and why; empty otherwise.
+std::string startProblemCause(const DoorStart& start);
 // False when the door cannot be run on what it was given: it then only says why and ends.
 bool runsCall(const DoorStart& start);
 // The com port the drop file names (0 for local mode and when the door will not start the driver;

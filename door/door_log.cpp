@@ -147,6 +147,8 @@ void DoorLog::directoryGone(std::string_view directory) {
 
 void DoorLog::directoryBack(std::string_view directory) { event("back dir=" + hostText(directory)); }
 
+void DoorLog::note(std::string_view what) { event("note " + hostText(what)); }
+
 void DoorLog::error(int code, int checkpoint, std::string_view detail) {
   std::string text = "error code=" + std::to_string(code) + " checkpoint=" + std::to_string(checkpoint);
   if (!detail.empty()) text += " " + hostText(detail);

@@ -10,7 +10,8 @@
 // The events: start, shared (the rules for the shared directories), sent (to node, lines), unsent
 // (to node, why), received (from whom), aside (a file set aside or refused), error (code,
 // checkpoint), end (how, exit status), refused (the door did not start, or a file it left alone),
-// gone and back (a shared directory).
+// gone and back (a shared directory), note (a setting the SysOp should put right; the call goes
+// on).
 // Texts are UTF-8 with their control characters blanked, so a line is always one line.
 
 #include <ctime>
@@ -71,6 +72,7 @@ class DoorLog {
   // A shared directory found gone (taken as empty meanwhile), and found there again.
   void directoryGone(std::string_view directory);
   void directoryBack(std::string_view directory);
+  void note(std::string_view what);
   void error(int code, int checkpoint, std::string_view detail);
   void end(std::string_view how, int exitStatus);
 

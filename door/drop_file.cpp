@@ -187,6 +187,14 @@ std::string_view lastComponent(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The formats' names, for the SysOp whose file has none of them.
+std::string knownNames() {
+  std::string names;
+  for (std::size_t i = 0; i < kFormats.size(); ++i)
+    names += std::string(i == 0 ? "" : i + 1 == kFormats.size() ? " and " : ", ") + std::string(kFormats[i].name);
+  return names;
+}
+
 }  // namespace
 
 std::string dropFilePathFromArgs(int argc, const char* const* argv) {
@@ -210,9 +218,18 @@ int dropFileType(std::string_view path) {
 
 DropFileResult readDropFile(std::string_view path) {
   DropFileResult result;
-  if (!files::fileExists(path)) return result;
+  if (!files::fileExists(path)) {
+    std::string why = files::whyNoFile(path);
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    result.problem = why + ".";
+    return result;
+  }
   int type = dropFileType(path);
-  if (type == 0) return result;
+  if (type == 0) {
+    result.status = DropFileResult::Status::UnknownName;
+    result.problem = "The file is there, but no drop file has its name: the door reads " + knownNames() + ".";
+    return result;
+  }
   try {
     files::TextReader reader(path);
     return readDropFileFrom(reader, type, path);

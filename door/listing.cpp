@@ -68,10 +68,12 @@ Listing::Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch, FileWa
       lastPage_(lastPageFor(state.nodeCount)) {}
 
 void Listing::run() {
-  Next next = Next::ShowPage;
+  showPage();
+  refresh();
+  // A message already waiting when the caller comes in is shown with the first page.
+  Next next = lookForMessages() == Next::ShowPage ? Next::ShowPage : dispatch(waitForKey());
   for (;;) {
-    // What the driver wrote under the page has moved it: drawn in place it would stay garbled.
-    if (next == Next::ShowPage || state_.driver.screenDisturbances() != drawnAfter_) showPage();
+    if (next == Next::ShowPage) showPage();
     refresh();
     next = dispatch(waitForKey());
   }
@@ -79,8 +81,6 @@ void Listing::run() {
 
 void Listing::showPage() {
   state_.checkpoint = checkpoint::kListing;
-  // Noted first: a warning given while the page is drawn garbles it too.
-  drawnAfter_ = state_.driver.screenDisturbances();
   state_.driver.clearScreen();
   for (const std::string& line : state_.headerLines) state_.driver.sendLine(line);
   entriesOnPage_ = std::min(kNodesPerPage, state_.nodeCount - kNodesPerPage * (currentPage_ - 1));
@@ -178,6 +178,12 @@ std::string Listing::waitForKey() {
     wokeForPageOnly_ = false;
     std::string key = state_.driver.getKey();
     if (!key.empty()) return lastOfUnusedKeys(std::move(key));
+    // What the driver put on the caller's screen stays until he has read it: neither the refresh
+    // nor a change draws over it meanwhile (the changes wait in the watch).
+    if (state_.driver.keepsNotice()) {
+      p.waiter.waitForInput(state_.driver.msUntilDriverActs());
+      continue;
+    }
     double now = p.clock.secondsSinceMidnight();
     if (now < waitStart_ - kSecondsPerDay / 2) now += kSecondsPerDay;  // the clock passed midnight
     double left = waitStart_ + kRefreshSeconds - now;

@@ -9,9 +9,10 @@
 // kGatherMs for such changes.
 // Where the watch cannot hear other machines (a network file system), a look at the same files'
 // stats every second (`look`) tells of their changes within about a second.
-// Keys the listing does not use that are already waiting together cost one refresh, not one each;
-// after the driver has moved the screen under the page (chat, a shell, a warning) the next refresh
-// draws the whole page again.
+// A message already waiting when the caller comes in is shown with the first page. Keys the
+// listing does not use that are already waiting together cost one refresh, not one each. While
+// the driver keeps its own text on the caller's screen (a warning, the end of a chat or of the
+// SysOp's shell) nothing is redrawn over it; the driver then brings the page back itself.
 
 #include <array>
 #include <cstdint>
@@ -88,7 +89,6 @@ class Listing {
   // inbox is looked at again only when a look is due all the same.
   bool wokeForPageOnly_ = false;
   std::int64_t lastInboxLookMicros_ = -1000000000;
-  int drawnAfter_ = 0;  // the driver's screen disturbances when the page was last shown
   int currentPage_ = 1;
   int lastPage_ = 0;
   int entriesOnPage_ = 0;

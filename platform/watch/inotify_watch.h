@@ -2,8 +2,10 @@
 // A FileWatch on Linux's inotify. A directory of watched files is watched for what only it can
 // tell (a file created, renamed into place, closed by a writer), and each watched file that is
 // there is watched itself for being written or removed, so that the many writes and removals of
-// other files in a shared directory wake nobody. Names are matched as DOS matches them, whatever
-// their case. Nothing is opened before the first watch is asked for.
+// other files in a shared directory wake nobody. A file linked in (link(2)) is told of as created
+// and closed once it is its file's only name, when a reader takes it: at once, or when its
+// writer's own name has gone. Names are matched as DOS matches them, whatever their case.
+// Nothing is opened before the first watch is asked for.
 //
 // A watched directory that is removed or renamed away is let go (its files told as changed), and a
 // directory asked for that is not there is looked for every kLookAgainMs: once one is there again
@@ -54,6 +56,9 @@ class InotifyWatch final : public FileWatch {
   struct FileName {
     int directoryWd;
     std::string upper;
+    std::string hostName;
+    // Linked in beside another name of the file: nothing is told of it until that name has gone.
+    bool untilOnlyName = false;
   };
 
   // Tags of the names in `dir` that count the changes.
@@ -62,7 +67,7 @@ class InotifyWatch final : public FileWatch {
   unsigned fileEvent(int wd, std::uint32_t mask);
   // Watches the file now under `name` in the directory (its name as the host spells it), in
   // place of the one watched under that name before.
-  void watchFileOf(int directoryWd, const Directory& dir, const std::string& hostName);
+  void watchFileOf(int directoryWd, const Directory& dir, const std::string& hostName, bool untilOnlyName = false);
   void unwatchFileOf(int directoryWd, const std::string& upperName);
   void forget(int wd);
   // The tags of the directories asked for that were not there and are now, when a look is due.

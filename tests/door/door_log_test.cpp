@@ -121,8 +121,8 @@ TEST_F(DoorLogTest, TheSysopsKeysAndTheTimeLimitEnd) {
 TEST_F(DoorLogTest, ADoorThatCannotStartSaysWhy) {
   EXPECT_EQ(run("NOSUCH.SYS"), 1);
   ASSERT_EQ(recorded->events.size(), 1u);
-  EXPECT_EQ(recorded->events[0],
-            "node - \"\": refused " + upper(dir.file("NOSUCH.SYS")) + " not found or BBS type not recognized status=1");
+  EXPECT_EQ(recorded->events[0], "node - \"\": refused " + upper(dir.file("NOSUCH.SYS")) +
+                                     " not found or BBS type not recognized (There is no such file.) status=1");
 }
 
 TEST(DoorLogText, NamesAndTextsStayOnOneLine) {

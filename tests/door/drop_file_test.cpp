@@ -267,11 +267,24 @@ TEST(DropFile, FoundThroughDosPathsOrNotFound) {
   ASSERT_EQ(r.status, DropFileResult::Status::Read) << r.problem;
   EXPECT_EQ(r.type, 2);
   EXPECT_EQ(r.values.userName, "mARY-jANE sMITH");
-  EXPECT_EQ(readDropFile(dir.path() + "/NODE4/DOOR.SYS").status, DropFileResult::Status::NotFound);
+  // What is there instead is told apart.
   dir.write("users.bbs", "x\r\n");
-  EXPECT_EQ(readDropFile(dir.path() + "/USERS.BBS").status, DropFileResult::Status::NotFound);
   dir.mkdir("chain.txt");
-  EXPECT_EQ(readDropFile(dir.path() + "/CHAIN.TXT").status, DropFileResult::Status::NotFound);
+  const struct {
+    const char* name;
+    DropFileResult::Status status;
+    std::string_view problem;
+  } absent[] = {
+      {"/NODE4/DOOR.SYS", DropFileResult::Status::NotFound, "Its directory does not exist."},
+      {"/NODE3/DOOR32.SYS", DropFileResult::Status::NotFound, "There is no such file."},
+      {"/CHAIN.TXT", DropFileResult::Status::NotFound, "It is a directory."},
+      {"/USERS.BBS", DropFileResult::Status::UnknownName, "The file is there, but no drop file has its name: "},
+  };
+  for (const auto& a : absent) {
+    DropFileResult missing = readDropFile(dir.path() + a.name);
+    EXPECT_EQ(missing.status, a.status) << a.name;
+    EXPECT_TRUE(missing.problem.starts_with(a.problem)) << a.name << ": " << missing.problem;
+  }
   // Linux BBSes write DOOR32.SYS in lower case.
   dir.write("node1/door32.sys", door32("2", "9"));
   DropFileResult d32 = readDropFile(dir.path() + "/NODE1/DOOR32.SYS");

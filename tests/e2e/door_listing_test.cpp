@@ -205,6 +205,23 @@ TEST_F(DoorListing, ACallerWhoHangsUpDuringTheErrorReportEndsTheWait) {
   }
 }
 
+// The SysOp's terminal is smaller than the screen: its last row says so, in place of the part of
+// the status bar that would fit; the caller's screen is not touched.
+TEST_F(DoorListing, ASysopTerminalSmallerThanTheScreenSaysSo) {
+  storeConfig();
+  RunOptions o = door(3);
+  o.rows = 24;
+  Program p(o);
+  ASSERT_TRUE(p.waitCaller(kPrompt));
+  ASSERT_TRUE(p.waitConsole(std::string(kPrompt)));
+  ASSERT_TRUE(p.waitConsole("Terminal 80x24 is smaller than the 80x25 screen: its last rows are not shown"));
+  EXPECT_EQ(p.console().rowText(24), "Terminal 80x24 is smaller than the 80x25 screen: its last rows are not shown");
+  EXPECT_EQ(p.console().rowText(21), kPrompt);
+  EXPECT_FALSE(p.caller().contains("Terminal 80x24"));
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
+}
+
 // A local session (no caller's line) whose console's terminal is closed: nobody is left, so it ends
 // as a call whose carrier is lost, rather than running on to its time limit.
 TEST_F(DoorListing, ALocalSessionWhoseConsoleIsClosedEnds) {

@@ -1,12 +1,15 @@
 // The listing acts on changes as they happen: a message sent to the door's node and a caller who
 // logs on elsewhere reach the screen well before the five-second refresh, and with the watch off
 // (KIVOT_WATCH=off) at that refresh, as before. A burst of changes is one redraw or two, not one
-// each. After a chat the page is drawn whole again.
+// each. After a chat the page comes back as it was.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "files/text_file.h"
 #include "tests/e2e/door_bbs.h"
@@ -101,6 +104,43 @@ TEST_F(DoorWatch, UnderNetworkRulesTheLookFindsWhatNoWatchHears) {
   const std::string logged = files::TextReader(dir.file("kivot.log")).bytes();
   EXPECT_EQ(countOf(logged, ": shared rules=network "), 1) << logged;
   EXPECT_NE(logged.find("(KIVOT_FS) leases=off look=1s"), std::string::npos) << logged;
+}
+
+// However a sender puts the message in place: written and closed, renamed into place, or linked
+// in from a name of its own that it then removes.
+TEST_F(DoorWatch, AMessageArrivesAtOnceHoweverItIsPutInPlace) {
+  const std::string message(kMessage), file = dir.file("SEM/NODE5.RA"), temp = dir.file("SEM/NODE5.TMP");
+  const struct {
+    const char* how;
+    std::function<void()> put;
+  } ways[] = {
+      {"written and closed", [&] { files::appendToFile(file, message); }},
+      {"renamed",
+       [&] {
+         dir.write("SEM/NODE5.TMP", message);
+         ASSERT_EQ(std::rename(temp.c_str(), file.c_str()), 0);
+       }},
+      {"linked",
+       [&] {
+         dir.write("SEM/NODE5.TMP", message);
+         ASSERT_EQ(::link(temp.c_str(), file.c_str()), 0);
+         ASSERT_EQ(::unlink(temp.c_str()), 0);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    Program five(door(5, true));
+    ASSERT_TRUE(five.waitCaller(kPrompt));
+    ASSERT_TRUE(waitForRefresh(five));
+    auto sent = Clock::now();
+    way.put();
+    ASSERT_TRUE(five.waitCaller("Message from John Doe on node 3:"));
+    expectArrival(true, sent);
+    ASSERT_TRUE(five.waitCaller("Press (Enter) To Continue:"));
+    five.hangUpCaller();
+    five.waitExit();
+    std::filesystem::remove(dir.file("SEM/NODE5.RA.CLAIMED"));
+  }
 }
 
 TEST_F(DoorWatch, ALogonIsDrawnAtOnceAndAtTheRefreshWithoutTheWatch) {
@@ -205,8 +245,8 @@ TEST_F(DoorWatch, ABurstOfRecordWritesIsGathered) {
   EXPECT_EQ(three.waitExit(), 0);
 }
 
-// Chat scrolls the caller's screen: the page comes back whole at the next refresh.
-TEST_F(DoorWatch, AfterAChatThePageIsDrawnWholeAgain) {
+// Chat scrolls the caller's screen: the page comes back as it was.
+TEST_F(DoorWatch, AfterAChatThePageComesBack) {
   setNode(1, "Sam Sysop", 0, "Here", 1);
   Program three(door(3, true));
   ASSERT_TRUE(three.waitCaller(kPrompt));

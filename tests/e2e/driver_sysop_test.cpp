@@ -126,10 +126,11 @@ TEST(DriverSysop, ShellRunsOnTheConsoleWhileTheCallerWaits) {
   p.sendConsole(keys::alt('j'));
   ASSERT_TRUE(p.waitCaller("The SysOp has shelled to DOS..."));
   ASSERT_TRUE(p.waitConsole("in the shell"));
-  EXPECT_TRUE(p.console().contains("Type EXIT to return to door"));  // above the shell's output
+  EXPECT_TRUE(p.console().contains("Type exit to return to door"));  // above the shell's output
   p.sendCaller("q");                                                 // stays queued while the shell runs
   p.sendConsole("typed at the prompt\r");
-  ASSERT_TRUE(p.waitCaller("The SysOp has Returned from DOS, Thanks for Waiting!"));
+  // The key typed meanwhile brings the caller's screen back at once.
+  ASSERT_TRUE(p.waitCallerBytes("The SysOp has Returned from DOS, Thanks for Waiting!"));
   ASSERT_TRUE(p.waitConsole("Test Caller"));  // the status bar is back
   ASSERT_TRUE(p.waitCaller("key 71"));
   p.sendCaller("x");
