@@ -50,6 +50,9 @@ class Comm {
   // How often a wait must end to look at the carrier: -1 where losing it wakes a wait on pollFd
   // (a hang-up, an end of file); milliseconds where only asking finds it lost (a modem's DCD).
   virtual int carrierLookMs() const { return -1; }
+  // How soon a wait must end for keys the line holds back (the start of a character waiting for
+  // the rest of it) to be handed on all the same; -1: none are held.
+  virtual int msUntilHeldInput() const { return -1; }
   // The descriptor of the caller's line when it is a terminal (to tell it from the console).
   virtual int lineFd() const { return -1; }
 };
