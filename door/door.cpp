@@ -127,7 +127,11 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
   start.emulation = emulationOfCodeText(start.dropFile.values.emulationCode);
-  const int port = callerPortOf(start);
+  int port = callerPortOf(start);
+  // A line the SysOp named carries the caller whatever the drop file says, "local" included: the
+  // SysOp's keys are for his own console, and a BBS that starts a door on its caller's line and
+  // writes "local" (COM0:, DOOR32.SYS comm type 0) must not hand them to the caller.
+  if (port == 0 && start.settings.line && start.settings.problem.empty()) port = 1;
   start.port = std::max(port, 0);
   if (port < 0)
     start.caller.problem =
