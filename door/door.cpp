@@ -1,6 +1,7 @@
 #include "door/door.h"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 #include "door/checkpoints.h"
@@ -192,8 +193,12 @@ std::string charsetText(const DoorStart& start, const DoorOptions& options) {
 }
 
 std::string howItEnded(const Driver& driver, int exitCode) {
+  // A BBS sends SIGHUP when its caller hangs up (ENiGMA½ does when the connection ends).
+  if (exitCode == kExitBySignal + SIGHUP) return "hung-up";
   if (exitCode >= kExitBySignal) return "signal-" + std::to_string(exitCode - kExitBySignal);
   if (exitCode == kExitFailure) return "error-report";
+  // Alt-H on a line the BBS keeps: the call ended, the hang-up is the BBS's to make.
+  if (driver.endReason() == EndReason::SysopHungUp && exitCode == kExitHangUpAsked) return "sysop-asked-hang-up";
   return std::string(endReasonText(driver.endReason()));
 }
 

@@ -48,6 +48,7 @@ class CharsetComm final : public Comm {
   void flushOutput() override { line_.flushOutput(); }
   bool carrierLost() override { return line_.carrierLost(); }
   void setDtr(bool on) override { line_.setDtr(on); }
+  bool hangsUpCaller() const override { return line_.hangsUpCaller(); }
   int pollFd() const override { return line_.pollFd(); }
   int carrierLookMs() const override { return line_.carrierLookMs(); }
   int lineFd() const override { return line_.lineFd(); }

@@ -42,8 +42,12 @@ class Comm {
   // True when the line is lost (carrier off, hung up, closed); false when no port is open.
   virtual bool carrierLost() = 0;
   // Drops (false) or raises (true) DTR. On a line without modem lines (a socket) dropping DTR
-  // hangs the connection up.
+  // hangs the connection up, where the door is the line's end (hangsUpCaller).
   virtual void setDtr(bool on) = 0;
+  // Whether dropping DTR hangs the caller up: the door is the line's end (a device it opened, a
+  // connection it made or of which it is the telnet end). A line the BBS passed and keeps (a
+  // handle, standard input and output) is the BBS's to end: the door leaves it up.
+  virtual bool hangsUpCaller() const { return true; }
 
   // For the host's wait: a descriptor to poll for input (-1: none).
   virtual int pollFd() const { return -1; }

@@ -89,25 +89,33 @@ TEST_F(DoorLogTest, ASignalEnds) {
 
 TEST_F(DoorLogTest, TheSysopsKeysAndTheTimeLimitEnd) {
   // How each end is told, the call run again for each.
+  // On a line the BBS keeps the door hangs nobody up: Alt-H says the SysOp asked for it.
   struct Case {
     std::function<void()> act;
+    bool bbsKeepsTheLine;
     std::string how;
+    int status;
   };
   const Case cases[] = {
-      {[this] { fake.keys().pressAlt(scan::kAltX); }, "sysop-ended"},
-      {[this] { fake.keys().pressAlt(scan::kAltH); }, "sysop-hung-up"},
-      {[this] { dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "0")); }, "time-up"},
+      {[this] { fake.keys().pressAlt(scan::kAltX); }, false, "sysop-ended", 0},
+      {[this] { fake.keys().pressAlt(scan::kAltH); }, false, "sysop-hung-up", 0},
+      {[this] { fake.keys().pressAlt(scan::kAltH); }, true, "sysop-asked-hang-up", kExitHangUpAsked},
+      {[this] { dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "0")); }, false, "time-up", 0},
+      {[this] { dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "0")); }, true, "time-up", kExitHangUpAsked},
+      // A BBS's SIGHUP is its word that the caller hung up.
+      {[this] { fake.waiter.endSignal = SIGHUP; }, true, "hung-up", 128 + SIGHUP},
   };
   for (const Case& c : cases) {
     recorded->events.clear();
     dir.write("DOOR.SYS", doorSys("1", "3"));
+    fake.comm.hangsUp = !c.bbsKeepsTheLine;
     if (c.how == "time-up")
       c.act();
     else
       at(1500, c.act);
-    EXPECT_EQ(run(), 0) << c.how;
+    EXPECT_EQ(run(), c.status) << c.how;
     ASSERT_FALSE(recorded->events.empty()) << c.how;
-    EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=" + c.how + " status=0");
+    EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=" + c.how + " status=" + std::to_string(c.status));
   }
 }
 
