@@ -63,7 +63,8 @@ void composeAndSend(DoorState& state, OwnActivity& activity, int destination, co
   d.sendLine("");
   if (answer != "N" && answer != "n") {
     files::appendToFile(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
-    state.log.sent(destination, body.size());
+    // The last line is the empty one that ended the message (or the one the 20th always gets).
+    state.log.sent(destination, body.size() - 1);
     d.sendLine("Message Sent.");
   } else {
     d.sendLine("Message Aborted.");
