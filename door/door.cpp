@@ -127,6 +127,7 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   start.path = std::move(path);
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
+  start.nodeMessages = online::bbsNodeMessagesOf(environment);
   start.emulation = emulationOfCodeText(start.dropFile.values.emulationCode);
   int port = callerPortOf(start);
   // A line the SysOp named carries the caller whatever the drop file says, "local" included: the
@@ -222,6 +223,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   Driver::capitaliseName(values.userName);
   state.drop = values;
   state.ownNode = ownNodeFrom(values.ownNodeNumber);
+  state.nodeMessages = start.nodeMessages.get();
   state.log.setCaller(state.ownNode, values.userName);
 
   try {

@@ -160,8 +160,9 @@ void DoorLog::start(std::string_view dropFile, const LineAddress& line, std::str
 
 void DoorLog::refused(std::string_view problem) { event("refused " + hostText(problem) + " status=1"); }
 
-void DoorLog::sent(int toNode, std::size_t lines) {
-  event("sent to=" + std::to_string(toNode) + " lines=" + std::to_string(lines));
+void DoorLog::sent(int toNode, std::size_t lines, std::string_view bbs) {
+  event("sent to=" + std::to_string(toNode) + " lines=" + std::to_string(lines) +
+        (bbs.empty() ? std::string() : " via=" + std::string(bbs)));
 }
 
 void DoorLog::received(std::string_view cp437Name, std::string_view node, std::size_t lines) {

@@ -60,7 +60,8 @@ class DoorLog {
 
   void start(std::string_view dropFile, const LineAddress& line, std::string_view charset);
   void refused(std::string_view problem);
-  void sent(int toNode, std::size_t lines);
+  // `bbs`: the BBS whose own node messages carried it (online/bbs_node_messages.h); empty: NODE<n>.RA.
+  void sent(int toNode, std::size_t lines, std::string_view bbs = {});
   // A message shown: the sender's name and node as its header holds them (CP437, control
   // characters and all; an empty node where the header lacked it) and its typed lines.
   void received(std::string_view cp437Name, std::string_view node, std::size_t lines);

@@ -11,6 +11,7 @@
 #include "door/drop_file.h"
 #include "driver/driver.h"
 #include "formats/config_record.h"
+#include "online/bbs_node_messages.h"
 #include "online/listing_entry.h"
 #include "platform/platform.h"
 
@@ -37,6 +38,8 @@ struct DoorState {
 
   int checkpoint = 0;
   DoorLog log;  // KIVOT_LOG; no log unless set
+  // The BBS's own node messages, for a caller outside the door; none: NODE<n>.RA alone.
+  online::BbsNodeMessages* nodeMessages = nullptr;
 
   static constexpr std::size_t kMaxHeaderLines = 100;
 

@@ -62,9 +62,15 @@ void composeAndSend(DoorState& state, OwnActivity& activity, int destination, co
   d.sendLine("");
   d.sendLine("");
   if (answer != "N" && answer != "n") {
-    files::appendToFile(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
     // The last line is the empty one that ended the message (or the one the 20th always gets).
-    state.log.sent(destination, body.size() - 1);
+    const std::vector<std::string> typed(body.begin(), body.end() - 1);
+    const online::NodeMessage message{state.drop.userName, *state.ownNode, typed};
+    if (state.nodeMessages && state.nodeMessages->deliver(destination, message)) {
+      state.log.sent(destination, typed.size(), state.nodeMessages->name());
+    } else {
+      files::appendToFile(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
+      state.log.sent(destination, typed.size());
+    }
     d.sendLine("Message Sent.");
   } else {
     d.sendLine("Message Aborted.");
