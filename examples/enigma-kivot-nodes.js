@@ -217,7 +217,8 @@ function watchMessages(pending, log) {
         return null;
     }
     try {
-        return fs.watch(dir, (type, name) => {
+        //  The watch never keeps ENiGMA½'s process alive on its own.
+        const watcher = fs.watch(dir, (type, name) => {
             const match = /^NODE(\d+)\.RA$/i.exec(name || '');
             if (!match) {
                 return;
@@ -228,6 +229,8 @@ function watchMessages(pending, log) {
                 offerMessages(dir, conn, pending);
             }
         });
+        watcher.unref();
+        return watcher;
     } catch (e) {
         if (log) {
             log.warn({ error: e.message, dir }, 'kivot: the semaphore directory cannot be watched');
