@@ -60,12 +60,13 @@ kivot=${KIVOT_BIN:-/usr/local/bin/kivot}
 kivotnode=${KIVOTNODE_BIN:-/usr/local/bin/kivotnode}
 
 name=$(sed -n '7{s/\r$//;p;q;}' "$drop")
+speed=$(sed -n '3{s/[^0-9]//g;p;q;}' "$drop")
 # ENiGMA½'s process, which started this script: the record's owner, so that the node is free the
 # moment ENiGMA½ ends, however it ends.
 bbs=$PPID
 record() {
   [ -n "$name" ] || return 0
-  "$kivotnode" set "$KIVOT_NODE" --name "$name" --status "$1" --pid "$bbs" >/dev/null 2>&1 || true
+  "$kivotnode" set "$KIVOT_NODE" --name "$name" --speed "${speed:-0}" --status "$1" --pid "$bbs" >/dev/null 2>&1 || true
 }
 
 record 4

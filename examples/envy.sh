@@ -53,11 +53,12 @@ kivot=${KIVOT_BIN:-/usr/local/bin/kivot}
 kivotnode=${KIVOTNODE_BIN:-/usr/local/bin/kivotnode}
 
 name=$(sed -n '7{s/\r$//;p;q;}' "$drop")
+speed=$(sed -n '3{s/[^0-9]//g;p;q;}' "$drop")
 # Envy's process for this call, which started this script.
 call=$PPID
 record() {
   [ -n "$name" ] || return 0
-  "$kivotnode" set "$node" --name "$name" --status "$1" --pid "$call" >/dev/null 2>&1 || true
+  "$kivotnode" set "$node" --name "$name" --speed "${speed:-0}" --status "$1" --pid "$call" >/dev/null 2>&1 || true
 }
 
 record 4

@@ -36,10 +36,11 @@ ttl=${KIVOT_TTL:-240}
 line() { sed -n "$1{s/\r\$//;p;q;}" "$drop"; }
 node=$(line 11 | tr -cd 0-9)
 name=$(line 7)
+speed=$(line 3 | tr -cd 0-9)
 # The listing's record of the node; it helps the other callers, and never keeps this one out.
 record() {
   [ -n "$node" ] && [ -n "$name" ] || return 0
-  "$kivotnode" set "$node" --name "$name" --status "$1" --ttl "$ttl" >/dev/null 2>&1 || true
+  "$kivotnode" set "$node" --name "$name" --speed "${speed:-0}" --status "$1" --ttl "$ttl" >/dev/null 2>&1 || true
 }
 
 record 4
