@@ -26,7 +26,7 @@
 #
 # sbbs may start doors without the PATH of your shell: KIVOT_BIN and KIVOTNODE_BIN name the
 # programs. Synchronet keeps no USERON.BBS: feed the listing with kivotnode from its Logon and
-# Logout events (see the README). sbbs runs with umask 077: the door's files are 0600, so run
+# Logout fixed events (see the README). sbbs runs with umask 077: the door's files are 0600, so run
 # `kivotnode sweep` as the user sbbs runs as.
 set -eu
 : "${1:?usage: synchronet.sh DOOR32.SYS}"
