@@ -31,42 +31,45 @@ class ReceivedLog {
     over();
     open_ = true;
     raw_ = line;
+    joined_ = raw_;
     lines_ = 0;
     lastEmpty_ = false;
     continuations_ = parseHeader(raw_) ? 0 : kHeaderContinuations;
   }
-  // A whole line of text.
+  // A whole line of text: the rest of a header cut by a line end in the name, or a line of the
+  // message.
   void line(std::string_view text) {
     if (!open_) return;
-    if (continuations_ > 0) {
-      --continuations_;
-      std::string joined = raw_ + "\r" + std::string(text);
-      if (parseHeader(joined)) {
-        raw_ = std::move(joined);
-        continuations_ = 0;
-        return;
-      }
+    if (continuations_ == 0) return count(text.empty());
+    --continuations_;
+    joined_ += '\r';
+    joined_ += text;
+    held_.push_back(text.empty());
+    if (parseHeader(joined_)) {
+      raw_ = joined_;
+      held_.clear();
+      continuations_ = 0;
+    } else if (continuations_ == 0) {
+      settle();
     }
-    ++lines_;
-    lastEmpty_ = text.empty();
   }
   // The end of a line too long for one piece: a line of the message.
   void longLineEnds() {
     if (!open_) return;
-    continuations_ = 0;
-    ++lines_;
-    lastEmpty_ = false;
+    settle();
+    count(false);
   }
   // Whole lines of plain text, each ended by CR LF.
   void lines(std::string_view run) {
     if (!open_ || run.empty()) return;
-    continuations_ = 0;
+    settle();
     for (std::size_t at = run.find(kLineEnd); at != std::string_view::npos; at = run.find(kLineEnd, at + 2)) ++lines_;
     lastEmpty_ = run == kLineEnd || run.ends_with("\r\n\r\n");
   }
   // The message is over: its stop, the next header, or the end of what is shown.
   void over() {
     if (!open_) return;
+    settle();
     open_ = false;
     std::optional<MessageHeader> header = parseHeader(raw_);
     std::string_view name = header ? header->name : std::string_view(raw_).substr(std::min(raw_.size(), kCodeSize));
@@ -77,9 +80,22 @@ class ReceivedLog {
   // What stands in front of the name: the code and its blank.
   static constexpr std::size_t kCodeSize = 6;
 
+  void count(bool empty) {
+    ++lines_;
+    lastEmpty_ = empty;
+  }
+  // Lines held as a header's possible rest that did not complete it are lines of the message.
+  void settle() {
+    for (bool empty : held_) count(empty);
+    held_.clear();
+    continuations_ = 0;
+  }
+
   DoorLog& log_;
   bool open_ = false;
-  std::string raw_;
+  std::string raw_;         // the header line, with the lines that completed it
+  std::string joined_;      // the header line with the lines held since
+  std::vector<bool> held_;  // the lines held, whether each was empty
   std::size_t lines_ = 0;
   bool lastEmpty_ = false;
   int continuations_ = 0;

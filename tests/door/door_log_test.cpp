@@ -72,18 +72,18 @@ TEST_F(DoorLogTest, EveryMessageShownIsLoggedWhateverItsSendersNameHolds) {
   dir.write("SEM/NODE3.RA", "\x0b]497 Ann\rSmith \x0b]496 1:\r\nHello\r\nthere\r\n\r\n\x0b]258\x01\r\n"
                             "\x0b]497 Bob\x0bJones \x0b]496 2:\r\nHi\r\n\r\n\x0b]258\x01\r\n"
                             "\x0b]497 Cy\x1b[2J \x0b]496 4:\r\n\r\n\x0b]258\x01\r\n"
-                            "\x0b]497 Dee\r\nno node here\r\n\r\n\x0b]258\x01\r\n");
-  callerTypesAt(6000, "\r\r\r\r\r");  // after the first refresh: each stop, then the last
+                            "\x0b]497 Dee\r\nno node here\r\n\r\n\x0b]258\x01\r\n"
+                            "\x0b]497 E\rF\rG \x0b]496 5:\r\nx\r\n\r\n\x0b]258\x01\r\n");
+  callerTypesAt(6000, "\r\r\r\r\r\r");  // after the first refresh: each stop, then the last
   callerTypesAt(12000, "\r");
   EXPECT_EQ(run(), 0);
   std::vector<std::string> received;
   for (const std::string& e : recorded->events)
     if (e.find(": received ") != std::string::npos) received.push_back(e.substr(e.find("received ")));
   const std::vector<std::string> expected = {
-      "received from Ann^MSmith on node 1 lines=2",
-      "received from Bob^KJones on node 2 lines=1",
-      "received from Cy^[[2J on node 4 lines=0",
-      "received from Dee on node - lines=1",
+      "received from Ann^MSmith on node 1 lines=2", "received from Bob^KJones on node 2 lines=1",
+      "received from Cy^[[2J on node 4 lines=0",    "received from Dee on node - lines=1",
+      "received from E^MF^MG on node 5 lines=1",
   };
   EXPECT_EQ(received, expected);
 }
