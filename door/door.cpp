@@ -1,6 +1,7 @@
 #include "door/door.h"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 #include "door/checkpoints.h"
@@ -164,8 +165,13 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   start.path = std::move(path);
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
+  start.nodeMessages = online::bbsNodeMessagesOf(environment);
   start.emulation = emulationOfCodeText(start.dropFile.values.emulationCode);
-  const int port = callerPortOf(start);
+  int port = callerPortOf(start);
+  // A line the SysOp named carries the caller whatever the drop file says, "local" included: the
+  // SysOp's keys are for his own console, and a BBS that starts a door on its caller's line and
+  // writes "local" (COM0:, DOOR32.SYS comm type 0) must not hand them to the caller.
+  if (port == 0 && start.settings.line && start.settings.problem.empty()) port = 1;
   start.port = std::max(port, 0);
   if (port < 0)
     start.caller.problem =
@@ -235,8 +241,12 @@ std::string charsetText(const DoorStart& start, const DoorOptions& options) {
 }
 
 std::string howItEnded(const Driver& driver, int exitCode) {
+  // A BBS sends SIGHUP when its caller hangs up (ENiGMA½ does when the connection ends).
+  if (exitCode == kExitBySignal + SIGHUP) return "hung-up";
   if (exitCode >= kExitBySignal) return "signal-" + std::to_string(exitCode - kExitBySignal);
   if (exitCode == kExitFailure) return "error-report";
+  // Alt-H on a line the BBS keeps: the call ended, the hang-up is the BBS's to make.
+  if (driver.endReason() == EndReason::SysopHungUp && exitCode == kExitHangUpAsked) return "sysop-asked-hang-up";
   return std::string(endReasonText(driver.endReason()));
 }
 
@@ -262,6 +272,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   Driver::capitaliseName(values.userName);
   state.drop = values;
   state.ownNode = ownNodeFrom(values.ownNodeNumber);
+  state.nodeMessages = start.nodeMessages.get();
   state.log.setCaller(state.ownNode, values.userName);
 
   try {

@@ -16,6 +16,7 @@
 #include "edge/program_edge.h"
 #include "files/whole_append.h"
 #include "formats/emulation.h"
+#include "online/bbs_node_messages.h"
 #include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
@@ -35,6 +36,8 @@ struct DoorStart {
   // the line and the driver (port 0 and plain text without a drop file).
   int port = 0;
   Emulation emulation = Emulation::Ascii;
+  // The node messages of the BBS that started the door, where it has them (online/bbs_node_messages.h).
+  std::shared_ptr<online::BbsNodeMessages> nodeMessages;
 };
 
 // Reads the drop file (when a path is given) and the start settings, and chooses the line.

@@ -13,6 +13,7 @@
 #include "driver/driver.h"
 #include "files/whole_append.h"
 #include "formats/config_record.h"
+#include "online/bbs_node_messages.h"
 #include "online/listing_entry.h"
 #include "platform/platform.h"
 
@@ -41,6 +42,8 @@ struct DoorState {
   DoorLog log;                       // KIVOT_LOG; no log unless set
   files::DeliveryPatience delivery;  // for the messages sent
   SharedDirectories directories{log};
+  // The BBS's own node messages, for a caller outside the door; none: NODE<n>.RA alone.
+  online::BbsNodeMessages* nodeMessages = nullptr;
 
   static constexpr std::size_t kMaxHeaderLines = 100;
 

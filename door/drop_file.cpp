@@ -1,5 +1,7 @@
 #include "door/drop_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -126,7 +128,8 @@ std::string door32Emulation(std::string_view code) {
 // The name is the handle, or the real name when the handle line is empty.
 DropFileValues readDoor32(const Lines& l, std::string_view) {
   DropFileValues v;
-  v.comPortText = online::trimmed(line(l, 1)) == "0" ? "0" : "1";
+  // Every comm type has a line (door32Line): the port only says that there is one.
+  v.comPortText = "1";
   v.connectionText = line(l, 3) + " Baud";
   v.userName = online::trimmed(line(l, 7)).empty() ? line(l, 6) : line(l, 7);
   v.minutesLeftText = line(l, 9);
@@ -135,12 +138,21 @@ DropFileValues readDoor32(const Lines& l, std::string_view) {
   return v;
 }
 
-// Comm type 0 is a local session; 1 a serial line and 2 a telnet connection, both on the handle
-// of line 2, which the BBS passed to the door.
+// Comm type 1 is a serial line and 2 a telnet connection, both on the handle of line 2, which the
+// BBS passed to the door. Type 0 says "local", but the Linux BBSes that write it (Synchronet's
+// standard I/O doors, Envy) start the door on a terminal of their own that carries the caller,
+// whatever line 2 says: it is the caller on standard input and output, never the SysOp's console,
+// so no key typed there is a SysOp key.
 std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
   std::string_view type = online::trimmed(line(l, 1)), handle = online::trimmed(line(l, 2));
-  if (type == "0") return std::nullopt;
   LineAddress address;
+  address.negotiator = LineAddress::Negotiator::Bbs;
+  if (type == "0") {
+    address.kind = LineAddress::Kind::Stdio;
+    address.inFd = STDIN_FILENO;
+    address.outFd = STDOUT_FILENO;
+    return address;
+  }
   if (type != "1" && type != "2") {
     address.kind = LineAddress::Kind::Invalid;
     address.reason = std::string(path) + ": the comm type \"" + line(l, 1) +
@@ -155,7 +167,6 @@ std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
     return address;
   }
   address.kind = type == "1" ? LineAddress::Kind::Handle : LineAddress::Kind::Telnet;
-  address.negotiator = LineAddress::Negotiator::Bbs;
   address.inFd = address.outFd = *fd;
   return address;
 }

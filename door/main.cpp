@@ -43,7 +43,9 @@ constexpr std::string_view kUsage =
     "  KIVOT_DRIVE_X  the directory that DOS drive X: stands for in any path\n"
     "\n"
     "Exit status: 0 when the call ended as it should, 1 when the door could not run or an error\n"
-    "report ended it, 128 + the signal when SIGTERM, SIGHUP or SIGINT ended it.\n";
+    "report ended it, 2 when it ended the call with a hang-up (Alt-H, the time limit, inactivity)\n"
+    "that the BBS is to make, the line being the BBS's, 128 + the signal when SIGTERM, SIGHUP or\n"
+    "SIGINT ended it.\n";
 
 }  // namespace
 

@@ -100,8 +100,14 @@ void composeAndSend(DoorState& state, OwnActivity& activity, int destination, co
   d.sendLine("");
   d.sendLine("");
   if (answer != "N" && answer != "n") {
-    if (deliver(state, destination, encodeMessage(state.drop.userName, *state.ownNode, body))) {
-      state.log.sent(destination, body.size());
+    // The last line is the empty one that ended the message (or the one the 20th always gets).
+    const std::vector<std::string> typed(body.begin(), body.end() - 1);
+    const online::NodeMessage message{state.drop.userName, *state.ownNode, typed};
+    if (state.nodeMessages && state.nodeMessages->deliver(destination, message)) {
+      state.log.sent(destination, typed.size(), state.nodeMessages->name());
+      d.sendLine("Message Sent.");
+    } else if (deliver(state, destination, encodeMessage(state.drop.userName, *state.ownNode, body))) {
+      state.log.sent(destination, typed.size());
       d.sendLine("Message Sent.");
     } else {
       d.sendLine(kNotDelivered);

@@ -123,7 +123,7 @@ void Driver::closeAndEnd() {
     statusMessage(str(text::kReturning));
   }
   if (!s.localMode) platform_.comm.closePort();
-  throw ProgramEnd{0};
+  throw ProgramEnd{s.hangUpAsked ? kExitHangUpAsked : 0};
 }
 
 void Driver::clearLocalScreen() {

@@ -56,6 +56,8 @@ struct Driver::State {
 
   bool started = false;  // driver start-up is done: the door draws its screens
   bool shellActive = false;
+  // A hang-up the line left to the BBS (hangsUpCaller false): the end asks the BBS to hang up.
+  bool hangUpAsked = false;
   bool callerSentCr = false;  // the caller's last byte was CR
   // Chats and shells so far. The caller spends them with the SysOp, not idle: a wait that one
   // interrupts starts its inactivity period afresh.

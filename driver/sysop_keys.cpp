@@ -78,6 +78,11 @@ void Driver::actOnSysopKey(int keyCode) {
 void Driver::hangUp() {
   statusMessage(str(text::kHangingUp));
   if (state_->localMode) return;
+  // A line the BBS keeps is the BBS's to hang up: the door ends and asks it to.
+  if (!platform_.comm.hangsUpCaller()) {
+    state_->hangUpAsked = true;
+    return;
+  }
   // On a line without modem lines (a socket) the kit hangs up when DTR drops.
   platform_.comm.setDtr(false);
   waitTicks(platform_.clock, platform_.waiter, num(entry::kHangUpTicks));

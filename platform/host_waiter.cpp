@@ -23,6 +23,7 @@ void HostWaiter::wait(int timeoutMs, bool withWatch) {
   if (decision >= 0 && decision < timeout) timeout = decision;
   int due = extra_ ? extra_->msUntilDue() : -1;
   if (due >= 0 && due < timeout) timeout = due;
+  if (int held = comm_.msUntilHeldInput(); held >= 0 && held < timeout) timeout = held;
   if (timeout == 0) return;
   // Reading may have brought telnet commands whose answers must not wait with us.
   comm_.flushOutput();

@@ -232,6 +232,27 @@ TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {
   EXPECT_EQ(lineTextOf(doorStartFromPath(dir.path() + "/DOOR.SYS")).charset, LineCharset::Cp437);
 }
 
+// A drop file that says "local" runs on the console only while the SysOp names no line: with
+// KIVOT_LINE the caller is on that line, as for any other drop file.
+TEST(DoorStart, KivotLineWinsOverALocalDropFile) {
+  testing::TempDir dir;
+  dir.write("DOOR.SYS", test::doorSys("0", "3", "JOHN DOE", "GR"));
+  struct Case {
+    const char* kivotLine;  // null: unset
+    int port;
+    Kind kind;
+  } cases[] = {{nullptr, 0, Kind::None}, {"stdio", 1, Kind::Stdio}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kivotLine ? c.kivotLine : "unset");
+    Environment env;
+    if (c.kivotLine) env = Environment({{"KIVOT_LINE", c.kivotLine}});
+    DoorStart start = doorStartFromPath(dir.path() + "/DOOR.SYS", env.lookup());
+    EXPECT_TRUE(runsCall(start)) << startProblem(start);
+    EXPECT_EQ(start.port, c.port);
+    EXPECT_EQ(start.caller.line.kind, c.kind);
+  }
+}
+
 TEST(DoorStart, RefusalsComeAfterTheDropFileAndStopTheCall) {
   testing::TempDir dir;
   std::string lines;

@@ -49,10 +49,14 @@ class DoorTest : public ::testing::Test {
     files::RecordFile(dir.file("USERON.BBS"), NodeStatus::kSize).write(n, record.encode());
   }
 
+  // The BBS's own node messages the door is started with; none unless a test sets them.
+  std::shared_ptr<online::BbsNodeMessages> nodeMessages;
+
   // Runs the door on the drop file until it ends; its exit code.
   int run(const std::string& dropFile = "DOOR.SYS") {
     if (writeConfigOnRun) writeConfig();
     DoorStart start = doorStartFromPath(dropFile.empty() ? std::string() : upper(dir.file(dropFile)));
+    if (nodeMessages) start.nodeMessages = nodeMessages;
     if (start.dropFile.status == DropFileResult::Status::Read && start.dropFile.values.comPortText != "0")
       fake.comm.fossilAnswers = true;
     start.settings.share = share;

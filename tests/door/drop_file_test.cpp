@@ -153,10 +153,11 @@ TEST(DropFileReaders, Door32NamesTheLineItself) {
     std::optional<Kind> kind;
     int fd;
   } cases[] = {
-      {"0", "0", "0", std::nullopt, -1}, {"0", "junk", "0", std::nullopt, -1},   {"1", "5", "1", Kind::Handle, 5},
-      {"2", "3", "1", Kind::Telnet, 3},  {" 2 ", " 12 ", "1", Kind::Telnet, 12}, {"2", "-1", "1", Kind::Invalid, -1},
-      {"2", "", "1", Kind::Invalid, -1}, {"1", "3a", "1", Kind::Invalid, -1},    {"3", "3", "1", Kind::Invalid, -1},
-      {"", "3", "1", Kind::Invalid, -1},
+      // "Local" is the caller on standard input and output, whatever line 2 says.
+      {"0", "0", "1", Kind::Stdio, 0},     {"0", "junk", "1", Kind::Stdio, 0}, {"0", "21", "1", Kind::Stdio, 0},
+      {"1", "5", "1", Kind::Handle, 5},    {"2", "3", "1", Kind::Telnet, 3},   {" 2 ", " 12 ", "1", Kind::Telnet, 12},
+      {"2", "-1", "1", Kind::Invalid, -1}, {"2", "", "1", Kind::Invalid, -1},  {"1", "3a", "1", Kind::Invalid, -1},
+      {"3", "3", "1", Kind::Invalid, -1},  {"", "3", "1", Kind::Invalid, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + "/" + c.handle);
@@ -168,7 +169,7 @@ TEST(DropFileReaders, Door32NamesTheLineItself) {
     if (!r.line) continue;
     EXPECT_EQ(r.line->kind, *c.kind);
     EXPECT_EQ(r.line->inFd, c.fd);
-    EXPECT_EQ(r.line->outFd, c.fd);
+    EXPECT_EQ(r.line->outFd, *c.kind == Kind::Stdio ? 1 : c.fd);
     if (r.line->kind != Kind::Invalid) {
       EXPECT_EQ(r.line->negotiator, LineAddress::Negotiator::Bbs);  // the BBS's connection: no offers
     }

@@ -1,5 +1,7 @@
 // Sending an online message from the listing: the destination prompt and its refusals, the
 // message editor, the confirmation, the bytes appended to NODE<n>.RA and the own activity file.
+#include "door/send_message.h"
+
 #include <filesystem>
 
 #include "door/message_file.h"
@@ -91,6 +93,35 @@ TEST_F(SendTest, ASemaphoreDirectoryWrittenWithoutItsSeparatorStillGetsTheMessag
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(messageFile(5), message({"Hi", ""}));
   EXPECT_FALSE(dir.exists("SEMNODE5.RA"));
+}
+
+// A BBS whose own node messages reach a caller at its menus takes the message where it can; where
+// it cannot (the caller is in a door), NODE<n>.RA carries it as ever. Never both.
+class RecordingNodeMessages final : public online::BbsNodeMessages {
+ public:
+  explicit RecordingNodeMessages(bool takes) : takes_(takes) {}
+  bool deliver(int node, const online::NodeMessage& message) override {
+    delivered.push_back(std::to_string(node) + " " + std::string(message.senderName) + "/" +
+                        std::to_string(message.senderNode) + " " + std::to_string(message.lines.size()));
+    return takes_;
+  }
+  std::string_view name() const override { return "testbbs"; }
+  std::vector<std::string> delivered;
+
+ private:
+  bool takes_;
+};
+
+TEST_F(SendTest, TheBbssOwnNodeMessagesCarryItWhereTheyCan) {
+  for (bool takes : {true, false}) {
+    SCOPED_TRACE(takes ? "the BBS takes it" : "NODE5.RA carries it");
+    std::filesystem::remove(dir.file("SEM/NODE5.RA"));
+    auto bbs = std::make_shared<RecordingNodeMessages>(takes);
+    nodeMessages = bbs;
+    EXPECT_EQ(send("5\rHello\rthere\r\rY\r\r"), 0);
+    EXPECT_EQ(bbs->delivered, std::vector<std::string>{"5 John Doe/3 2"});
+    EXPECT_EQ(messageFile(5), takes ? "" : message({"Hello", "there", ""}));
+  }
 }
 
 TEST_F(SendTest, AbortsTouchNothing) {

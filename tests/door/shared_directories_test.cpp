@@ -84,7 +84,7 @@ TEST_F(SharedDirectoriesTest, ASemaphoreDirectoryThatGoesLosesNoCallAndAMessageA
   const std::string sem = dir.path() + "/SEM/";
   EXPECT_EQ(count("gone dir=" + sem), 1);
   EXPECT_EQ(count("back dir=" + sem), 1);
-  EXPECT_EQ(count("received from Bob on node 7:"), 1);
+  EXPECT_EQ(count("received from Bob on node 7 lines=1"), 1);
   EXPECT_EQ(count("sent to="), 0);
 }
 
@@ -124,7 +124,7 @@ TEST_F(SharedDirectoriesTest, APlantedActivityFileIsLeftAsItIs) {
   EXPECT_EQ(dir.read("SEM/NODE5.RA"), encodeMessage("John Doe", 3, {"Hello", ""}));
   EXPECT_EQ(std::filesystem::status(dir.file("USERDOES.3")).type(), std::filesystem::file_type::fifo);
   EXPECT_EQ(count("refused file=" + dir.file("USERDOES.3") + ": a named pipe; the node's activity left as it is"), 1);
-  EXPECT_EQ(count("sent to=5 lines=2"), 1);
+  EXPECT_EQ(count("sent to=5 lines=1"), 1);
 }
 
 }  // namespace

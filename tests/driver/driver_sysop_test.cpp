@@ -61,6 +61,19 @@ TEST_F(DriverTest, AltHOnALineDropsDtrFor55Ticks) {
   EXPECT_TRUE(fake.comm.sentBeforeHangUp.ends_with("\x1b[0m"));  // the reset, before the line drops
 }
 
+// On a line the BBS keeps (a handle it passed, standard input and output) the door never drops
+// the line: Alt-H shows the hang-up, ends the call and asks the BBS to hang up by its exit status.
+TEST_F(DriverTest, AltHOnALineTheBbsKeepsAsksTheBbsToHangUp) {
+  fake.comm.hangsUp = false;
+  ASSERT_TRUE(start());
+  fake.keys().pressAlt(scan::kAltH);
+  EXPECT_EQ(endsWith([&] { driver.getKey(); }), kExitHangUpAsked);
+  EXPECT_TRUE(fake.comm.dtrLog.empty());
+  EXPECT_EQ(fake.comm.closeCount, 1);
+  EXPECT_EQ(fake.console.notes.front(), " Hanging Up...");
+  EXPECT_TRUE(fake.comm.sent.ends_with("\x1b[0m"));  // the caller's colours still reset
+}
+
 struct TimeKeyCase {
   int entry9, entry14;
   std::uint8_t scan;

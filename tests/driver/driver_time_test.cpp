@@ -167,6 +167,18 @@ TEST_F(DriverTest, InactivityWarnsAfter271AndDisconnectsAfter301) {
   EXPECT_LE(fake.waiter.waits, 310);
 }
 
+// On a line the BBS keeps, the time limit ends the call as ever (so does the inactivity limit,
+// through the same hang-up), but the hang-up is the BBS's: nothing drops on the line, and the
+// exit status asks the BBS to hang up.
+TEST_F(DriverTest, LimitsOnALineTheBbsKeepsAskTheBbsToHangUp) {
+  fake.comm.hangsUp = false;
+  ASSERT_TRUE(start({.minutes = "1"}));  // 59 seconds left, the inactivity limit is 300
+  advanceDriverSeconds(59);
+  EXPECT_EQ(endsWith([&] { driver.timeCheck(); }), kExitHangUpAsked);
+  EXPECT_TRUE(fake.comm.dtrLog.empty());
+  EXPECT_EQ(driver.endReason(), EndReason::TimeUp);
+}
+
 TEST_F(DriverTest, AKeyStartsAFreshInactivityPeriod) {
   ASSERT_TRUE(start());
   const std::int32_t firstStart = driverClock();

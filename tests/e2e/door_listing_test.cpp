@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/platform.h"
 #include "tests/e2e/door_bbs.h"
 
 namespace kivot::e2e {
@@ -79,8 +80,8 @@ TEST_F(DoorListing, AtTimeUpTheColourResetIsTheLastTheCallerGets) {
   dir.write("NODE3/DOOR.SYS", door::test::doorSys("1", "3", "JOHN DOE", "GR", "1"));
   Program p(o);
   ASSERT_TRUE(p.waitCaller(kPrompt));
-  p.sendConsole(keys::alt('-'));  // the SysOp takes the last minute away
-  EXPECT_EQ(p.waitExit(), 0);
+  p.sendConsole(keys::alt('-'));              // the SysOp takes the last minute away
+  EXPECT_EQ(p.waitExit(), kExitHangUpAsked);  // on a handle the BBS passed (fd:), its hang-up
   const std::string& bytes = p.callerBytes();
   EXPECT_TRUE(bytes.ends_with("\x1b[1;31;40mSorry, daily time limit exceeded -- call back tomorrow.\r\n\x1b[0m"))
       << bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 80));
