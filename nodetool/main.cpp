@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   return nodetool::runKivotnode(
-      {arguments, files::environmentValue("RA"), files::environmentValue("FLAXU"), std::cout, std::cerr});
+      {arguments, files::environmentValue("RA"), files::environmentValue("FLAXU"), std::cout, std::cerr, nullptr, &std::cin});
 }
