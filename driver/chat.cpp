@@ -14,6 +14,7 @@ void Driver::chat() {
   State& s = *state_;
   Keyboard& keyboard = platform_.console.keyboard();
   s.tables.num(entry::kChatOn) = 1;
+  tell(SysopAction::ChatStarted);
   sendLine(str(text::kChatStart));
   showLocal(str(text::kChatLocalHint));
   sendLine(str(text::kChatBlankLine));
@@ -50,6 +51,7 @@ void Driver::chat() {
 
   sendLine(str(text::kChatEnd));
   s.tables.num(entry::kChatOn) = 0;
+  tell(SysopAction::ChatEnded);
   ++s.sysopSessions;
   ++s.screenDisturbances;
 }

@@ -8,6 +8,7 @@ namespace kivot {
 void Driver::dosShell() {
   State& s = *state_;
   s.shellActive = true;
+  tell(SysopAction::ShellStarted);
   sendLine(std::string(ctl::kCrLf) + str(text::kShellNotice));
   // The SysOp's text at the top of a clear screen, the interpreter starting below it.
   clearLocalScreen();
@@ -28,6 +29,7 @@ void Driver::dosShell() {
   s.local.setCursor(1, 1);
   sendLine(std::string(ctl::kCrLf) + str(text::kShellReturned) + std::string(ctl::kCrLf));
   s.shellActive = false;
+  tell(SysopAction::ShellEnded);
   ++s.sysopSessions;
   ++s.screenDisturbances;
 }

@@ -34,10 +34,25 @@ int Driver::msUntilDriverSeconds(std::int64_t nowMicros, std::int64_t seconds) {
   return static_cast<int>(std::clamp<std::int64_t>((at - nowMicros + 999) / 1000, 1, INT32_MAX));
 }
 
+std::int64_t Driver::secondsLeftAt(std::int32_t driverNow) const {
+  const State& s = *state_;
+  return s.allowance - (sinceReference(driverNow, s.startClock) - s.startTime);
+}
+
+std::int64_t Driver::msUntilTimeUp() {
+  const std::int64_t now = platform_.clock.microsSinceMidnight();
+  const std::int64_t left = secondsLeftAt(static_cast<std::int32_t>(Clock::ticksAt(now) / kTicksPerDriverSecond));
+  return left <= 0 ? 0 : msUntilDriverSeconds(now, left);
+}
+
+std::int64_t Driver::minutesLeft() {
+  const std::int64_t left = secondsLeftAt(driverClock());
+  return left <= 0 ? 0 : left / 60 + 1;
+}
+
 std::int64_t Driver::secondsUntilTimeCheckActs(std::int32_t driverNow) const {
   const State& s = *state_;
-  const std::int64_t now = sinceReference(driverNow, s.startClock);
-  const std::int64_t remaining = s.allowance - (now - s.startTime);
+  const std::int64_t remaining = secondsLeftAt(driverNow);
   if (remaining <= 0) return 1;
   std::int64_t seconds = remaining;  // the time is up
   // The minutes text, remaining div 60 + 1, changes once remaining falls below a multiple of 60.
