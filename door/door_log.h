@@ -8,7 +8,10 @@
 //   2026-12-31T22:40:01+0100 kivot[4711] node 3 "Ann Smith": start drop=/bbs/node3/door32.sys line=telnet:5
 //   charset=utf-8
 // The events: start, sent (to node, lines), received (from whom), aside (a file set aside or
-// refused), error (code, checkpoint), end (how, exit status), refused (the door did not start).
+// refused), error (code, checkpoint), end (how, exit status), refused (the door did not start);
+// and the SysOp's: attach and detach (who watches), asked (a key asked for through the node's
+// socket, and by whom), chat and shell (start, end), time (given or taken, the minutes left), sysop
+// (the hang-up of Alt-H, the end of Alt-X and Alt-R).
 // Texts are UTF-8 with their control characters blanked, so a line is always one line.
 
 #include <ctime>
@@ -18,7 +21,9 @@
 #include <string>
 #include <string_view>
 
+#include "driver/driver.h"
 #include "platform/comm/line_address.h"
+#include "platform/spy_listener.h"
 
 namespace kivot::door {
 
@@ -61,6 +66,11 @@ class DoorLog {
   void setAside(std::string_view what);
   void error(int code, int checkpoint, std::string_view detail);
   void end(std::string_view how, int exitStatus);
+  // A SysOp key the driver carried out; minutesLeft: the time left after it, as the status bar
+  // shows it.
+  void sysopAction(SysopAction action, std::int64_t minutesLeft);
+  // What a SysOp did through the node's socket.
+  void spyEvent(const SpyEvent& event);
 
  private:
   void event(std::string_view what);

@@ -58,6 +58,7 @@ class DoorTest : public ::testing::Test {
     DoorOptions options;
     options.inbox.useLeases = useLeases;
     options.logSink = logSink;
+    options.spy = spy;
     try {
       runDoor(fake.platform, start, options);
     } catch (const ProgramEnd& end) {
@@ -102,6 +103,7 @@ class DoorTest : public ::testing::Test {
   bool useLeases = true;
   bool writeConfigOnRun = true;
   std::function<std::unique_ptr<LogSink>()> logSink;  // unset: KIVOT_LOG (unset in the tests)
+  SpyFeed* spy = nullptr;                              // those who watch the node; none
 };
 
 }  // namespace kivot::door::test
