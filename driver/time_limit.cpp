@@ -41,8 +41,14 @@ std::int64_t Driver::secondsLeftAt(std::int32_t driverNow) const {
 
 std::int64_t Driver::msUntilTimeUp() {
   const std::int64_t now = platform_.clock.microsSinceMidnight();
-  const std::int64_t left = secondsLeftAt(static_cast<std::int32_t>(Clock::ticksAt(now) / kTicksPerDriverSecond));
-  return left <= 0 ? 0 : msUntilDriverSeconds(now, left);
+  const std::int64_t driverNow = Clock::ticksAt(now) / kTicksPerDriverSecond;
+  const std::int64_t left = secondsLeftAt(static_cast<std::int32_t>(driverNow));
+  if (left <= 0) return 0;
+  // The moment the driver clock reads `left` seconds on, past midnight too (the call's count
+  // carries on over it; a wait's does not, which is why msUntilDriverSeconds stops there).
+  const std::int64_t tick = (driverNow + left) * kTicksPerDriverSecond;
+  const std::int64_t at = (tick * 65536 * 1000000 + 1193181) / 1193182;
+  return std::max<std::int64_t>((at - now + 999) / 1000, 1);
 }
 
 std::int64_t Driver::minutesLeft() {

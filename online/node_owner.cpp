@@ -74,11 +74,19 @@ bool lapsed(OwnerVerdict verdict) { return verdict == OwnerVerdict::Ended || ver
 
 NodeStatus liveRecord(std::string_view raDirectory, int node, const NodeStatus& record, const OwnerChecks& checks,
                       const files::DirectoryNames* names) {
-  if (!record.occupied()) return record;
+  return judgedRecord(raDirectory, node, record, checks, names).record;
+}
+
+JudgedRecord judgedRecord(std::string_view raDirectory, int node, const NodeStatus& record, const OwnerChecks& checks,
+                          const files::DirectoryNames* names) {
+  if (!record.occupied()) return {record, std::nullopt};
   auto path = names ? names->hostPathOf(ownerName(node)) : ownerPath(raDirectory, node);
   auto owner = path ? readOwnerFile(*path) : std::nullopt;
-  if (owner && lapsed(judgeOwner(*owner, record, checks))) return NodeStatus{};
-  return record;
+  if (!owner) return {record, std::nullopt};
+  const OwnerVerdict verdict = judgeOwner(*owner, record, checks);
+  if (lapsed(verdict)) return {NodeStatus{}, std::nullopt};
+  if (verdict == OwnerVerdict::NotOwned) return {record, std::nullopt};
+  return {record, owner};
 }
 
 }  // namespace kivot::online

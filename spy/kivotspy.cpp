@@ -7,14 +7,23 @@
 #include "edge/program_edge.h"
 #include "platform/spy/run_dir.h"
 #include "spy/attach.h"
+#include "spy/board.h"
 #include "spy/node_list.h"
 
 namespace kivot::spy {
 
 const char* const kKivotspyHelp =
-    "usage: kivotspy          list the doors running\n"
+    "usage: kivotspy          the SysOp's board (on a terminal): every node live, every SysOp action\n"
+    "       kivotspy --list   the doors running, one line each (also without a terminal)\n"
+    "       kivotspy --json   the same as one JSON document\n"
     "       kivotspy NODE     watch node NODE: its local screen and status bar on this terminal\n"
     "       kivotspy --help | --version\n"
+    "\n"
+    "The board shows nodes 1 to the node count of KIVOT.CFG (caller, place, activity; for a node\n"
+    "whose door runs its line, charset, time on, time left, idle time and who watches) and the\n"
+    "door's log. Its keys: a node number or the arrow keys choose a node; Enter watches it and C\n"
+    "watches it in chat; M sends its caller a message and A every caller on line; H hangs up its\n"
+    "call; + and - give and take a minute; Q or Esc leaves.\n"
     "\n"
     "While watching, this terminal is the node's console: the SysOp keys work as on the console\n"
     "the door was started on (Alt-C chat, Alt-H hang up, Alt-X and Alt-R end the call,\n"
@@ -23,9 +32,12 @@ const char* const kKivotspyHelp =
     "\n"
     "  KIVOT_RUN   the run directory of the doors' sockets (unset: /run/kivot for root,\n"
     "              $XDG_RUNTIME_DIR/kivot, or /tmp/kivot-<uid> without XDG_RUNTIME_DIR)\n"
+    "  RA, FLAXU   the directories of USERON.BBS and KIVOT.CFG, as the doors have them\n"
+    "  KIVOT_LOG   the doors' log file, whose last events the board shows\n"
+    "  KIVOT_WATCH off: the board looks every five seconds instead of watching the files\n"
     "\n"
-    "Exit status: 0 after a listing, a detach or the end of the call watched; 1 when a door\n"
-    "could not be watched or went away; 2 for a wrong command line; 128 + the signal that\n"
+    "Exit status: 0 after the board, a listing, a detach or the end of the call watched; 1 when a\n"
+    "door could not be watched or went away; 2 for a wrong command line; 128 + the signal that\n"
     "ended kivotspy.\n";
 
 namespace {
@@ -38,6 +50,24 @@ std::optional<int> nodeNumber(std::string_view text) {
   return n;
 }
 
+int listDoors(const KivotspyRun& run, bool json) {
+  if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt);
+      problem && access(run.runDirectory.c_str(), F_OK) == 0) {
+    run.err << "kivotspy: " << *problem << "\n";
+    return edge::kExitFailure;
+  }
+  const std::vector<NodeEntry> doors = queryNodes(run.runDirectory);
+  edge::writeOutput(run.out, json ? formatNodeJson(doors) : formatNodeList(doors));
+  return edge::kExitDone;
+}
+
+BoardRun boardRunOf(const KivotspyRun& run) {
+  // The log pane shows a file; the system log is the system's to show.
+  const bool logFile = !run.logValue.empty() && run.logValue != "syslog";
+  return {run.runDirectory, run.raDirectory,  run.configDirectory,  logFile ? run.logValue : std::string(),
+          run.watchValue != "off", run.utf8, run.monochrome, run.term, run.inFd, run.outFd, run.err};
+}
+
 }  // namespace
 
 int runKivotspy(const KivotspyRun& run) {
@@ -46,20 +76,17 @@ int runKivotspy(const KivotspyRun& run) {
     return edge::kExitUsage;
   }
   if (run.arguments.empty()) {
-    if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt);
-        problem && access(run.runDirectory.c_str(), F_OK) == 0) {
-      run.err << "kivotspy: " << *problem << "\n";
-      return edge::kExitFailure;
-    }
-    edge::writeOutput(run.out, formatNodeList(queryNodes(run.runDirectory)));
-    return edge::kExitDone;
+    if (isatty(run.inFd) && isatty(run.outFd)) return runBoard(boardRunOf(run));
+    return listDoors(run, false);
   }
-  auto node = nodeNumber(run.arguments[0]);
+  const std::string_view argument = run.arguments[0];
+  if (argument == "--list" || argument == "--json") return listDoors(run, argument == "--json");
+  auto node = nodeNumber(argument);
   if (!node) {
-    run.err << "kivotspy: \"" << run.arguments[0] << "\" is no node: a number from 1 to 255\n";
+    run.err << "kivotspy: \"" << argument << "\" is no node: a number from 1 to 255\n";
     return edge::kExitUsage;
   }
-  return attachToNode({run.runDirectory, *node, run.term, 0, 1, run.err});
+  return attachToNode({run.runDirectory, *node, run.term, run.inFd, run.outFd, run.err});
 }
 
 }  // namespace kivot::spy

@@ -1,0 +1,110 @@
+#include "spy/door_links.h"
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/spy/run_dir.h"
+
+namespace kivot::spy {
+
+namespace {
+
+// A connection to the socket that does not wait: a door whose queue of peers is full this moment,
+// like one that is gone, is not linked now.
+int connectWithoutWaiting(const std::string& path) {
+  sockaddr_un a{};
+  if (path.size() >= sizeof a.sun_path) return -1;
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.data(), path.size());
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::optional<std::string> DoorLinks::look() {
+  if (auto problem = runDirectoryProblem(runDirectory_, std::nullopt)) {
+    // A run directory not made yet is no door yet; one that is there and not to be trusted is said.
+    if (access(runDirectory_.c_str(), F_OK) == 0) return problem;
+    return std::nullopt;
+  }
+  DIR* dir = opendir(runDirectory_.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<int> nodes;
+  while (dirent* d = readdir(dir))
+    if (auto node = nodeOfSocketName(d->d_name)) nodes.push_back(*node);
+  closedir(dir);
+  for (int node : nodes) link(node);
+  return std::nullopt;
+}
+
+void DoorLinks::link(int node) {
+  if (links_.count(node)) return;
+  int fd = connectWithoutWaiting(nodeSocketPath(runDirectory_, node));
+  if (fd < 0) return;
+  auto link = std::make_unique<Link>(fd);
+  if (!sendMessage(fd, {MessageKind::Subscribe, {}})) return;
+  links_[node] = std::move(link);
+}
+
+void DoorLinks::addPollFds(std::vector<pollfd>& fds) const {
+  for (const auto& [node, link] : links_) fds.push_back({link->fd.get(), POLLIN, 0});
+}
+
+std::vector<DoorNews> DoorLinks::serve(const pollfd* fds, std::size_t count) {
+  std::vector<DoorNews> news;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    auto it = links_.begin();
+    while (it != links_.end() && it->second->fd.get() != fds[i].fd) ++it;
+    if (it == links_.end()) continue;
+    const int node = it->first;
+    Link& link = *it->second;
+    bool gone = false;
+    for (;;) {
+      Received got = receiveMessage(link.fd.get());
+      if (got.fd >= 0) close(got.fd);
+      if (got.status == Received::Status::Nothing) break;
+      if (got.status == Received::Status::Message && got.message.kind == MessageKind::Ended) {
+        news.push_back({DoorNews::Kind::Ended, node, got.message.fields[0]});
+        continue;
+      }
+      // An Info of another node than the socket's is no news of this one: the door is dropped.
+      auto info = got.status == Received::Status::Message ? doorInfoOf(got.message) : std::nullopt;
+      if (!info || info->node != node) {
+        gone = true;
+        break;
+      }
+      link.info = std::move(info);
+      news.push_back({DoorNews::Kind::Changed, node, {}});
+    }
+    if (gone) {
+      links_.erase(it);
+      news.push_back({DoorNews::Kind::Gone, node, {}});
+    }
+  }
+  return news;
+}
+
+std::map<int, DoorInfo> DoorLinks::doors() const {
+  std::map<int, DoorInfo> doors;
+  for (const auto& [node, link] : links_)
+    if (link->info) doors[node] = *link->info;
+  return doors;
+}
+
+bool DoorLinks::ask(int node, std::string_view what) {
+  auto it = links_.find(node);
+  return it != links_.end() && sendMessage(it->second->fd.get(), {MessageKind::Ask, {std::string(what)}});
+}
+
+}  // namespace kivot::spy

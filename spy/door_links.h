@@ -1,0 +1,59 @@
+#pragma once
+// The board's links to the doors of the run directory: one subscription a door (Subscribe on its
+// node's socket), over which the door tells each change of its call as it happens, and the board
+// asks for a SysOp key. Nothing here waits: a door is connected to and read without blocking, and
+// one that does not answer yet is simply not shown with its call until it does.
+
+#include <poll.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fd_io.h"
+#include "spy/door_info.h"
+
+namespace kivot::spy {
+
+// What a door said, or that it went.
+struct DoorNews {
+  enum class Kind { Changed, Ended, Gone };
+  Kind kind = Kind::Changed;
+  int node = 0;
+  std::string how;  // Ended: how the call ended, the log's word
+};
+
+class DoorLinks {
+ public:
+  explicit DoorLinks(std::string runDirectory) : runDirectory_(std::move(runDirectory)) {}
+
+  // Links every door of the run directory not linked yet (a door that started); why the run
+  // directory may not be used, when it may not.
+  std::optional<std::string> look();
+  // The door that listens on the node's socket now, when it is not linked yet.
+  void link(int node);
+
+  void addPollFds(std::vector<pollfd>& fds) const;
+  // What the doors said since; fds: what addPollFds added, with poll's revents.
+  std::vector<DoorNews> serve(const pollfd* fds, std::size_t count);
+
+  // What each linked door has said of its call, by node.
+  std::map<int, DoorInfo> doors() const;
+  // Asks the node's door for a SysOp key; false when no door of the node is linked.
+  bool ask(int node, std::string_view what);
+
+ private:
+  struct Link {
+    explicit Link(int f) : fd(f) {}
+    OwnedFd fd;
+    std::optional<DoorInfo> info;
+  };
+
+  std::string runDirectory_;
+  std::map<int, std::unique_ptr<Link>> links_;
+};
+
+}  // namespace kivot::spy
