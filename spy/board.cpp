@@ -119,7 +119,10 @@ class Board {
       const std::int64_t due = lastTableMs_ + kGatherMs;
       if (tableDueMs_ < 0) tableDueMs_ = std::max(monotonicMs(), due);
     }
-    if (tags & kDoorsChanged) lookForDoors();
+    if (tags & kDoorsChanged) {
+      watchFiles();
+      lookForDoors();
+    }
     if (tags & kLogChanged) readLog();
   }
 
@@ -160,9 +163,14 @@ class Board {
       files.push_back({online::labelPath(run_.raDirectory, n), kShown, kTableChanged});
       files.push_back({online::ownerPath(run_.raDirectory, n), kShown, kTableChanged});
     }
-    // A door starting makes its socket; one that ends is heard on its link.
-    for (int n = 1; n <= online::kMaxNode; ++n)
-      files.push_back({nodeSocketPath(run_.runDirectory, n), change::kCreated | change::kMovedIn, kDoorsChanged});
+    // A door starting makes its socket; one that ends is heard on its link. The first door makes the
+    // run directory too: until then the directory is watched for in its own.
+    if (access(run_.runDirectory.c_str(), F_OK) == 0) {
+      for (int n = 1; n <= online::kMaxNode; ++n)
+        files.push_back({nodeSocketPath(run_.runDirectory, n), change::kCreated | change::kMovedIn, kDoorsChanged});
+    } else {
+      files.push_back({run_.runDirectory, change::kCreated | change::kMovedIn, kDoorsChanged});
+    }
     if (log_) files.push_back({log_->path(), kShown, kLogChanged});
     watched_ = files_.watchFiles(files);
   }

@@ -37,13 +37,14 @@ constexpr std::array<ColumnSpec, kColumns> kSpecs = {{
     {"On", 5, 6, true},
     {"Left", 4, 5, true},
     {"Idle", 4, 5, true},
-    {"Watched by", 7, 16, false},
+    {"Watcher", 7, 16, false},
 }};
 
 using Widths = std::array<int, kColumns>;
 
 // What the width inside the box leaves after the least of every column goes to the caller, the
-// place and the activity, 3 : 2 : 3, up to the most each shows; what is left then to the others.
+// place and the activity alike, a column at a time to each, up to the most each shows; what is
+// left then to who watches and the line.
 Widths columnWidths(int inside) {
   Widths w{};
   int left = inside - (kColumns - 1);  // a blank between two columns
@@ -51,17 +52,21 @@ Widths columnWidths(int inside) {
     w[static_cast<std::size_t>(c)] = kSpecs[static_cast<std::size_t>(c)].width;
     left -= kSpecs[static_cast<std::size_t>(c)].width;
   }
-  auto grow = [&](Column c, int by) {
-    const auto i = static_cast<std::size_t>(c);
-    const int more = std::clamp(by, 0, std::min(left, kSpecs[i].most - w[i]));
-    w[i] += more;
+  auto room = [&](Column c) { return kSpecs[static_cast<std::size_t>(c)].most - w[static_cast<std::size_t>(c)]; };
+  for (bool grew = true; left > 0 && grew;) {
+    grew = false;
+    for (Column c : {kCallerColumn, kFrom, kDoing}) {
+      if (left == 0 || room(c) == 0) continue;
+      ++w[static_cast<std::size_t>(c)];
+      --left;
+      grew = true;
+    }
+  }
+  for (Column c : {kWatch, kLine}) {
+    const int more = std::min(left, room(c));
+    w[static_cast<std::size_t>(c)] += more;
     left -= more;
-  };
-  const int share = std::max(left, 0);
-  grow(kCallerColumn, share * 3 / 8);
-  grow(kFrom, share * 2 / 8);
-  grow(kDoing, share * 3 / 8);
-  for (Column c : {kCallerColumn, kFrom, kDoing, kWatch, kLine}) grow(c, left);
+  }
   return w;
 }
 
