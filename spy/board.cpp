@@ -35,7 +35,7 @@ namespace {
 constexpr unsigned kTableChanged = 1, kDoorsChanged = 2, kLogChanged = 4;
 // A burst of changes (a BBS writing USERON.BBS record by record) is one look at once and one when
 // this has passed since; a change is on the board within this much of its being written.
-constexpr std::int64_t kGatherMs = 25;
+constexpr std::int64_t kGatherMs = 10;
 // Where no watch can be had, the look that stands in for it.
 constexpr std::int64_t kLookMs = 5000;
 constexpr std::int64_t kMinuteMs = 60000;
