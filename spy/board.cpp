@@ -96,7 +96,9 @@ class Board {
       if (fds[watchAt].revents || files_.msOfRest() == 0) tookChanges(files_.takeChanges());
       for (const DoorNews& news : doors_.serve(fds.data() + doorsAt, ownersAt - doorsAt)) heard(news);
       if (owners_.serve(fds.data() + ownersAt, fds.size() - ownersAt)) tableDueMs_ = monotonicMs();
+      if (owners_.firstExpiry() != 0 && wallMs() >= owners_.firstExpiry() * 1000) tableDueMs_ = monotonicMs();
       const std::int64_t now = monotonicMs();
+      doors_.relinkDue(now);
       if (tableDueMs_ >= 0 && now >= tableDueMs_) readTable();
       if (lookNeeded() && now - lastLookMs_ >= kLookMs) {
         lastLookMs_ = now;
@@ -191,6 +193,7 @@ class Board {
     if (owners_.firstExpiry() != 0) sooner(owners_.firstExpiry() * 1000 - wall + 1);
     if (lookNeeded()) sooner(lastLookMs_ + kLookMs - now);
     if (int rest = files_.msOfRest(); rest > 0) sooner(rest);
+    if (int relink = doors_.msUntilRelink(now); relink >= 0) sooner(relink);
     return static_cast<int>(ms);
   }
 

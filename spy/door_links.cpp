@@ -5,8 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/clock/monotonic.h"
 #include "platform/spy/run_dir.h"
 
 namespace kivot::spy {
@@ -49,11 +51,27 @@ std::optional<std::string> DoorLinks::look() {
 
 void DoorLinks::link(int node) {
   if (links_.count(node)) return;
+  relinkAtMs_.erase(node);
   int fd = connectWithoutWaiting(nodeSocketPath(runDirectory_, node));
   if (fd < 0) return;
   auto link = std::make_unique<Link>(fd);
   if (!sendMessage(fd, {MessageKind::Subscribe, {}})) return;
   links_[node] = std::move(link);
+  linkedAtMs_[node] = monotonicMs();
+}
+
+int DoorLinks::msUntilRelink(std::int64_t nowMs) const {
+  if (relinkAtMs_.empty()) return -1;
+  std::int64_t first = relinkAtMs_.begin()->second;
+  for (const auto& [node, at] : relinkAtMs_) first = std::min(first, at);
+  return static_cast<int>(std::clamp<std::int64_t>(first - nowMs, 0, kRelinkMs));
+}
+
+void DoorLinks::relinkDue(std::int64_t nowMs) {
+  std::vector<int> due;
+  for (const auto& [node, at] : relinkAtMs_)
+    if (at <= nowMs) due.push_back(node);
+  for (int node : due) link(node);
 }
 
 void DoorLinks::addPollFds(std::vector<pollfd>& fds) const {
@@ -90,6 +108,7 @@ std::vector<DoorNews> DoorLinks::serve(const pollfd* fds, std::size_t count) {
     if (gone) {
       links_.erase(it);
       news.push_back({DoorNews::Kind::Gone, node, {}});
+      relinkAtMs_[node] = std::max(monotonicMs(), linkedAtMs_[node] + kRelinkMs);
     }
   }
   return news;

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,13 @@ class DoorLinks {
   // Asks the node's door for a SysOp key; false when no door of the node is linked.
   bool ask(int node, std::string_view what);
 
+  // A link that went while its door may run yet (a door drops a board that did not read, as one
+  // watching a node does not) is made again, at most once a second for a node: boards that take
+  // each other's places at a door never keep one another busy.
+  int msUntilRelink(std::int64_t nowMs) const;
+  void relinkDue(std::int64_t nowMs);
+  static constexpr std::int64_t kRelinkMs = 1000;
+
  private:
   struct Link {
     explicit Link(int f) : fd(f) {}
@@ -54,6 +62,8 @@ class DoorLinks {
 
   std::string runDirectory_;
   std::map<int, std::unique_ptr<Link>> links_;
+  std::map<int, std::int64_t> linkedAtMs_;  // when each node was last linked
+  std::map<int, std::int64_t> relinkAtMs_;  // nodes to link again, and when
 };
 
 }  // namespace kivot::spy
