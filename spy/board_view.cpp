@@ -110,21 +110,21 @@ void drawNodeRow(CellGrid& grid, int row, const Widths& w, const NodeRow& r, boo
   drawColumns(grid, row, 2, widths, texts, attrs);
 }
 
-// The chosen node in full: everything the row cuts, in one line.
-std::string detailsOf(const NodeRow& r) {
-  std::string d = "Node " + std::to_string(r.node) + "  " + r.caller;
-  if (!r.from.empty()) d += ", " + r.from;
-  if (!r.doing.empty()) d += ": " + r.doing;
+// The chosen node in full, everything the row cuts: who and what, then the door's call.
+std::array<std::string, 2> detailsOf(const NodeRow& r) {
+  std::string who = "Node " + std::to_string(r.node) + "  " + r.caller;
+  if (!r.from.empty()) who += ", " + r.from;
+  if (!r.doing.empty()) who += ": " + r.doing;
+  std::string call;
   if (r.door) {
-    d += "  [" + r.line + ", " + r.charset + ", in the door " + r.on;
-    if (!r.left.empty()) d += ", " + r.left + " min. left";
-    d += ", idle " + r.idle + " min.";
-    if (!r.watchedBy.empty()) d += ", watched by " + r.watchedBy;
-    d += "]";
+    call = "In the door " + r.on + " on " + r.line + ", " + r.charset;
+    if (!r.left.empty()) call += ", " + r.left + " min. left";
+    call += ", idle " + r.idle + " min.";
+    call += r.watchedBy.empty() ? ", nobody watching" : ", watched by " + r.watchedBy;
   } else if (r.occupied) {
-    d += "  [not in the door]";
+    call = "Not in the door";
   }
-  return d;
+  return {who, call};
 }
 
 struct Key {
@@ -198,7 +198,7 @@ void drawBoard(BoardState& state, const BoardFrame& frame, CellGrid& grid) {
   const int logLines = frame.logPane ? logPaneLines(grid.rows()) : 0;
   const int keysRow = grid.rows();
   const int logTop = frame.logPane ? keysRow - logLines - 2 : keysRow;
-  const int detailsRow = logTop - 1;
+  const int detailsRow = logTop - 2;  // two rows
   const int tableBottom = detailsRow - 1;
   const int visible = tableBottom - 3;
 
@@ -229,8 +229,11 @@ void drawBoard(BoardState& state, const BoardFrame& frame, CellGrid& grid) {
   // The chosen node in full, or what the board has to say.
   if (!state.status().empty())
     grid.text(detailsRow, 2, state.status(), colour::kStatus, cols - 2);
-  else if (chosen)
-    grid.text(detailsRow, 2, detailsOf(*chosen), colour::kText, cols - 2);
+  if (chosen) {
+    const auto details = detailsOf(*chosen);
+    if (state.status().empty()) grid.text(detailsRow, 2, details[0], colour::kText, cols - 2);
+    grid.text(detailsRow + 1, 2, details[1], colour::kDoor, cols - 2);
+  }
 
   if (frame.logPane) {
     grid.frame(logTop, 1, keysRow - 1, cols, colour::kFrame);

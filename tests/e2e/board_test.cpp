@@ -192,7 +192,7 @@ class BoardKeys : public Board {
     ASSERT_TRUE(waitAll({&d, &b}, [&] { return has(s.rowText(detailsRow()), "Node " + std::to_string(node) + " "); }))
         << s.text();
   }
-  int detailsRow() const { return 24 - logPaneLines() - 3; }
+  int detailsRow() const { return 24 - logPaneLines() - 4; }
   static int logPaneLines() { return 4; }
   bool boardSays(std::string_view what) {
     return waitAll({&d, &b}, [&] { return has(s.rowText(detailsRow()), what); });

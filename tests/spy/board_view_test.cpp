@@ -62,8 +62,9 @@ TEST_F(View, WhereEverythingStandsAt80x24) {
   EXPECT_EQ(text(grid, 3), "│   1 Waiting For A Call                                                       │");
   EXPECT_EQ(text(grid, 4), "│   2 Jörg Müller   Köln      Reading mail telnet utf-8  1:05   42    3 root   │");
   EXPECT_EQ(text(grid, 5), "│   3 Alice Walker  Helsinki  Browsing The                                     │");
-  EXPECT_EQ(text(grid, 16), "└──────────────────────────────────────────────────────────────────────────────┘");
-  EXPECT_EQ(text(grid, 17), " Node 1  Waiting For A Call");
+  EXPECT_EQ(text(grid, 15), "└──────────────────────────────────────────────────────────────────────────────┘");
+  EXPECT_EQ(text(grid, 16), " Node 1  Waiting For A Call");
+  EXPECT_EQ(text(grid, 17), "");
   EXPECT_EQ(text(grid, 18), "┌─ Log ────────────────────────────────────────────────────────────────────────┐");
   EXPECT_EQ(text(grid, 19), "│ 22:40:01 node 2 \"Jörg\": start                                                │");
   EXPECT_EQ(text(grid, 23), "└──────────────────────────────────────────────────────────────────────────────┘");
@@ -74,11 +75,13 @@ TEST_F(View, WhereEverythingStandsAt80x24) {
   state.key({0, scan::kDown, false}, 0);
   drawBoard(state, frame, grid);
   EXPECT_EQ(grid.at(4, 8).attr, 0x70);
-  EXPECT_EQ(text(grid, 17), " Node 2  Jörg Müller, Köln: Reading mail  [telnet, utf-8, in the door 1:05, 42");
+  EXPECT_EQ(text(grid, 16), " Node 2  Jörg Müller, Köln: Reading mail");
+  EXPECT_EQ(text(grid, 17), " In the door 1:05 on telnet, utf-8, 42 min. left, idle 3 min., watched by root");
   // What the board has to say stands there until the next key.
   state.say("sent to node 2 (J\x94rg M\x81ller)");
   drawBoard(state, frame, grid);
-  EXPECT_EQ(text(grid, 17), " sent to node 2 (Jörg Müller)");
+  EXPECT_EQ(text(grid, 16), " sent to node 2 (Jörg Müller)");
+  EXPECT_EQ(text(grid, 17), " In the door 1:05 on telnet, utf-8, 42 min. left, idle 3 min., watched by root");
   EXPECT_FALSE(grid.cursor.visible);
 }
 
@@ -93,7 +96,7 @@ TEST_F(View, WiderTerminalsGiveTheTextsRoom) {
             std::string::npos)
       << five;
   EXPECT_NE(text(grid, 40).find("Enter watch (Ctrl-] comes back)"), std::string::npos) << text(grid, 40);
-  EXPECT_EQ(text(grid, 39), " Node 1  Waiting For A Call") << "without the log, the details stand above the keys";
+  EXPECT_EQ(text(grid, 38), " Node 1  Waiting For A Call") << "without the log, the details stand above the keys";
 }
 
 TEST_F(View, ManyNodesScrollToTheChosenOne) {
@@ -103,11 +106,11 @@ TEST_F(View, ManyNodesScrollToTheChosenOne) {
   CellGrid grid(24, 80);
   drawBoard(state, frame, grid);
   EXPECT_EQ(text(grid, 3).substr(0, 11), "│   1 Wai");
-  EXPECT_NE(text(grid, 16).find(" 1-13 of 40 "), std::string::npos) << text(grid, 16);
+  EXPECT_NE(text(grid, 15).find(" 1-12 of 40 "), std::string::npos) << text(grid, 15);
   state.key({0, scan::kEnd, false}, 0);
   drawBoard(state, frame, grid);
-  EXPECT_EQ(text(grid, 15).substr(0, 11), "│  40 Wai");
-  EXPECT_NE(text(grid, 16).find(" 28-40 of 40 "), std::string::npos) << text(grid, 16);
+  EXPECT_EQ(text(grid, 14).substr(0, 11), "│  40 Wai");
+  EXPECT_NE(text(grid, 15).find(" 29-40 of 40 "), std::string::npos) << text(grid, 15);
 }
 
 TEST_F(View, TheEditorAndTheQuestionTakeTheirPlaces) {
