@@ -83,7 +83,7 @@ bool looksLikeOption(std::string_view arg) {
 
 struct Parsed {
   std::optional<std::string_view> node;
-  std::vector<std::string_view> rest;  // a message's words, behind its node
+  std::vector<std::string_view> rest;                                 // a message's words, behind its node
   std::vector<std::pair<std::string_view, std::string_view>> values;  // in order; the last wins
   bool json = false;
 };

@@ -53,8 +53,7 @@ struct UsageError {
   std::string reason;
 };
 
-using Command =
-    std::variant<SetNode, FreeNode, ListNodes, SweepNodes, SendMessage, ShowHelp, ShowVersion, UsageError>;
+using Command = std::variant<SetNode, FreeNode, ListNodes, SweepNodes, SendMessage, ShowHelp, ShowVersion, UsageError>;
 
 // arguments: everything behind the program's name.
 Command parseCommandLine(std::span<const std::string_view> arguments);

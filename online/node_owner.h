@@ -75,6 +75,7 @@ struct JudgedRecord {
   std::optional<NodeOwner> owner;
 };
 JudgedRecord judgedRecord(std::string_view raDirectory, int node, const NodeStatus& record,
-                          const OwnerChecks& checks = OwnerChecks::host(), const files::DirectoryNames* names = nullptr);
+                          const OwnerChecks& checks = OwnerChecks::host(),
+                          const files::DirectoryNames* names = nullptr);
 
 }  // namespace kivot::online

@@ -20,8 +20,8 @@ inline constexpr int kMaxNode = 255;  // the most nodes USERON.BBS and the file 
 
 struct NodeLine {
   int node = 0;
-  NodeStatus record;   // as the listing takes it: empty when its owner has ended or its time ran out
-  EntryValues shown;   // as the listing draws them: control characters blanked, cut to columns
+  NodeStatus record;               // as the listing takes it: empty when its owner has ended or its time ran out
+  EntryValues shown;               // as the listing draws them: control characters blanked, cut to columns
   std::optional<NodeOwner> owner;  // the owner that keeps the record on, when it has one
   friend bool operator==(const NodeLine&, const NodeLine&) = default;
 };

@@ -180,8 +180,8 @@ void SpyListener::serve(const pollfd* fds, std::size_t count) {
       endSession(true);
     } else if ((p.events & POLLOUT) && p.fd == console_.attachedFd()) {
       console_.flushPending();
-    } else if (auto sub = std::find_if(subscribers_.begin(), subscribers_.end(),
-                                       [&](const Peer& q) { return q.fd == p.fd; });
+    } else if (auto sub =
+                   std::find_if(subscribers_.begin(), subscribers_.end(), [&](const Peer& q) { return q.fd == p.fd; });
                sub != subscribers_.end()) {
       spy::Received got = spy::receiveMessage(sub->fd);
       if (got.fd >= 0) close(got.fd);

@@ -134,8 +134,8 @@ class SpyListener final : public WaitSource, public SpyFeed {
   std::string published_;          // the Info they were sent last
   std::int64_t timeUpAt_ = 0;      // Unix seconds; 0: not known
   std::int64_t lastKeyAt_ = 0;
-  std::int64_t lastKeyTold_ = 0;     // the last key in the Info the boards had
-  bool typingUntold_ = false;        // a key came since
+  std::int64_t lastKeyTold_ = 0;      // the last key in the Info the boards had
+  bool typingUntold_ = false;         // a key came since
   Clock::time_point nextTypingTell_;  // when a key may be told again
   std::string endHow_;
   std::function<void(const SpyEvent&)> eventNote_;

@@ -54,7 +54,8 @@ std::optional<PseudoTerminal> openPseudoTerminal(int sizeFrom) {
 
 // What a watch runs on: the door's socket, the pseudo-terminal's master, who is on the node.
 struct Connection {
-  Connection(int socketFd, int masterFd, std::string who) : socket(socketFd), master(masterFd), caller(std::move(who)) {}
+  Connection(int socketFd, int masterFd, std::string who)
+      : socket(socketFd), master(masterFd), caller(std::move(who)) {}
   OwnedFd socket;
   OwnedFd master;
   std::string caller;  // CP437, as the door said it
@@ -118,7 +119,9 @@ std::unique_ptr<Connection> connectAndPass(const AttachRun& run, WatchEnd& why) 
 class SysopLine {
  public:
   SysopLine(const AttachRun& run, const std::string& caller)
-      : run_(run), caller_(cp437ToUtf8(visibleControls(caller))), titled_(terminalKindFor(run.term) == TerminalKind::Xterm) {
+      : run_(run),
+        caller_(cp437ToUtf8(visibleControls(caller))),
+        titled_(terminalKindFor(run.term) == TerminalKind::Xterm) {
     if (titled_) write("\x1b[22;0t");  // the title as it was, kept to be put back
   }
   ~SysopLine() {
@@ -158,7 +161,11 @@ class SysopLine {
   }
   void drawRow() {
     if (rows_ <= kDoorRows) return;
-    write("\x1b" "7\x1b[" + std::to_string(kDoorRows + 1) + ";1H\x1b[0;7m " + text() + "\x1b[K\x1b[0m\x1b" "8");
+    write("\x1b"
+          "7\x1b[" +
+          std::to_string(kDoorRows + 1) + ";1H\x1b[0;7m " + text() +
+          "\x1b[K\x1b[0m\x1b"
+          "8");
   }
   void write(std::string_view bytes) const { writeAll(run_.outFd, bytes); }
 

@@ -282,8 +282,9 @@ class Board {
         }
       }
       if (sent == 0)
-        state_.say((action.toAll ? std::string("nobody is on line") : "nobody is on node " + std::to_string(action.node)) +
-                   ": the message was not sent");
+        state_.say(
+            (action.toAll ? std::string("nobody is on line") : "nobody is on node " + std::to_string(action.node)) +
+            ": the message was not sent");
       else
         state_.say("sent to " + (action.toAll ? std::to_string(sent) + (sent == 1 ? " caller" : " callers") : to));
     } catch (const std::exception& e) {

@@ -145,19 +145,34 @@ void drawKeys(CellGrid& grid, int row, const std::vector<Key>& keys) {
 void drawBrowseKeys(CellGrid& grid, int row, int highestNode) {
   const std::string nodes = "1-" + std::to_string(std::max(highestNode, 1)) + " \x18\x19";
   if (grid.cols() >= 100)
-    drawKeys(grid, row, {{nodes, "node"}, {"Enter", "watch (Ctrl-] comes back)"}, {"C", "chat"}, {"M", "message"},
-                         {"A", "to all"}, {"H", "hang up"}, {"+ -", "time"}, {"Q", "quit"}});
+    drawKeys(grid, row,
+             {{nodes, "node"},
+              {"Enter", "watch (Ctrl-] comes back)"},
+              {"C", "chat"},
+              {"M", "message"},
+              {"A", "to all"},
+              {"H", "hang up"},
+              {"+ -", "time"},
+              {"Q", "quit"}});
   else
-    drawKeys(grid, row, {{nodes, "node"}, {"Enter", "watch"}, {"C", "chat"}, {"M", "msg"}, {"A", "all"},
-                         {"H", "hang up"}, {"+-", "time"}, {"Q", "quit"}});
+    drawKeys(grid, row,
+             {{nodes, "node"},
+              {"Enter", "watch"},
+              {"C", "chat"},
+              {"M", "msg"},
+              {"A", "all"},
+              {"H", "hang up"},
+              {"+-", "time"},
+              {"Q", "quit"}});
 }
 
 void drawTitle(CellGrid& grid, const BoardState& state, const BoardFrame& frame) {
   grid.fill(1, 1, grid.cols(), ' ', colour::kTitle);
   grid.text(1, 2, "Kivot board  " + frame.bbsName, colour::kTitle, grid.cols() - 30);
-  const auto callers = std::count_if(state.rows().begin(), state.rows().end(), [](const NodeRow& r) { return r.occupied; });
-  const std::string right = std::to_string(callers) + " on line, " + std::to_string(state.rows().size()) +
-                            " nodes  " + frame.clock + " ";
+  const auto callers =
+      std::count_if(state.rows().begin(), state.rows().end(), [](const NodeRow& r) { return r.occupied; });
+  const std::string right =
+      std::to_string(callers) + " on line, " + std::to_string(state.rows().size()) + " nodes  " + frame.clock + " ";
   grid.text(1, grid.cols() - static_cast<int>(right.size()) + 1, right, colour::kTitle, static_cast<int>(right.size()));
 }
 
@@ -208,7 +223,8 @@ void drawBoard(BoardState& state, const BoardFrame& frame, CellGrid& grid) {
   for (int c = 0, x = 2; c < kColumns; ++c) {
     const auto i = static_cast<std::size_t>(c);
     const int at = kSpecs[i].right ? x + w[i] - std::min<int>(w[i], static_cast<int>(kSpecs[i].heading.size())) : x;
-    grid.text(2, at, kSpecs[i].heading, colour::kHeading, std::min<int>(w[i], static_cast<int>(kSpecs[i].heading.size())));
+    grid.text(2, at, kSpecs[i].heading, colour::kHeading,
+              std::min<int>(w[i], static_cast<int>(kSpecs[i].heading.size())));
     x += w[i] + 1;
   }
   const std::vector<NodeRow>& rows = state.rows();
@@ -222,13 +238,14 @@ void drawBoard(BoardState& state, const BoardFrame& frame, CellGrid& grid) {
     const std::string range = " " + std::to_string(first + 1) + "-" +
                               std::to_string(std::min<int>(first + visible, static_cast<int>(rows.size()))) + " of " +
                               std::to_string(rows.size()) + " ";
-    grid.text(tableBottom, cols - 2 - static_cast<int>(range.size()), range, colour::kHeading, static_cast<int>(range.size()));
+    grid.text(tableBottom, cols - 2 - static_cast<int>(range.size()), range, colour::kHeading,
+              static_cast<int>(range.size()));
   }
-  if (!frame.attention.empty()) grid.text(tableBottom, 3, " " + frame.attention + " ", colour::kAttention, cols - 20, false);
+  if (!frame.attention.empty())
+    grid.text(tableBottom, 3, " " + frame.attention + " ", colour::kAttention, cols - 20, false);
 
   // The chosen node in full, or what the board has to say.
-  if (!state.status().empty())
-    grid.text(detailsRow, 2, state.status(), colour::kStatus, cols - 2);
+  if (!state.status().empty()) grid.text(detailsRow, 2, state.status(), colour::kStatus, cols - 2);
   if (chosen) {
     const auto details = detailsOf(*chosen);
     if (state.status().empty()) grid.text(detailsRow, 2, details[0], colour::kText, cols - 2);

@@ -31,8 +31,8 @@ std::optional<DoorInfo> doorInfoOf(const Message& message) {
   auto timeUp = unixTime(f[info::kTimeUp]);
   auto lastKey = unixTime(f[info::kLastKey]);
   if (!node || !since || !timeUp || !lastKey) return std::nullopt;
-  return DoorInfo{*node,    f[info::kCaller], f[info::kLine], f[info::kCharset], *since, f[info::kWatchedBy],
-                  *timeUp, *lastKey};
+  return DoorInfo{*node,  f[info::kCaller],    f[info::kLine], f[info::kCharset],
+                  *since, f[info::kWatchedBy], *timeUp,        *lastKey};
 }
 
 std::string endedWords(std::string_view how) {

@@ -16,9 +16,9 @@ struct DoorInfo {
   std::string caller;  // CP437, as the door has it
   std::string line;
   std::string charset;
-  std::int64_t since = 0;   // Unix seconds
-  std::string watchedBy;    // empty: nobody
-  std::int64_t timeUp = 0;  // when the caller's time runs out; 0: not known
+  std::int64_t since = 0;    // Unix seconds
+  std::string watchedBy;     // empty: nobody
+  std::int64_t timeUp = 0;   // when the caller's time runs out; 0: not known
   std::int64_t lastKey = 0;  // when the caller last typed; 0: not yet
   friend bool operator==(const DoorInfo&, const DoorInfo&) = default;
 };

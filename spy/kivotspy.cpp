@@ -64,8 +64,17 @@ int listDoors(const KivotspyRun& run, bool json) {
 BoardRun boardRunOf(const KivotspyRun& run) {
   // The log pane shows a file; the system log is the system's to show.
   const bool logFile = !run.logValue.empty() && run.logValue != "syslog";
-  return {run.runDirectory, run.raDirectory,  run.configDirectory,  logFile ? run.logValue : std::string(),
-          run.watchValue != "off", run.utf8, run.monochrome, run.term, run.inFd, run.outFd, run.err};
+  return {run.runDirectory,
+          run.raDirectory,
+          run.configDirectory,
+          logFile ? run.logValue : std::string(),
+          run.watchValue != "off",
+          run.utf8,
+          run.monochrome,
+          run.term,
+          run.inFd,
+          run.outFd,
+          run.err};
 }
 
 }  // namespace

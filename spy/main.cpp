@@ -5,8 +5,8 @@
 #include <span>
 
 #include "edge/program_edge.h"
-#include "files/environment.h"
 #include "files/dos_path.h"
+#include "files/environment.h"
 #include "platform/spy/run_dir.h"
 #include "spy/board_screen.h"
 #include "spy/kivotspy.h"

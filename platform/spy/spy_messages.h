@@ -54,8 +54,8 @@ inline constexpr std::string_view kAskHangUp = "hang-up", kAskMoreTime = "time+"
 
 // The fields of Info, by position.
 namespace info {
-inline constexpr std::size_t kNode = 0, kCaller = 1, kLine = 2, kCharset = 3, kSince = 4, kWatchedBy = 5,
-                             kTimeUp = 6, kLastKey = 7, kCount = 8;
+inline constexpr std::size_t kNode = 0, kCaller = 1, kLine = 2, kCharset = 3, kSince = 4, kWatchedBy = 5, kTimeUp = 6,
+                             kLastKey = 7, kCount = 8;
 }
 
 inline constexpr std::size_t kMaxMessage = 1024;

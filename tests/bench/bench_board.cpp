@@ -74,7 +74,8 @@ class Doors {
       fcntl(sv[0], F_SETFL, O_NONBLOCK);
       callers_.push_back(sv[0]);
       const std::string run = dir + "/run";
-      pids_.push_back(kivot::bench::startDoor(KIVOT_BIN_KIVOT, dir, sv[1], {{"KIVOT_RUN", run.c_str()}}, node + "/DOOR.SYS"));
+      pids_.push_back(
+          kivot::bench::startDoor(KIVOT_BIN_KIVOT, dir, sv[1], {{"KIVOT_RUN", run.c_str()}}, node + "/DOOR.SYS"));
     }
   }
   ~Doors() {
@@ -225,7 +226,8 @@ int main(int argc, char** argv) {
       std::printf("the first full board at %d nodes, %d starts of kivotspy\n", kNodes, kStarts);
       std::printf("  median       %.1f ms, slowest %.1f ms (goal under %.0f ms)\n", median, firsts.back(),
                   kFirstBoardGoalMs);
-      goals.check(median < kFirstBoardGoalMs, "the first full board under 50 ms", kivot::bench::figure("%.1f ms", median));
+      goals.check(median < kFirstBoardGoalMs, "the first full board under 50 ms",
+                  kivot::bench::figure("%.1f ms", median));
     }
 
     BoardProgram b(dir);
@@ -280,7 +282,8 @@ int main(int argc, char** argv) {
     std::printf("  wake-ups     %.2f a second (goal at most %.1f)\n", wakes, kWakeGoal);
     goals.check(cpuPercent < kCpuGoalPercent, "the idle board under 0.02% of one core",
                 kivot::bench::figure("%.4f%%", cpuPercent));
-    goals.check(wakes <= kWakeGoal, "the idle board at most 0.5 wake-ups a second", kivot::bench::figure("%.2f", wakes));
+    goals.check(wakes <= kWakeGoal, "the idle board at most 0.5 wake-ups a second",
+                kivot::bench::figure("%.2f", wakes));
   }
   fs::remove_all(dir);
   return goals.exitCode();

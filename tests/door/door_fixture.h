@@ -103,7 +103,7 @@ class DoorTest : public ::testing::Test {
   bool useLeases = true;
   bool writeConfigOnRun = true;
   std::function<std::unique_ptr<LogSink>()> logSink;  // unset: KIVOT_LOG (unset in the tests)
-  SpyFeed* spy = nullptr;                              // those who watch the node; none
+  SpyFeed* spy = nullptr;                             // those who watch the node; none
 };
 
 }  // namespace kivot::door::test

@@ -49,8 +49,11 @@ class Board : public ::testing::Test, public DoorBbs {
     RunOptions o;
     o.argv = {KIVOT_BIN_KIVOTSPY};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.env = {{"RA", dir.path()},      {"FLAXU", dir.path()},     {"KIVOT_RUN", runDir},
-             {"LC_ALL", "C.UTF-8"}, {"KIVOT_LOG", dir.file("kivot.log")}};
+    o.env = {{"RA", dir.path()},
+             {"FLAXU", dir.path()},
+             {"KIVOT_RUN", runDir},
+             {"LC_ALL", "C.UTF-8"},
+             {"KIVOT_LOG", dir.file("kivot.log")}};
     o.rows = rows;
     o.cols = cols;
     return o;

@@ -89,13 +89,11 @@ TEST_F(SpyWatch, ATallerTerminalKeepsALineBelowTheDoorsScreen) {
   ASSERT_TRUE(d.waitCaller(kPrompt));
   Program s(spy({"3"}, 30, 100));
   const VtScreen& v = s.console();
-  ASSERT_TRUE(waitBoth(d, s, [&] { return v.contains(kPrompt) && has(v.rowText(26), "Ctrl-] detaches"); }))
-      << v.text();
+  ASSERT_TRUE(waitBoth(d, s, [&] { return v.contains(kPrompt) && has(v.rowText(26), "Ctrl-] detaches"); })) << v.text();
   EXPECT_TRUE(has(v.rowText(26), "kivotspy: node 3, John Doe - Ctrl-] detaches")) << v.rowText(26);
   EXPECT_TRUE(has(v.rowText(25), "John Doe")) << "the status bar stays the door's";
   s.resizeConsole(32, 100);  // the door draws its screen anew
-  ASSERT_TRUE(waitBoth(d, s, [&] { return has(v.rowText(26), "Ctrl-] detaches") && v.contains(kPrompt); }))
-      << v.text();
+  ASSERT_TRUE(waitBoth(d, s, [&] { return has(v.rowText(26), "Ctrl-] detaches") && v.contains(kPrompt); })) << v.text();
   s.sendConsole(keys::alt('x'));
   EXPECT_EQ(d.waitExit(), 0);
   ASSERT_TRUE(waitBoth(d, s, [&] { return !s.running(); }));

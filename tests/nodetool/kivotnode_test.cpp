@@ -13,9 +13,9 @@
 #include "formats/node_status.h"
 #include "nodetool/kivotnode.h"
 #include "nodetool/node_message.h"
-#include "online/online_message.h"
 #include "online/listing_entry.h"
 #include "online/node_owner.h"
+#include "online/online_message.h"
 #include "platform/process_probe.h"
 #include "tests/files/files_test_support.h"
 #include "tests/support/dead_pid.h"
@@ -356,7 +356,8 @@ TEST_F(KivotnodeMessages, ATextThatIsNoMessageIsRefusedBeforeAnythingIsWritten) 
   } cases[] = {
       {{"message", "2", ""}, "", "kivotnode: the message is empty\n"},
       {{"message", "2", "-"}, "\n  \n", "kivotnode: the message is empty\n"},
-      {{"message", "2", "-"}, [] {
+      {{"message", "2", "-"},
+       [] {
          std::string lines;
          for (int i = 0; i < 21; ++i) lines += "line\n";
          return lines;

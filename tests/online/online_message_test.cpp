@@ -24,11 +24,13 @@ TEST(MessageBody, TakenAsTheEditorWouldHaveTakenIt) {
       {"inner blank lines kept, trailing ones left out", "a\n\nb\n\n \n", {"a", "", "b", ""}},
       {"controls blanked", "tab\there\x1b[2J\x07", {"tab here [2J", ""}},
       {"seventy characters fit", seventy, {seventy, ""}},
-      {"wrapped at the last blank", std::string(60, 'a') + " " + std::string(20, 'b'),
+      {"wrapped at the last blank",
+       std::string(60, 'a') + " " + std::string(20, 'b'),
        {std::string(60, 'a'), std::string(20, 'b'), ""}},
       {"a blank just past the width breaks there", seventy + " next", {seventy, "next", ""}},
       {"cut where no blank is", std::string(75, 'c'), {std::string(70, 'c'), std::string(5, 'c'), ""}},
-      {"twenty lines", std::string(19, '\n') + "last", [] {
+      {"twenty lines", std::string(19, '\n') + "last",
+       [] {
          std::vector<std::string> l(19, "");
          l.push_back("last");
          l.push_back("");

@@ -140,7 +140,8 @@ TEST_F(Listening, AnAskedKeyIsPressedOnTheLocalKeyboard) {
   struct Case {
     std::string_view asked;
     std::uint8_t scan;
-  } cases[] = {{spy::kAskHangUp, scan::kAltH}, {spy::kAskMoreTime, scan::kAltEquals}, {spy::kAskLessTime, scan::kAltMinus}};
+  } cases[] = {
+      {spy::kAskHangUp, scan::kAltH}, {spy::kAskMoreTime, scan::kAltEquals}, {spy::kAskLessTime, scan::kAltMinus}};
   for (const Case& c : cases) {
     ASSERT_TRUE(spy::sendMessage(board, {MessageKind::Ask, {std::string(c.asked)}}));
     for (int i = 0; i < 100 && !console.keyboard().peekKey(); ++i) turn();

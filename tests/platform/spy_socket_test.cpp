@@ -46,13 +46,13 @@ TEST(SpyMessages, EveryKindGoesThroughAndBackWithItsFields) {
 
 TEST(SpyMessages, BytesThatAreNoMessageAreRefused) {
   const std::string_view cases[] = {
-      "",                  // nothing
-      "Z",                 // no such kind
-      "A\xff\xfe no end",  // a field without its end
-      "A",                 // its field missing
-      "Q\n",               // a field too many
-      "B\n\n",             // two where one goes
-      "E",                 // the end without how
+      "",                         // nothing
+      "Z",                        // no such kind
+      "A\xff\xfe no end",         // a field without its end
+      "A",                        // its field missing
+      "Q\n",                      // a field too many
+      "B\n\n",                    // two where one goes
+      "E",                        // the end without how
       "I3\nJo\nx\ncp437\n0\n\n",  // an Info short of its times
   };
   for (std::string_view c : cases) EXPECT_FALSE(decodeMessage(c)) << c;
