@@ -35,6 +35,7 @@
 #include "formats/node_status.h"
 #include "tests/bench/bench_door.h"
 #include "tests/bench/bench_goal.h"
+#include "tests/bench/process_times.h"
 #include "tests/e2e/harness/vt_screen.h"
 #include "tests/support/door_sys.h"
 
@@ -42,6 +43,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using kivot::bench::ProcessTimes;
+using kivot::bench::timesOf;
 
 constexpr int kNodes = 255;
 constexpr int kRows = kNodes + 12, kCols = 120;
@@ -50,16 +53,6 @@ constexpr int kStarts = 5, kChanges = 40;
 constexpr auto kPatience = std::chrono::seconds(20);
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-void writeRecord(const std::string& dir, int node, const std::string& name) {
-  kivot::NodeStatus s;
-  s.userName = name;
-  s.nodeNumber = node;
-  s.baud = 38400;
-  s.location = "Somewhere";
-  s.statusCode = 1;
-  kivot::files::RecordFile(dir + "/USERON.BBS", kivot::NodeStatus::kSize).write(node, s.encode());
-}
 
 // The doors, each in its listing.
 class Doors {
@@ -168,22 +161,6 @@ class BoardProgram {
   kivot::e2e::VtScreen screen_;
 };
 
-struct ProcessTimes {
-  double cpuSeconds = 0;
-  long wakeUps = 0;
-};
-
-ProcessTimes timesOf(pid_t pid) {
-  ProcessTimes t;
-  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  if (sched >> ns) t.cpuSeconds = static_cast<double>(ns) / 1e9;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.wakeUps = std::atol(line.c_str() + 24);
-  return t;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,7 +220,7 @@ int main(int argc, char** argv) {
       const std::string text = "Change " + std::to_string(i);
       const auto start = Clock::now();
       if (i % 2 == 0)
-        writeRecord(dir, node, text);
+        kivot::bench::writeCallerRecord(dir, node, text);
       else
         kivot::files::writeLineFile(dir + "/USERDOES." + std::to_string(node), text);
       auto at = b.readUntil([&] { return b.rowHas(node, text); });

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <initializer_list>
 
 #include "tests/e2e/door_bbs.h"
 
@@ -17,17 +16,6 @@ namespace {
 
 constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
 const std::string kDetach = "\x1d";  // Ctrl-]
-
-// Pumps every program given until pred() holds.
-bool waitAll(std::initializer_list<Program*> programs, const std::function<bool()>& pred,
-             std::chrono::milliseconds timeout = kWait) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    for (Program* p : programs) p->pump(5);
-  }
-  return true;
-}
 
 bool has(const std::string& text, std::string_view what) { return text.find(what) != std::string::npos; }
 

@@ -16,16 +16,6 @@ namespace {
 constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
 const std::string kDetach = "\x1d";  // Ctrl-]
 
-bool waitBoth(Program& a, Program& b, const std::function<bool()>& pred) {
-  const auto deadline = std::chrono::steady_clock::now() + kWait;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    a.pump(5);
-    b.pump(5);
-  }
-  return true;
-}
-
 bool has(const std::string& text, std::string_view what) { return text.find(what) != std::string::npos; }
 
 class SpyWatch : public ::testing::Test, public DoorBbs {
@@ -65,7 +55,7 @@ TEST_F(SpyWatch, TheSysopsTerminalSaysWhereItIsAndWhatItCutsOff) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
     Program s(spy({"3"}, c.rows, c.cols));
-    ASSERT_TRUE(waitBoth(d, s, [&] { return s.console().contains("The Test Board"); })) << s.stderrBytes();
+    ASSERT_TRUE(waitAll({&d, &s}, [&] { return s.console().contains("The Test Board"); })) << s.stderrBytes();
     EXPECT_TRUE(has(s.console().title(), "kivotspy: node 3, John Doe - Ctrl-] detaches")) << s.console().title();
     EXPECT_TRUE(has(s.stderrBytes(), "kivotspy: watching node 3 (John Doe); Ctrl-] detaches")) << s.stderrBytes();
     if (c.cut.empty()) {
@@ -89,14 +79,16 @@ TEST_F(SpyWatch, ATallerTerminalKeepsALineBelowTheDoorsScreen) {
   ASSERT_TRUE(d.waitCaller(kPrompt));
   Program s(spy({"3"}, 30, 100));
   const VtScreen& v = s.console();
-  ASSERT_TRUE(waitBoth(d, s, [&] { return v.contains(kPrompt) && has(v.rowText(26), "Ctrl-] detaches"); })) << v.text();
+  ASSERT_TRUE(waitAll({&d, &s}, [&] { return v.contains(kPrompt) && has(v.rowText(26), "Ctrl-] detaches"); }))
+      << v.text();
   EXPECT_TRUE(has(v.rowText(26), "kivotspy: node 3, John Doe - Ctrl-] detaches")) << v.rowText(26);
   EXPECT_TRUE(has(v.rowText(25), "John Doe")) << "the status bar stays the door's";
   s.resizeConsole(32, 100);  // the door draws its screen anew
-  ASSERT_TRUE(waitBoth(d, s, [&] { return has(v.rowText(26), "Ctrl-] detaches") && v.contains(kPrompt); })) << v.text();
+  ASSERT_TRUE(waitAll({&d, &s}, [&] { return has(v.rowText(26), "Ctrl-] detaches") && v.contains(kPrompt); }))
+      << v.text();
   s.sendConsole(keys::alt('x'));
   EXPECT_EQ(d.waitExit(), 0);
-  ASSERT_TRUE(waitBoth(d, s, [&] { return !s.running(); }));
+  ASSERT_TRUE(waitAll({&d, &s}, [&] { return !s.running(); }));
   EXPECT_EQ(s.waitExit(), 0);
   EXPECT_TRUE(has(s.stderrBytes(), "kivotspy: the call on node 3 has ended: the SysOp ended the door"))
       << s.stderrBytes();
@@ -118,10 +110,10 @@ TEST_F(SpyWatch, TheEndSaysHowTheCallEnded) {
     Program d(headlessDoor(3));
     ASSERT_TRUE(d.waitCaller(kPrompt));
     Program s(spy({"3"}));
-    ASSERT_TRUE(waitBoth(d, s, [&] { return s.console().contains(kPrompt); }));
+    ASSERT_TRUE(waitAll({&d, &s}, [&] { return s.console().contains(kPrompt); }));
     c.end(d, s);
     EXPECT_EQ(d.waitExit(), 0);
-    ASSERT_TRUE(waitBoth(d, s, [&] { return !s.running(); }));
+    ASSERT_TRUE(waitAll({&d, &s}, [&] { return !s.running(); }));
     EXPECT_EQ(s.waitExit(), 0);
     EXPECT_TRUE(has(s.stderrBytes(), "the call on node 3 has ended: " + std::string(c.words))) << s.stderrBytes();
   }
@@ -139,7 +131,7 @@ TEST_F(SpyWatch, TheListingForScriptsSaysTheCharsetAsDecided) {
   ASSERT_TRUE(three.waitCaller(kPrompt));
   for (std::vector<std::string> args : {std::vector<std::string>{}, {"--list"}}) {
     Program list(spy(args, 25, 80, false));
-    ASSERT_TRUE(waitBoth(two, list, [&] { return !list.running(); }));
+    ASSERT_TRUE(waitAll({&two, &list}, [&] { return !list.running(); }));
     EXPECT_EQ(list.waitExit(), 0);
     const std::string out = list.stdoutBytes();
     EXPECT_TRUE(has(out, "   2  John Doe                  handle       utf-8")) << out;
@@ -147,7 +139,7 @@ TEST_F(SpyWatch, TheListingForScriptsSaysTheCharsetAsDecided) {
     EXPECT_FALSE(has(out, "auto")) << out;
   }
   Program json(spy({"--json"}, 25, 80, false));
-  ASSERT_TRUE(waitBoth(two, json, [&] { return !json.running(); }));
+  ASSERT_TRUE(waitAll({&two, &json}, [&] { return !json.running(); }));
   EXPECT_EQ(json.waitExit(), 0);
   auto doors = nlohmann::json::parse(json.stdoutBytes())["doors"];
   ASSERT_EQ(doors.size(), 2u);
