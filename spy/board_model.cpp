@@ -47,7 +47,7 @@ std::vector<NodeRow> boardRows(const std::vector<online::NodeLine>& table, const
   for (const online::NodeLine& line : table) {
     NodeRow row;
     row.node = line.node;
-    row.occupied = line.record.occupied();
+    row.occupied = row.recorded = line.record.occupied();
     row.caller = std::string(online::withoutTrailingBlanks(line.shown.name));
     if (row.occupied) row.from = std::string(online::withoutTrailingBlanks(line.shown.location));
     row.doing = std::string(online::withoutTrailingBlanks(line.shown.statusText));

@@ -19,6 +19,7 @@ namespace kivot::spy {
 struct NodeRow {
   int node = 0;
   bool occupied = false;  // someone is on the node, by its record or by its door
+  bool recorded = false;  // its record names the caller: an online message can reach him
   bool door = false;      // the node's door runs and has said so
   // CP437, control characters blanked or made visible: what the cells show.
   std::string caller, from, doing;

@@ -129,7 +129,8 @@ BoardAction BoardState::browseKey(const BiosKey& key, std::int64_t nowMs) {
     case 'M':
     case 'm':
       if (const NodeRow* row = chosen()) {
-        if (row->occupied)
+        // As the door's own send, which asks the node's record who is on.
+        if (row->recorded)
           startCompose(row->node, row->caller);
         else
           say("nobody is on node " + nodeText(row->node));
@@ -137,7 +138,7 @@ BoardAction BoardState::browseKey(const BiosKey& key, std::int64_t nowMs) {
       return {};
     case 'A':
     case 'a':
-      if (std::any_of(rows_.begin(), rows_.end(), [](const NodeRow& r) { return r.occupied; }))
+      if (std::any_of(rows_.begin(), rows_.end(), [](const NodeRow& r) { return r.recorded; }))
         startCompose(0, {});
       else
         say("nobody is on line");

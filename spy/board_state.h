@@ -2,9 +2,9 @@
 // The board's keys and what they lead to. A node number or the arrow keys choose a node; Enter
 // watches it and C watches it with the chat open; M writes a message to its caller and A to every
 // caller on line (the door's editor rules: up to 20 lines of 70 characters, a blank line ends and
-// sends); H hangs up its call after a y/N question; + and - give and take a minute; Q or Esc
-// leaves. The state only decides: what is to be done comes back as an action for the board to
-// carry out, so that a test drives the keys without a terminal, a door or a file.
+// sends; to a caller the node's record names, as the door's own send asks the record); H hangs up its call after a y/N
+// question; + and - give and take a minute; Q or Esc leaves. The state only decides: what is to be done comes back as
+// an action for the board to carry out, so that a test drives the keys without a terminal, a door or a file.
 
 #include <cstdint>
 #include <optional>

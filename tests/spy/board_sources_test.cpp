@@ -75,6 +75,7 @@ TEST(BoardRows, TheTableWithWhatTheDoorsSay) {
   // A door whose caller the BBS recorded nowhere is on line all the same; what it says is shown
   // with its control characters made visible.
   EXPECT_TRUE(rows[2].occupied);
+  EXPECT_FALSE(rows[2].recorded) << "no message reaches him: the door's send asks the record";
   EXPECT_EQ(rows[2].caller, "Bob^[[2J");
   EXPECT_EQ(rows[2].left, "0");
   EXPECT_EQ(rows[2].idle, "0");

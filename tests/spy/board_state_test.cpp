@@ -15,7 +15,7 @@ BiosKey scanKey(std::uint8_t s) { return {0, s, false}; }
 NodeRow row(int node, bool occupied, bool door, std::string caller = "") {
   NodeRow r;
   r.node = node;
-  r.occupied = occupied;
+  r.occupied = r.recorded = occupied;
   r.door = door;
   r.caller = caller.empty() ? (occupied ? "Caller " + std::to_string(node) : "Waiting For A Call") : caller;
   return r;
@@ -165,12 +165,21 @@ TEST_F(Keys, MessagesFollowTheDoorsEditorRules) {
   EXPECT_EQ(state.status(), "nobody is on node 5");
 }
 
-TEST(BoardKeysAlone, NobodyOnLineHasNoMessageForAll) {
+// A message goes where the door's own send puts one: to a caller the node's record names. One
+// only its door knows of (a BBS that writes no records) is on the board, and no message reaches him.
+TEST(BoardKeysAlone, NobodyOnLineByTheRecordsHasNoMessage) {
   BoardState state;
-  state.setRows({row(1, false, false), row(2, false, false)});
+  NodeRow doorOnly = row(2, true, true);
+  doorOnly.recorded = false;
+  state.setRows({row(1, false, false), doorOnly});
   EXPECT_EQ(state.key(ch('a'), 0).kind, BoardAction::Kind::None);
   EXPECT_EQ(state.status(), "nobody is on line");
   EXPECT_EQ(state.mode(), BoardMode::Browse);
+  state.key(scanKey(scan::kDown), 0);
+  EXPECT_EQ(state.key(ch('m'), 0).kind, BoardAction::Kind::None);
+  EXPECT_EQ(state.status(), "nobody is on node 2");
+  EXPECT_EQ(state.key(ch('h'), 0).kind, BoardAction::Kind::None);
+  EXPECT_EQ(state.mode(), BoardMode::ConfirmHangUp) << "his door can still hang him up";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 NodeRow caller(int node, std::string name, std::string from, std::string doing) {
   NodeRow r;
   r.node = node;
-  r.occupied = true;
+  r.occupied = r.recorded = true;
   r.caller = std::move(name);
   r.from = std::move(from);
   r.doing = std::move(doing);
