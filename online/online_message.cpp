@@ -50,7 +50,7 @@ NodeStatus currentRecord(const std::string& raDirectory, int node) {
   try {
     files::RecordFile file(raDirectory + std::string(kNodeStatusFile), NodeStatus::kSize,
                            files::RecordFile::Open::Existing);
-    const NodeStatus record = readNodeRecords(file, node, 1)[0];
+    NodeStatus record = readNodeRecords(file, node, 1)[0];
     file.close();
     return record;
   } catch (const files::DosError& e) {

@@ -55,11 +55,12 @@ std::vector<NodeRow> boardRows(const std::vector<online::NodeLine>& table, const
     rows.push_back(std::move(row));
   }
   // A door on a node the table does not count (a node count set too low) is shown all the same.
-  for (const auto& [node, door] : doors) {
-    if (std::any_of(rows.begin(), rows.end(), [&](const NodeRow& r) { return r.node == node; })) continue;
+  for (const auto& entry : doors) {
+    const int node = entry.first;
+    if (std::any_of(rows.begin(), rows.end(), [node](const NodeRow& r) { return r.node == node; })) continue;
     NodeRow row;
     row.node = node;
-    addDoor(row, door, now);
+    addDoor(row, entry.second, now);
     rows.push_back(std::move(row));
   }
   std::sort(rows.begin(), rows.end(), [](const NodeRow& a, const NodeRow& b) { return a.node < b.node; });
