@@ -175,7 +175,7 @@ class BoardKeys : public Board {
   BoardKeys() { setNode(3, "John Doe", 38400, "Turku", 1); }
   void SetUp() override {
     ASSERT_TRUE(d.waitCaller(kPrompt));
-    ASSERT_TRUE(waitAll({&d, &b}, [&] { return has(nodeRow(s, 3), "handle"); })) << s.text();
+    ASSERT_TRUE(waitAll({&d, &b}, [&] { return has(nodeRow(s, 3), "handle"); })) << s.text() << b.stderrBytes();
     choose(3);
   }
   void choose(int node) {
