@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/clock/monotonic.h"
@@ -15,17 +16,22 @@ namespace kivot::spy {
 
 namespace {
 
-// A connection to the socket that does not wait: a door whose queue of peers is full this moment,
-// like one that is gone, is not linked now.
+// A connection to the socket that does not wait; -1 with errno when there is none now (EAGAIN: the
+// door's queue of peers is full this moment).
 int connectWithoutWaiting(const std::string& path) {
   sockaddr_un a{};
-  if (path.size() >= sizeof a.sun_path) return -1;
+  if (path.size() >= sizeof a.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   a.sun_family = AF_UNIX;
   std::memcpy(a.sun_path, path.data(), path.size());
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return -1;
   }
   return fd;
@@ -53,6 +59,8 @@ void DoorLinks::link(int node) {
   if (links_.count(node)) return;
   relinkAtMs_.erase(node);
   int fd = connectWithoutWaiting(nodeSocketPath(runDirectory_, node));
+  // A door too busy to take one more peer this moment is asked again in a while.
+  if (fd < 0 && errno == EAGAIN) relinkAtMs_[node] = monotonicMs() + kRelinkMs;
   if (fd < 0) return;
   auto link = std::make_unique<Link>(fd);
   if (!sendMessage(fd, {MessageKind::Subscribe, {}})) return;

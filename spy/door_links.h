@@ -47,8 +47,9 @@ class DoorLinks {
   bool ask(int node, std::string_view what);
 
   // A link that went while its door may run yet (a door drops a board that did not read, as one
-  // watching a node does not) is made again, at most once a second for a node: boards that take
-  // each other's places at a door never keep one another busy.
+  // watching a node does not), or that a door too busy this moment did not take, is made again,
+  // at most once a second for a node: boards that take each other's places at a door never keep
+  // one another busy.
   int msUntilRelink(std::int64_t nowMs) const;
   void relinkDue(std::int64_t nowMs);
   static constexpr std::int64_t kRelinkMs = 1000;
