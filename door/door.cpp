@@ -240,6 +240,53 @@ std::string charsetText(const DoorStart& start, const DoorOptions& options) {
   return "cp437";
 }
 
+// The charset as those who watch the node see it: what the call turned out to have.
+std::string decidedCharset(const DoorStart& start, const DoorOptions& options) {
+  constexpr std::string_view kFound = "auto:";
+  std::string text = charsetText(start, options);
+  if (text.starts_with(kFound)) text.erase(0, kFound.size());
+  return text;
+}
+
+// What the driver tells, to the log and to those who watch the node. The note of the socket's
+// events is taken back before the state it logs into goes.
+class CallNews {
+ public:
+  CallNews(DoorState& state, SpyFeed* spy) : state_(state), spy_(spy) {
+    if (spy_) spy_->setEventNote([this](const SpyEvent& e) { state_.log.spyEvent(e); });
+    DriverNews news;
+    news.sysopAction = [this](SysopAction action) {
+      state_.log.sysopAction(action, state_.driver.minutesLeft());
+      if (action == SysopAction::TimeGiven || action == SysopAction::TimeTaken) timeMoved();
+    };
+    if (spy_) news.callerKey = [this] { spy_->callerTyped(); };
+    state_.driver.setNews(std::move(news));
+  }
+  ~CallNews() {
+    state_.driver.setNews({});
+    if (spy_) spy_->setEventNote({});
+  }
+  CallNews(const CallNews&) = delete;
+  CallNews& operator=(const CallNews&) = delete;
+
+  void started(const std::string& charset) {
+    if (!spy_) return;
+    spy_->charsetDecided(charset);
+    timeMoved();
+  }
+  void ending(std::string_view how) {
+    if (spy_) spy_->callEnding(how);
+  }
+
+ private:
+  void timeMoved() {
+    if (spy_) spy_->timeLeft(state_.driver.msUntilTimeUp());
+  }
+
+  DoorState& state_;
+  SpyFeed* spy_;
+};
+
 std::string howItEnded(const Driver& driver, int exitCode) {
   // A BBS sends SIGHUP when its caller hangs up (ENiGMA½ does when the connection ends).
   if (exitCode == kExitBySignal + SIGHUP) return "hung-up";
@@ -254,6 +301,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   Driver driver(platform);
   DoorState state(platform, driver);
   state.delivery = options.delivery;
+  CallNews news(state, options.spy);
   state.log = DoorLog(options.logSink ? options.logSink() : logSinkFor(start.settings.log));
   state.log.setFailureNote([&platform](const std::string& note) { platform.console.lastingNote(note); });
 
@@ -279,16 +327,20 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
     driver.driverStartup(doorDriverTables(values, options.multitaskerCode), {start.port, start.emulation});
     platform.console.screen().cursor().visible = true;
     state.log.start(start.path, start.caller.line, charsetText(start, options));
+    news.started(decidedCharset(start, options));
     try {
       loadAndRunListing(state, start, options, start.settings.watchFiles ? platform.watch : nullptr);
     } catch (const std::exception&) {
       handleTrappedError(state, trappedError(std::current_exception()));
     }
   } catch (const ProgramEnd& end) {
-    state.log.end(howItEnded(driver, end.exitCode), end.exitCode);
+    const std::string how = howItEnded(driver, end.exitCode);
+    state.log.end(how, end.exitCode);
+    news.ending(how);
     throw;
   } catch (const std::exception&) {
     state.log.end("failed", kExitFailure);
+    news.ending("failed");
     throw;
   }
 }

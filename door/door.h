@@ -19,6 +19,7 @@
 #include "online/bbs_node_messages.h"
 #include "platform/comm/line_charset.h"
 #include "platform/platform.h"
+#include "platform/spy_listener.h"
 
 namespace kivot::door {
 
@@ -68,6 +69,9 @@ struct DoorOptions {
   std::function<bool()> callInUtf8;
   // Where the log goes instead of KIVOT_LOG's target (tests).
   std::function<std::unique_ptr<LogSink>()> logSink;
+  // Those who watch the node (kivotspy, the SysOp's board), told of the call as it goes; none:
+  // nobody can watch it.
+  SpyFeed* spy = nullptr;
 };
 
 // The multitasker code of the host.

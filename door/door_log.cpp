@@ -201,6 +201,40 @@ void DoorLog::end(std::string_view how, int exitStatus) {
   event("end how=" + std::string(how) + " status=" + std::to_string(exitStatus));
 }
 
+void DoorLog::sysopAction(SysopAction action, std::int64_t minutesLeft) {
+  const std::string left = " left=" + std::to_string(minutesLeft);
+  switch (action) {
+    case SysopAction::ChatStarted:
+      return event("chat start");
+    case SysopAction::ChatEnded:
+      return event("chat end");
+    case SysopAction::TimeGiven:
+      return event("time given=1" + left);
+    case SysopAction::TimeTaken:
+      return event("time taken=1" + left);
+    case SysopAction::ShellStarted:
+      return event("shell start");
+    case SysopAction::ShellEnded:
+      return event("shell end");
+    case SysopAction::HungUp:
+      return event("sysop hang-up");
+    case SysopAction::Ended:
+      return event("sysop end");
+  }
+}
+
+void DoorLog::spyEvent(const SpyEvent& e) {
+  const std::string by = "by=" + hostText(e.who);
+  switch (e.kind) {
+    case SpyEvent::Kind::Attached:
+      return event("attach " + by);
+    case SpyEvent::Kind::Detached:
+      return event("detach " + by);
+    case SpyEvent::Kind::Asked:
+      return event("asked " + by + " " + hostText(e.what));
+  }
+}
+
 void DoorLog::event(std::string_view what) {
   if (!sink_) return;
   sink_->write(who_ + ": " + std::string(what));

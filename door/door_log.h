@@ -11,8 +11,11 @@
 // unsent (to node, why), received (from whom, typed lines), aside (a file set aside or refused),
 // error (code, checkpoint), end (how, exit status), refused (the door did not start, or a file it
 // left alone), gone and back (a shared directory), note (a setting the SysOp should put right; the
-// call goes on). Texts are UTF-8 with their control characters blanked (a sender's name, which a
-// stranger may have written, with them shown as ^M, ^K...), so a line is always one line.
+// call goes on); and the SysOp's: attach and detach (who watches), asked (a key asked for through
+// the node's socket, and by whom), chat and shell (start, end), time (given or taken, the minutes
+// left), sysop (the hang-up of Alt-H, the end of Alt-X and Alt-R). Texts are UTF-8 with their
+// control characters blanked (a sender's name, which a stranger may have written, with them shown
+// as ^M, ^K...), so a line is always one line.
 
 #include <ctime>
 #include <functional>
@@ -21,7 +24,9 @@
 #include <string>
 #include <string_view>
 
+#include "driver/driver.h"
 #include "platform/comm/line_address.h"
+#include "platform/spy_listener.h"
 
 namespace kivot::door {
 
@@ -81,6 +86,11 @@ class DoorLog {
   void note(std::string_view what);
   void error(int code, int checkpoint, std::string_view detail);
   void end(std::string_view how, int exitStatus);
+  // A SysOp key the driver carried out; minutesLeft: the time left after it, as the status bar
+  // shows it.
+  void sysopAction(SysopAction action, std::int64_t minutesLeft);
+  // What a SysOp did through the node's socket.
+  void spyEvent(const SpyEvent& event);
 
  private:
   void event(std::string_view what);

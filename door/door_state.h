@@ -15,6 +15,7 @@
 #include "formats/config_record.h"
 #include "online/bbs_node_messages.h"
 #include "online/listing_entry.h"
+#include "online/online_message.h"
 #include "platform/platform.h"
 
 namespace kivot::door {
@@ -49,7 +50,7 @@ struct DoorState {
 
   std::string nodeStatusPath() const { return raDirectory + "USERON.BBS"; }
   std::string activityPath(int node) const { return online::activityPath(raDirectory, node); }
-  std::string messagePath(int node) const { return semaphorePath + "NODE" + std::to_string(node) + ".RA"; }
+  std::string messagePath(int node) const { return online::messagePath(semaphorePath, node); }
 
   void setColour(ConfigColour which) {
     auto pair = config.colourPair(which);

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();
     options.callInUtf8 = [&host] { return host.callInUtf8(); };
+    options.spy = host.spyFeed();
     door::runDoor(host.platform(), start, options);
   });
 }

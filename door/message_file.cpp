@@ -10,46 +10,28 @@ namespace kivot::door {
 
 namespace {
 
-constexpr std::string_view kHeaderStart = "\x0b]497 ";
-constexpr std::string_view kHeaderTest = "\x0b]497";
-constexpr std::string_view kNodeStart = " \x0b]496 ";
-constexpr std::string_view kStopLine = "\x0b]258\x01";
-constexpr std::string_view kLineEnd = "\r\n";
+using online::kMessageHeaderCode;
+using online::kMessageHeaderStart;
+using online::kMessageNodeStart;
+using online::kMessageStopLine;
 constexpr char kCtrlZ = 26;
 
 }  // namespace
 
-std::string encodeMessage(std::string_view senderName, int senderNode, const std::vector<std::string>& body) {
-  std::string out;
-  out += kHeaderStart;
-  out += online::blankControls(senderName);
-  out += kNodeStart;
-  out += std::to_string(senderNode);
-  out += ":";
-  out += kLineEnd;
-  for (const std::string& line : body) {
-    out += line;
-    out += kLineEnd;
-  }
-  out += kStopLine;
-  out += kLineEnd;
-  return out;
-}
-
 MessageLineKind kindOf(std::string_view line) {
-  if (line.starts_with(kHeaderTest)) return MessageLineKind::Header;
-  if (line == kStopLine) return MessageLineKind::Stop;
+  if (line.starts_with(kMessageHeaderCode)) return MessageLineKind::Header;
+  if (line == kMessageStopLine) return MessageLineKind::Stop;
   return MessageLineKind::Text;
 }
 
 std::optional<MessageHeader> parseHeader(std::string_view line) {
-  if (!line.starts_with(kHeaderStart) || !line.ends_with(':')) return std::nullopt;
-  std::string_view t = line.substr(kHeaderStart.size());
+  if (!line.starts_with(kMessageHeaderStart) || !line.ends_with(':')) return std::nullopt;
+  std::string_view t = line.substr(kMessageHeaderStart.size());
   // The name runs to the blank in front of the last second code; the node follows it up to the
   // colon.
-  auto second = t.rfind(kNodeStart);
+  auto second = t.rfind(kMessageNodeStart);
   if (second == std::string_view::npos) return std::nullopt;
-  std::string_view node = t.substr(second + kNodeStart.size());
+  std::string_view node = t.substr(second + kMessageNodeStart.size());
   node.remove_suffix(1);
   return MessageHeader{t.substr(0, second), node};
 }

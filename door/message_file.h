@@ -1,13 +1,6 @@
 #pragma once
-// NODE<n>.RA, the online message file of node n in RemoteAccess's semaphore directory. A text file
-// of lines ended by CR LF; each send appends one complete message behind whatever the file holds:
-//
-//   header  11 "]497 " sender-name " " 11 "]496 " sender-node ":"
-//   body    the typed lines, an empty line staying empty
-//   end     11 "]258" 1
-//
-// The codes stand for texts the reader supplies: "Message from ", " on node ", and a stop that
-// shows "Press (Enter) To Continue: " and waits for Enter.
+// NODE<n>.RA as the door reads it: a text file of lines ended by CR LF, one whole message after
+// another in the layout of online/online_message.h, which every writer appends.
 
 #include <cstddef>
 #include <functional>
@@ -17,12 +10,11 @@
 #include <vector>
 
 #include "driver/text_lines.h"
+#include "online/online_message.h"
 
 namespace kivot::door {
 
-// One message as the bytes that are appended in one write. Control characters in the name are
-// blanked, so that no name can break the header's layout.
-std::string encodeMessage(std::string_view senderName, int senderNode, const std::vector<std::string>& body);
+using online::encodeMessage;
 
 enum class MessageLineKind { Header, Stop, Text };
 
@@ -35,9 +27,9 @@ struct MessageHeader {
   std::string_view name;
   std::string_view node;
 };
-// The header of a line in the layout above; empty when the line is not one.
+// The header of a line in its layout; empty when the line is not one.
 std::optional<MessageHeader> parseHeader(std::string_view line);
-// "Message from <name> on node <node>:" for a header line in the layout above; empty when the
+// "Message from <name> on node <node>:" for a header line in its layout; empty when the
 // line is not one (it is then shown as text). Control characters in name and node are blanked.
 std::optional<std::string> headerText(std::string_view line);
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "door/door_state.h"
+#include "online/online_message.h"
 
 namespace kivot::door {
 
-inline constexpr int kMessageLines = 20;
-inline constexpr std::size_t kMessageLineWidth = 70;
+inline constexpr int kMessageLines = static_cast<int>(online::kMessageLines);
+inline constexpr std::size_t kMessageLineWidth = online::kMessageLineWidth;
 
 // Returns to the listing, which then shows the page from the top.
 void sendOnlineMessage(DoorState& state);

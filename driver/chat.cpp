@@ -15,6 +15,7 @@ void Driver::chat() {
   Keyboard& keyboard = platform_.console.keyboard();
   s.tables.num(entry::kChatOn) = 1;
   beginNotice();
+  tell(SysopAction::ChatStarted);
   sendLine(str(text::kChatStart));
   showLocal(str(text::kChatLocalHint));
   sendLine(str(text::kChatBlankLine));
@@ -52,6 +53,7 @@ void Driver::chat() {
 
   sendLine(str(text::kChatEnd));
   s.tables.num(entry::kChatOn) = 0;
+  tell(SysopAction::ChatEnded);
   ++s.sysopSessions;
   endNotice();
 }

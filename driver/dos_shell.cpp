@@ -11,6 +11,7 @@ void Driver::dosShell() {
   State& s = *state_;
   s.shellActive = true;
   beginNotice();
+  tell(SysopAction::ShellStarted);
   sendLine(std::string(ctl::kCrLf) + str(text::kShellNotice));
   const ScreenImage callerView(s.local);
   // The SysOp's text at the top of a clear screen, the interpreter starting below it.
@@ -32,6 +33,7 @@ void Driver::dosShell() {
   if (!started) statusMessage("Could not start the command interpreter");
   sendLine(std::string(ctl::kCrLf) + str(text::kShellReturned) + std::string(ctl::kCrLf));
   s.shellActive = false;
+  tell(SysopAction::ShellEnded);
   ++s.sysopSessions;
   endNotice();
 }

@@ -10,6 +10,7 @@
 // a character; the empty text is no key.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,18 @@ enum class FieldLetters { AsTyped, Upper };
 enum class EndReason { ExitPath, TimeUp, Idle, CarrierLost, SysopEnded, SysopHungUp };
 std::string_view endReasonText(EndReason reason);
 
+// What the SysOp did at the local keyboard, once the driver has carried it out (for the door's
+// log): a chat begun and ended, a minute given or taken, the shell, the hang-up of Alt-H, the end
+// of Alt-X or Alt-R.
+enum class SysopAction { ChatStarted, ChatEnded, TimeGiven, TimeTaken, ShellStarted, ShellEnded, HungUp, Ended };
+
+// What the driver tells the door as it happens; each may be left empty.
+struct DriverNews {
+  std::function<void(SysopAction)> sysopAction;
+  // The caller pressed a key (one from the line, not the local keyboard's).
+  std::function<void()> callerKey;
+};
+
 class Driver {
  public:
   explicit Driver(Platform& platform);
@@ -71,6 +84,7 @@ class Driver {
                               LineAccess access = LineAccess::FossilFirst, int flowControl = 0, int portStatus = 0);
   [[noreturn]] void driverShutdown();
   EndReason endReason() const { return endReason_; }
+  void setNews(DriverNews news);
 
   // Output to the caller and the local screen.
   void sendText(std::string_view text);
@@ -110,6 +124,10 @@ class Driver {
   // sooner wakes the program for nothing.
   int msUntilDriverActs();
   void startTimeLimit();
+  // The milliseconds until the caller's time runs out by the driver clock (the SysOp's time keys
+  // move it), 0 once it has; and the minutes left as the status bar shows them.
+  std::int64_t msUntilTimeUp();
+  std::int64_t minutesLeft();
   [[noreturn]] void timeExceeded();
   [[noreturn]] void noCarrier();
 
@@ -198,10 +216,16 @@ class Driver {
 
   // Remembers why the call ends, just before one of the ends runs.
   void endFor(EndReason reason) { endReason_ = reason; }
+  void tell(SysopAction action) {
+    if (news_.sysopAction) news_.sysopAction(action);
+  }
+  // Driver seconds left of the caller's time at the driver clock's reading `driverNow`.
+  std::int64_t secondsLeftAt(std::int32_t driverNow) const;
 
   Platform& platform_;
   std::unique_ptr<State> state_;
   EndReason endReason_ = EndReason::ExitPath;
+  DriverNews news_;
 };
 
 }  // namespace kivot

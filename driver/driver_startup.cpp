@@ -21,6 +21,8 @@ Driver::Driver(Platform& platform) : platform_(platform), state_(std::make_uniqu
 
 Driver::~Driver() = default;
 
+void Driver::setNews(DriverNews news) { news_ = std::move(news); }
+
 void Driver::setProbeAnswers(const MultitaskerAnswers& multitasker, const DisplayAnswers& display) {
   state_->multitaskerAnswers = multitasker;
   state_->displayAnswers = display;

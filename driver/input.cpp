@@ -25,6 +25,7 @@ std::string Driver::readCallerKey() {
     if (c == ctl::kLf && afterCr) continue;
     // Most terminals send DEL for the Backspace key.
     if (c == ctl::kDel) c = ctl::kBackspace;
+    if (news_.callerKey) news_.callerKey();
     return std::string(1, static_cast<char>(c));
   }
   return {};

@@ -32,6 +32,7 @@ void Driver::actOnSysopKey(int keyCode) {
   };
   static constexpr auto sysopExit = [](Driver& d) {
     if (d.num(entry::kAltExits) != 1) return;
+    d.tell(SysopAction::Ended);
     d.endFor(EndReason::SysopEnded);
     d.driverShutdown();
   };
@@ -40,6 +41,7 @@ void Driver::actOnSysopKey(int keyCode) {
       {scan::kAltR, sysopExit},
       {scan::kAltH,
        [](Driver& d) {
+         d.tell(SysopAction::HungUp);
          d.endFor(EndReason::SysopHungUp);
          d.hangUpAndShutdown();
        }},
@@ -53,6 +55,7 @@ void Driver::actOnSysopKey(int keyCode) {
        [](Driver& d) {
          if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
            d.state_->startTime -= kTimeKeyStep;
+           d.tell(SysopAction::TimeTaken);
            d.timeCheck();
          }
        }},
@@ -61,6 +64,7 @@ void Driver::actOnSysopKey(int keyCode) {
          if (d.num(entry::kTimeKeys) == 1 && d.num(entry::kShowMinutes) != 0) {
            d.state_->startTime += kTimeKeyStep;
            d.state_->warningGiven = false;
+           d.tell(SysopAction::TimeGiven);
            d.timeCheck();
          }
        }},

@@ -29,10 +29,31 @@ int Driver::msUntilDriverSeconds(std::int64_t nowMicros, std::int64_t seconds) {
   return static_cast<int>(std::clamp<std::int64_t>((at - nowMicros + 999) / 1000, 1, INT32_MAX));
 }
 
+std::int64_t Driver::secondsLeftAt(std::int32_t driverNow) const {
+  const State& s = *state_;
+  return s.allowance - (sinceReference(driverNow, s.startClock) - s.startTime);
+}
+
+std::int64_t Driver::msUntilTimeUp() {
+  const std::int64_t now = platform_.clock.microsSinceMidnight();
+  const std::int64_t driverNow = Clock::ticksAt(now) / kTicksPerDriverSecond;
+  const std::int64_t left = secondsLeftAt(static_cast<std::int32_t>(driverNow));
+  if (left <= 0) return 0;
+  // The moment the driver clock reads `left` seconds on, past midnight too (the call's count
+  // carries on over it; a wait's does not, which is why msUntilDriverSeconds stops there).
+  const std::int64_t tick = (driverNow + left) * kTicksPerDriverSecond;
+  const std::int64_t at = (tick * 65536 * 1000000 + 1193181) / 1193182;
+  return std::max<std::int64_t>((at - now + 999) / 1000, 1);
+}
+
+std::int64_t Driver::minutesLeft() {
+  const std::int64_t left = secondsLeftAt(driverClock());
+  return left <= 0 ? 0 : left / 60 + 1;
+}
+
 std::int64_t Driver::secondsUntilTimeCheckActs(std::int32_t driverNow) const {
   const State& s = *state_;
-  const std::int64_t now = sinceReference(driverNow, s.startClock);
-  const std::int64_t remaining = s.allowance - (now - s.startTime);
+  const std::int64_t remaining = secondsLeftAt(driverNow);
   if (remaining <= 0) return 1;
   std::int64_t seconds = remaining;  // the time is up
   // The minutes text, remaining div 60 + 1, changes once remaining falls below a multiple of 60.

@@ -14,6 +14,7 @@ constexpr std::string_view kUsage =
     "       kivotnode free N\n"
     "       kivotnode list [--json]\n"
     "       kivotnode sweep\n"
+    "       kivotnode message N|all [--from NAME] TEXT... | -\n"
     "       kivotnode --help | --version\n";
 
 constexpr std::string_view kHelpBody =
@@ -33,11 +34,15 @@ constexpr std::string_view kHelpBody =
     "            (every record without it); --json gives one JSON document\n"
     "  sweep     frees every node whose owner has ended or whose time ran out (for cron);\n"
     "            records without an owner (RemoteAccess's own) are left alone\n"
+    "  message   an online message to the caller on node N, or to every caller on line, from\n"
+    "            NAME (\"SysOp\" unless given): TEXT, or the lines of standard input for -, up to\n"
+    "            20 lines of 70 characters (longer lines are wrapped); the door shows it at once.\n"
+    "            A free node is refused (exit status 1); -- ends the options\n"
     "\n"
     "Texts are UTF-8 (or CP437 when they are not valid UTF-8), stored as CP437 and cut to their\n"
     "fields. Exit status: 0 done, 1 a file error, 2 a command line refused.\n";
 
-enum class Verb { Set, Free, List, Sweep };
+enum class Verb { Set, Free, List, Sweep, Message };
 
 struct OptionSpec {
   Verb verb;
@@ -45,7 +50,7 @@ struct OptionSpec {
   bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 8> kOptions = {{
+constexpr std::array<OptionSpec, 9> kOptions = {{
     {Verb::Set, "--name", true},
     {Verb::Set, "--pid", true},
     {Verb::Set, "--ttl", true},
@@ -54,6 +59,7 @@ constexpr std::array<OptionSpec, 8> kOptions = {{
     {Verb::Set, "--status", true},
     {Verb::Set, "--doing", true},
     {Verb::List, "--json", false},
+    {Verb::Message, "--from", true},
 }};
 
 constexpr unsigned long kMaxWrittenSpeed = 4294967295UL;
@@ -77,6 +83,7 @@ bool looksLikeOption(std::string_view arg) {
 
 struct Parsed {
   std::optional<std::string_view> node;
+  std::vector<std::string_view> rest;                                 // a message's words, behind its node
   std::vector<std::pair<std::string_view, std::string_view>> values;  // in order; the last wins
   bool json = false;
 };
@@ -98,8 +105,34 @@ std::string verbName(Verb verb) {
       return "list";
     case Verb::Sweep:
       return "sweep";
+    case Verb::Message:
+      return "message";
   }
   return "";
+}
+
+std::optional<int> nodeNumber(std::string_view text) {
+  auto node = decimal(text, kMaxNode);
+  if (!node || *node < 1) return std::nullopt;
+  return static_cast<int>(*node);
+}
+
+std::string badNode(std::string_view text) { return "node " + std::string(text) + ": a node is 1 to 255"; }
+
+Command buildMessage(const Parsed& p) {
+  if (!p.node) return UsageError{"message needs a node number, or all"};
+  SendMessage message;
+  if (*p.node != "all") {
+    message.node = nodeNumber(*p.node);
+    if (!message.node) return UsageError{badNode(*p.node) + ", or all for every caller"};
+  }
+  message.from = lastValue(p, "--from").value_or(online::kSysopSender);
+  if (message.from.find_first_not_of(' ') == std::string::npos) return UsageError{"--from may not be empty or blank"};
+  message.fromInput = p.rest.size() == 1 && p.rest[0] == "-";
+  if (!message.fromInput) message.words.assign(p.rest.begin(), p.rest.end());
+  if (message.words.empty() && !message.fromInput)
+    return UsageError{"message needs its text, or - to read it from standard input"};
+  return message;
 }
 
 Command build(Verb verb, const Parsed& p) {
@@ -108,13 +141,14 @@ Command build(Verb verb, const Parsed& p) {
     if (verb == Verb::Sweep) return SweepNodes{};
     return ListNodes{p.json};
   }
+  if (verb == Verb::Message) return buildMessage(p);
   if (!p.node) return UsageError{verbName(verb) + " needs a node number"};
-  auto node = decimal(*p.node, kMaxNode);
-  if (!node || *node < 1) return UsageError{"node " + std::string(*p.node) + ": a node is 1 to 255"};
-  if (verb == Verb::Free) return FreeNode{static_cast<int>(*node)};
+  auto node = nodeNumber(*p.node);
+  if (!node) return UsageError{badNode(*p.node)};
+  if (verb == Verb::Free) return FreeNode{*node};
 
   SetNode set;
-  set.node = static_cast<int>(*node);
+  set.node = *node;
   std::optional<std::string_view> name = lastValue(p, "--name");
   if (!name) return UsageError{"set needs --name"};
   if (name->find_first_not_of(' ') == std::string_view::npos)
@@ -163,16 +197,29 @@ Command parseCommandLine(std::span<const std::string_view> arguments) {
     verb = Verb::List;
   } else if (first == "sweep") {
     verb = Verb::Sweep;
+  } else if (first == "message") {
+    verb = Verb::Message;
   } else {
     return UsageError{"unknown command " + std::string(first)};
   }
 
   Parsed p;
+  bool optionsEnded = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     std::string_view arg = arguments[i];
-    if (!looksLikeOption(arg)) {
-      if (p.node) return UsageError{"unexpected argument " + std::string(arg)};
-      p.node = arg;
+    // A message's words may look like options once "--" has ended them.
+    if (verb == Verb::Message && arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || !looksLikeOption(arg)) {
+      if (!p.node) {
+        p.node = arg;
+      } else if (verb == Verb::Message) {
+        p.rest.push_back(arg);
+      } else {
+        return UsageError{"unexpected argument " + std::string(arg)};
+      }
       continue;
     }
     std::size_t equals = arg.find('=');

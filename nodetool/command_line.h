@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "online/node_table.h"
+#include "online/online_message.h"
 
 namespace kivot::nodetool {
 
@@ -37,13 +39,21 @@ struct ListNodes {
   bool json = false;
 };
 struct SweepNodes {};
+// An online message from the SysOp: to one node, or (no node) to every caller on line. The text
+// as it came, each word a word of one line; or, with fromInput, standard input's lines.
+struct SendMessage {
+  std::optional<int> node;
+  std::string from;
+  std::vector<std::string> words;
+  bool fromInput = false;
+};
 struct ShowHelp {};
 struct ShowVersion {};
 struct UsageError {
   std::string reason;
 };
 
-using Command = std::variant<SetNode, FreeNode, ListNodes, SweepNodes, ShowHelp, ShowVersion, UsageError>;
+using Command = std::variant<SetNode, FreeNode, ListNodes, SweepNodes, SendMessage, ShowHelp, ShowVersion, UsageError>;
 
 // arguments: everything behind the program's name.
 Command parseCommandLine(std::span<const std::string_view> arguments);

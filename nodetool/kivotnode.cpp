@@ -9,6 +9,7 @@
 #include "nodetool/command_line.h"
 #include "nodetool/node_files.h"
 #include "nodetool/node_list.h"
+#include "nodetool/node_message.h"
 #include "online/node_json.h"
 #include "platform/user_names.h"
 
@@ -68,6 +69,9 @@ int runKivotnode(const KivotnodeRun& run) {
     } else if (const auto* list = std::get_if<ListNodes>(&command)) {
       auto lines = online::readNodeTable(raDirectory, files::directoryFromValue(run.flaxuValue), checks);
       edge::writeOutput(run.out, list->json ? online::nodeTableJson(lines) : listingTable(lines));
+    } else if (const auto* message = std::get_if<SendMessage>(&command)) {
+      return sendNodeMessage(
+          *message, {raDirectory, files::directoryFromValue(run.flaxuValue), run.in, run.out, run.err, run.bbs});
     } else if (std::holds_alternative<SweepNodes>(command)) {
       const Sweep sweep = sweepNodes(raDirectory, checks);
       std::string report;

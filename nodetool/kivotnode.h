@@ -2,13 +2,16 @@
 // kivotnode: writes and lists the node records of USERON.BBS for BBSes that keep their own node
 // data, so that the who's-online listing shows their callers too. `set` and `free` are meant for
 // the BBS's logon and logoff events, `list` for anyone who wants to know who is on line, `sweep`
-// for cron: it frees the nodes whose owner (--pid, --ttl) has gone.
+// for cron: it frees the nodes whose owner (--pid, --ttl) has gone; `message` sends an online
+// message from a script or a BBS event.
 
+#include <istream>
 #include <ostream>
 #include <span>
 #include <string_view>
 
 #include "edge/program_edge.h"
+#include "online/bbs_node_messages.h"
 #include "online/node_owner.h"
 
 namespace kivot::nodetool {
@@ -23,6 +26,8 @@ struct KivotnodeRun {
   std::ostream& out;
   std::ostream& err;
   const online::OwnerChecks* checks = nullptr;  // the time and the process look-up; null: the host's
+  std::istream* in = nullptr;                   // standard input, for a message's "-"
+  online::BbsNodeMessages* bbs = nullptr;       // the BBS's own node messages, for a message
 };
 
 // The exit status: kExitDone; kExitUsage with the usage on err, before any file is opened;

@@ -157,10 +157,17 @@ OwnerVerdict judgeOwner(const NodeOwner& owner, const NodeStatus& record, const 
 bool lapsed(OwnerVerdict verdict) { return verdict == OwnerVerdict::Ended || verdict == OwnerVerdict::Expired; }
 
 NodeStatus liveRecord(const OwnerFiles& owners, int node, const NodeStatus& record, const OwnerChecks& checks) {
-  if (!record.occupied()) return record;
+  return judgedRecord(owners, node, record, checks).record;
+}
+
+JudgedRecord judgedRecord(const OwnerFiles& owners, int node, const NodeStatus& record, const OwnerChecks& checks) {
+  if (!record.occupied()) return {record, std::nullopt};
   const OwnerFile file = owners.read(node);
-  if (file.kind == OwnerFile::Kind::Owner && lapsed(judgeOwner(file.owner, record, checks))) return NodeStatus{};
-  return record;
+  if (file.kind != OwnerFile::Kind::Owner) return {record, std::nullopt};
+  const OwnerVerdict verdict = judgeOwner(file.owner, record, checks);
+  if (lapsed(verdict)) return {NodeStatus{}, std::nullopt};
+  if (verdict == OwnerVerdict::NotOwned) return {record, std::nullopt};
+  return {record, file.owner};
 }
 
 }  // namespace kivot::online

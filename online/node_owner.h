@@ -133,4 +133,13 @@ bool lapsed(OwnerVerdict verdict);
 NodeStatus liveRecord(const OwnerFiles& owners, int node, const NodeStatus& record,
                       const OwnerChecks& checks = OwnerChecks::host());
 
+// The same, with the owner that keeps the record on (one that may yet end or run out: a reader
+// that shows the record for long watches it); no owner when the record has none of its own.
+struct JudgedRecord {
+  NodeStatus record;
+  std::optional<NodeOwner> owner;
+};
+JudgedRecord judgedRecord(const OwnerFiles& owners, int node, const NodeStatus& record,
+                          const OwnerChecks& checks = OwnerChecks::host());
+
 }  // namespace kivot::online

@@ -62,8 +62,9 @@ std::vector<NodeLine> readNodeTable(std::string_view raDirectory, std::string_vi
     if (records) page = readNodeRecords(*records, first, onPage);
     for (int r = 0; r < onPage; ++r) {
       int node = first + r;
-      const NodeStatus record = liveRecord(owners, node, page[static_cast<std::size_t>(r)], checks);
-      lines.push_back({node, record, asDrawn(nodeEntry(node, record, raDirectory, config, {}, &names))});
+      JudgedRecord judged = judgedRecord(owners, node, page[static_cast<std::size_t>(r)], checks);
+      EntryValues shown = asDrawn(nodeEntry(node, judged.record, raDirectory, config, {}, &names));
+      lines.push_back({node, std::move(judged.record), std::move(shown), std::move(judged.owner)});
     }
   }
   if (records) records->close();

@@ -3,6 +3,7 @@
 // listing reads it (USERON.BBS, the owner, activity and label files), for kivotnode's list, the
 // SysOp's board and the web page alike.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,9 @@ inline constexpr int kMaxNode = 255;  // the most nodes USERON.BBS and the file 
 
 struct NodeLine {
   int node = 0;
-  NodeStatus record;  // as the listing takes it: empty when its owner has ended or its time ran out
-  EntryValues shown;  // as the listing draws them: control characters blanked, cut to columns
+  NodeStatus record;               // as the listing takes it: empty when its owner has ended or its time ran out
+  EntryValues shown;               // as the listing draws them: control characters blanked, cut to columns
+  std::optional<NodeOwner> owner;  // the owner that keeps the record on, when it has one
 };
 
 // Nodes 1 to the node count of KIVOT.CFG in configDirectory, or every record of USERON.BBS in

@@ -92,6 +92,8 @@ void HostPlatform::listenForSpy(const SpyListenSettings& settings, const SpyInfo
     parts_->console.sysopNote("node " + std::to_string(info.node) + " cannot be watched: " + *problem);
 }
 
+SpyFeed* HostPlatform::spyFeed() { return parts_->spyListener.listening() ? &parts_->spyListener : nullptr; }
+
 bool HostPlatform::callInUtf8() const { return parts_->line.utf8(); }
 
 }  // namespace kivot

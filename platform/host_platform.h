@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 namespace kivot {
+class SpyFeed;
 struct SpyInfo;
 struct SpyListenSettings;
 }  // namespace kivot
@@ -33,6 +34,8 @@ class HostPlatform {
   // Makes the call watchable with kivotspy: listens on the node's socket in the run directory.
   // When it cannot, the SysOp is told why and the call runs on, unwatchable.
   void listenForSpy(const SpyListenSettings& settings, const SpyInfo& info);
+  // What the door tells those who watch its node; none while the node cannot be watched.
+  SpyFeed* spyFeed();
 
  private:
   struct Parts;

@@ -60,6 +60,16 @@ void refuse(int fd, const std::string& why) {
   close(fd);
 }
 
+std::int64_t unixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// The SysOp key a peer may ask for by its word.
+std::optional<std::uint8_t> keyAskedFor(std::string_view what) {
+  if (what == spy::kAskHangUp) return scan::kAltH;
+  if (what == spy::kAskMoreTime) return scan::kAltEquals;
+  if (what == spy::kAskLessTime) return scan::kAltMinus;
+  return std::nullopt;
+}
+
 }  // namespace
 
 SpyListener::SpyListener(HostConsole& console, SignalHub* signals) : console_(console), signals_(signals) {}
@@ -67,6 +77,10 @@ SpyListener::SpyListener(HostConsole& console, SignalHub* signals) : console_(co
 SpyListener::~SpyListener() {
   endSession(false);
   for (const Peer& p : peers_) close(p.fd);
+  for (const Peer& p : subscribers_) {
+    spy::sendMessage(p.fd, {MessageKind::Ended, {endHow_}});
+    close(p.fd);
+  }
   closeSocket();
 }
 
@@ -87,7 +101,7 @@ void SpyListener::closeSocket() {
 std::optional<std::string> SpyListener::listen(const SpyListenSettings& settings, const SpyInfo& info) {
   closeSocket();
   info_ = info;
-  since_ = static_cast<std::int64_t>(std::time(nullptr));
+  since_ = unixNow();
   spyGroup_.reset();
   if (!settings.spyGroup.empty()) {
     spyGroup_ = groupNamed(settings.spyGroup);
@@ -137,6 +151,7 @@ std::string SpyListener::watchedBy() const {
 void SpyListener::addPollFds(std::vector<pollfd>& fds) {
   // The console let the terminal go by itself (kivotspy went away, its terminal hung up).
   if (sessionFd_ >= 0 && !console_.attached()) endSession(true);
+  if (typingUntold_ && Clock::now() >= nextTypingTell_) publish();
   const Clock::time_point now = Clock::now();
   std::erase_if(peers_, [&](const Peer& p) {
     if (p.deadline > now) return false;
@@ -147,6 +162,7 @@ void SpyListener::addPollFds(std::vector<pollfd>& fds) {
   if (sessionFd_ >= 0) fds.push_back({sessionFd_, POLLIN, 0});
   if (console_.outputPending()) fds.push_back({console_.attachedFd(), POLLOUT, 0});
   for (const Peer& p : peers_) fds.push_back({p.fd, POLLIN, 0});
+  for (const Peer& p : subscribers_) fds.push_back({p.fd, POLLIN, 0});
 }
 
 void SpyListener::serve(const pollfd* fds, std::size_t count) {
@@ -166,6 +182,19 @@ void SpyListener::serve(const pollfd* fds, std::size_t count) {
       endSession(true);
     } else if ((p.events & POLLOUT) && p.fd == console_.attachedFd()) {
       console_.flushPending();
+    } else if (auto sub =
+                   std::find_if(subscribers_.begin(), subscribers_.end(), [&](const Peer& q) { return q.fd == p.fd; });
+               sub != subscribers_.end()) {
+      spy::Received got = spy::receiveMessage(sub->fd);
+      if (got.fd >= 0) close(got.fd);
+      if (got.status == spy::Received::Status::Nothing) continue;
+      if (got.status == spy::Received::Status::Message && got.message.kind == MessageKind::Ask) {
+        ask(*sub, got.message.fields[0]);
+        continue;
+      }
+      // Gone, or anything else: this board is done with.
+      close(sub->fd);
+      subscribers_.erase(sub);
     } else {
       auto peer = std::find_if(peers_.begin(), peers_.end(), [&](const Peer& q) { return q.fd == p.fd; });
       if (peer != peers_.end() && !answer(*peer)) peers_.erase(peer);
@@ -175,10 +204,12 @@ void SpyListener::serve(const pollfd* fds, std::size_t count) {
 }
 
 int SpyListener::msUntilDue() const {
-  if (peers_.empty()) return -1;
+  int due = typingUntold_ ? std::max(1, msUntil(nextTypingTell_)) : -1;
+  if (peers_.empty()) return due;
   auto first = std::min_element(peers_.begin(), peers_.end(),
                                 [](const Peer& a, const Peer& b) { return a.deadline < b.deadline; });
-  return std::max(1, msUntil(first->deadline));
+  const int peer = std::max(1, msUntil(first->deadline));
+  return due < 0 ? peer : std::min(due, peer);
 }
 
 void SpyListener::acceptPeers() {
@@ -207,9 +238,20 @@ bool SpyListener::answer(const Peer& peer) {
   if (got.status == spy::Received::Status::Message) {
     const Message& m = got.message;
     if (m.kind == MessageKind::Query) {
-      spy::sendMessage(fd, {MessageKind::Info,
-                            {std::to_string(info_.node), info_.caller, info_.line, info_.charset,
-                             std::to_string(since_), watchedBy()}});
+      spy::sendMessage(fd, infoMessage());
+    } else if (m.kind == MessageKind::Subscribe) {
+      if (!spy::sendMessage(fd, infoMessage())) {
+        close(fd);
+        return false;
+      }
+      if (subscribers_.size() >= kMaxSubscribers) {
+        close(subscribers_.front().fd);
+        subscribers_.erase(subscribers_.begin());
+      }
+      subscribers_.push_back(peer);
+      return false;
+    } else if (m.kind == MessageKind::Ask) {
+      ask(peer, m.fields[0]);
     } else if (m.kind == MessageKind::Attach) {
       attach(peer, m.fields[0], got.fd);
       return false;
@@ -231,7 +273,7 @@ void SpyListener::attach(const Peer& peer, const std::string& term, int terminal
   if (console_.hasOwnTerminal()) return refuse(fd, "node " + std::to_string(info_.node) + " has its own console");
   if (terminal.get() < 0) return refuse(fd, "no terminal came with the request");
   if (!console_.attachTerminal(terminal.release(), term)) return refuse(fd, "what came is no terminal");
-  if (!spy::sendMessage(fd, {MessageKind::Welcome, {}})) {
+  if (!spy::sendMessage(fd, {MessageKind::Welcome, {info_.caller}})) {
     console_.detachTerminal();
     close(fd);
     return;
@@ -239,15 +281,82 @@ void SpyListener::attach(const Peer& peer, const std::string& term, int terminal
   sessionFd_ = fd;
   // Who watches, as a second SysOp is told: the user the kernel says the peer runs as.
   watcher_ = userName(peer.uid);
+  note(SpyEvent::Kind::Attached, watcher_);
+  publish();
+}
+
+// The key goes to the local keyboard, as though the SysOp had pressed it there: the driver acts on
+// it where it acts on every Alt key, with that key's rules.
+void SpyListener::ask(const Peer& peer, std::string_view what) {
+  auto key = keyAskedFor(what);
+  if (!key) return;
+  note(SpyEvent::Kind::Asked, userName(peer.uid), std::string(what));
+  console_.pressSysopKey(*key);
 }
 
 void SpyListener::endSession(bool tell) {
   if (sessionFd_ < 0) return;
   console_.detachTerminal();
-  spy::sendMessage(sessionFd_, {tell ? MessageKind::Detached : MessageKind::Ended, {}});
+  if (tell)
+    spy::sendMessage(sessionFd_, {MessageKind::Detached, {}});
+  else
+    spy::sendMessage(sessionFd_, {MessageKind::Ended, {endHow_}});
   close(sessionFd_);
   sessionFd_ = -1;
+  if (tell) note(SpyEvent::Kind::Detached, watcher_);
   watcher_.clear();
+  if (tell) publish();
+}
+
+spy::Message SpyListener::infoMessage() const {
+  return {MessageKind::Info,
+          {std::to_string(info_.node), info_.caller, info_.line, info_.charset, std::to_string(since_), watchedBy(),
+           std::to_string(timeUpAt_), std::to_string(lastKeyAt_)}};
+}
+
+void SpyListener::publish() {
+  typingUntold_ = false;
+  if (subscribers_.empty()) return;
+  const spy::Message info = infoMessage();
+  std::string bytes = spy::encodeMessage(info);
+  if (bytes == published_) return;
+  published_ = std::move(bytes);
+  if (lastKeyAt_ != lastKeyTold_) {
+    lastKeyTold_ = lastKeyAt_;
+    nextTypingTell_ = Clock::now() + std::chrono::seconds(kTypingTellSeconds);
+  }
+  // A board that does not take it at once has stopped reading: it is dropped, never waited for.
+  std::erase_if(subscribers_, [&](const Peer& p) {
+    if (spy::sendMessage(p.fd, info)) return false;
+    close(p.fd);
+    return true;
+  });
+}
+
+void SpyListener::note(SpyEvent::Kind kind, const std::string& who, std::string what) const {
+  if (eventNote_) eventNote_({kind, who, std::move(what)});
+}
+
+void SpyListener::charsetDecided(std::string_view charset) {
+  info_.charset = charset;
+  publish();
+}
+
+void SpyListener::timeLeft(std::int64_t ms) {
+  const std::int64_t at = unixNow() + (ms + 500) / 1000;
+  // The same end asked again a moment later may round to the next second: no news.
+  if (timeUpAt_ != 0 && at >= timeUpAt_ - 1 && at <= timeUpAt_ + 1) return;
+  timeUpAt_ = at;
+  publish();
+}
+
+void SpyListener::callerTyped() {
+  lastKeyAt_ = unixNow();
+  if (subscribers_.empty()) return;
+  if (Clock::now() >= nextTypingTell_)
+    publish();
+  else
+    typingUntold_ = true;
 }
 
 }  // namespace kivot

@@ -5,8 +5,10 @@
 #include <span>
 
 #include "edge/program_edge.h"
+#include "files/dos_path.h"
 #include "files/environment.h"
 #include "platform/spy/run_dir.h"
+#include "spy/board_screen.h"
 #include "spy/kivotspy.h"
 
 namespace {
@@ -24,8 +26,25 @@ int main(int argc, char** argv) {
   std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (auto status = edge::answerInformation(program, arguments, std::cout, std::cerr)) return *status;
   return edge::guarded(program.name, std::cerr, [&] {
+    using files::environmentValue;
+    auto bbs = online::bbsNodeMessagesOf(files::processEnvironment());
     const std::string kivotRun = valueOf("KIVOT_RUN"), xdg = valueOf("XDG_RUNTIME_DIR");
-    return spy::runKivotspy({arguments, spy::runDirectory(kivotRun, xdg, geteuid()),
-                             spy::runDirectoryOwner(kivotRun, xdg, geteuid()), valueOf("TERM"), std::cout, std::cerr});
+    return spy::runKivotspy({
+        arguments,
+        spy::runDirectory(kivotRun, xdg, geteuid()),
+        spy::runDirectoryOwner(kivotRun, xdg, geteuid()),
+        valueOf("TERM"),
+        std::cout,
+        std::cerr,
+        files::directoryFromEnv("RA"),
+        files::directoryFromEnv("FLAXU"),
+        valueOf("KIVOT_LOG"),
+        valueOf("KIVOT_WATCH"),
+        spy::localeIsUtf8(environmentValue("LC_ALL"), environmentValue("LC_CTYPE"), environmentValue("LANG")),
+        !valueOf("NO_COLOR").empty(),
+        0,
+        1,
+        bbs.get(),
+    });
   });
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 #include "formats/cp437.h"
 #include "formats/visible_controls.h"
 #include "platform/spy/run_dir.h"
@@ -19,14 +21,8 @@ std::optional<NodeEntry> askNode(int socketFd) {
   OwnedFd fd(socketFd);
   if (!sendMessage(fd.get(), {MessageKind::Query, {}})) return std::nullopt;
   auto answer = awaitMessage(fd.get(), kAnswerMs);
-  if (!answer || answer->kind != MessageKind::Info) return std::nullopt;
-  const auto& f = answer->fields;
-  auto node = nodeOfSocketName("node" + f[0] + ".sock");
-  if (!node) return std::nullopt;
-  NodeEntry e{*node, f[1], f[2], f[3], 0, f[5]};
-  for (char c : f[4])
-    if (c >= '0' && c <= '9' && e.since < (std::int64_t{1} << 50)) e.since = e.since * 10 + (c - '0');
-  return e;
+  if (!answer) return std::nullopt;
+  return doorInfoOf(*answer);
 }
 
 std::string timeText(std::int64_t since) {
@@ -84,6 +80,27 @@ std::string formatNodeList(const std::vector<NodeEntry>& entries) {
     row(out, node, e.caller, e.line, e.charset, timeText(e.since), e.watchedBy.empty() ? "-" : doorText(e.watchedBy));
   }
   return out;
+}
+
+std::string formatNodeJson(const std::vector<NodeEntry>& entries) {
+  using Json = nlohmann::ordered_json;
+  auto moment = [](std::int64_t t) { return t == 0 ? Json(nullptr) : Json(t); };
+  Json doors = Json::array();
+  for (const NodeEntry& e : entries) {
+    Json door;
+    door["node"] = e.node;
+    door["caller"] = cp437ToUtf8(e.caller);
+    door["line"] = cp437ToUtf8(e.line);
+    door["charset"] = cp437ToUtf8(e.charset);
+    door["since"] = e.since;
+    door["watched_by"] = e.watchedBy.empty() ? Json(nullptr) : Json(cp437ToUtf8(e.watchedBy));
+    door["time_up"] = moment(e.timeUp);
+    door["last_key"] = moment(e.lastKey);
+    doors.push_back(std::move(door));
+  }
+  Json document;
+  document["doors"] = std::move(doors);
+  return document.dump(2) + "\n";
 }
 
 }  // namespace kivot::spy

@@ -1,22 +1,15 @@
 #pragma once
 // `kivotspy` without a node: every door that answers on a socket of the run directory, as a table.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/spy/run_dir.h"
+#include "spy/door_info.h"
 
 namespace kivot::spy {
 
-struct NodeEntry {
-  int node = 0;
-  std::string caller;  // CP437, as the door has it
-  std::string line;
-  std::string charset;
-  std::int64_t since = 0;  // Unix seconds
-  std::string watchedBy;   // empty: nobody
-};
+using NodeEntry = DoorInfo;
 
 struct NodeQuery {
   std::vector<NodeEntry> entries;
@@ -30,5 +23,13 @@ NodeQuery queryNodes(const RunDirectory& runDirectory);
 // The table, with the local time of day of each start; "no door is running" for none. What the
 // doors said is shown with its control codes made visible (node_socket.h's doorText).
 std::string formatNodeList(const std::vector<NodeEntry>& entries);
+
+// The same as one JSON document, UTF-8, for scripts:
+//   { "doors": [ { "node": 3, "caller": "...", "line": "telnet", "charset": "utf-8",
+//                  "since": 1767222000,        Unix seconds
+//                  "watched_by": "root",       null: nobody
+//                  "time_up": 1767225600,      when the caller's time runs out; null: not known
+//                  "last_key": 1767222100 } ] } when the caller last typed; null: not yet
+std::string formatNodeJson(const std::vector<NodeEntry>& entries);
 
 }  // namespace kivot::spy

@@ -70,6 +70,9 @@ class HostConsole final : public Console {
   bool outputPending() const { return !pending_.empty(); }
   int attachedFd() const { return attachedFd_; }
   void flushPending();
+  // A SysOp key (an Alt chord's scan code) asked for through the node's socket: the driver finds
+  // it on the local keyboard as though the SysOp had pressed it there.
+  void pressSysopKey(std::uint8_t scan) { keyboard_.press({0, scan, true}); }
 
  private:
   int drawFd() const;

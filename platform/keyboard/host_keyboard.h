@@ -29,6 +29,8 @@ class HostKeyboard final : public Keyboard {
   void detach();
   // Reads from now on the terminal `fd` (one attached to a headless console).
   void attach(int fd);
+  // A key put behind those waiting, as though typed (a SysOp key asked for from elsewhere).
+  void press(BiosKey key) { keys_.push_back(key); }
 
  private:
   void fill();

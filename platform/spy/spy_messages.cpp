@@ -12,18 +12,20 @@ namespace kivot::spy {
 std::size_t fieldCount(MessageKind kind) {
   switch (kind) {
     case MessageKind::Query:
-    case MessageKind::Welcome:
+    case MessageKind::Subscribe:
     case MessageKind::Resized:
     case MessageKind::Detach:
     case MessageKind::Detached:
-    case MessageKind::Ended:
       return 0;
     case MessageKind::Attach:
+    case MessageKind::Welcome:
     case MessageKind::Busy:
     case MessageKind::Refused:
+    case MessageKind::Ended:
+    case MessageKind::Ask:
       return 1;
     case MessageKind::Info:
-      return 6;
+      return info::kCount;
   }
   return 0;
 }
@@ -31,7 +33,7 @@ std::size_t fieldCount(MessageKind kind) {
 namespace {
 
 bool knownKind(char c) {
-  static constexpr std::string_view kKinds = "QIAWBNSXDE";
+  static constexpr std::string_view kKinds = "QIAWBNSXDEUK";
   return kKinds.find(c) != std::string_view::npos;
 }
 

@@ -5,14 +5,23 @@
 // feed (the encoder turns one into a blank).
 //
 //   kivotspy -> door                   door -> kivotspy
-//   Query                              Info: node, caller, line, charset, since (Unix seconds),
-//                                            watched by (a user name, "console", or empty)
-//   Attach: TERM, with the terminal's  Welcome | Busy: who watches | Refused: why
+//   Query                              Info: node, caller, line, charset (as decided), since,
+//                                            watched by (a user name, "console", or empty),
+//                                            time up, last key (each 0 while not known)
+//   Subscribe                          Info at once, and again whenever it changes, on the same
+//                                      connection, until the call ends (Ended) or the peer goes
+//   Attach: TERM, with the terminal's  Welcome: the caller | Busy: who watches | Refused: why
 //           descriptor                 Detached (after Detach, or once the door let go)
-//   Resized: the terminal's size       Ended: the call is over
-//            changed (the door draws at once for it)
+//   Resized: the terminal's size       Ended: how the call ended (the log's word: "returned",
+//            changed (the door draws          "hung-up", "time-up", ...; empty when not known)
+//            at once for it)
 //   Detach
+//   Ask: a SysOp key for the door      (no answer: what it did shows in the next Info, or the end)
+//        (hang-up, time+, time-)
 //
+// Times are Unix seconds in decimal: since when the door runs, when the caller's time runs out,
+// when the caller last typed. They are moments rather than counts, so that nothing needs telling
+// while they merely run on.
 // Anything else ends the conversation: the door drops a peer that says it.
 
 #include <sys/types.h>
@@ -36,7 +45,18 @@ enum class MessageKind : char {
   Detach = 'X',
   Detached = 'D',
   Ended = 'E',
+  Subscribe = 'U',
+  Ask = 'K',
 };
+
+// The SysOp keys a peer may Ask for, as the words the message carries.
+inline constexpr std::string_view kAskHangUp = "hang-up", kAskMoreTime = "time+", kAskLessTime = "time-";
+
+// The fields of Info, by position.
+namespace info {
+inline constexpr std::size_t kNode = 0, kCaller = 1, kLine = 2, kCharset = 3, kSince = 4, kWatchedBy = 5, kTimeUp = 6,
+                             kLastKey = 7, kCount = 8;
+}
 
 inline constexpr std::size_t kMaxMessage = 1024;
 

@@ -42,6 +42,17 @@ inline void writeBenchBbs(const std::string& dir, std::uint8_t nodeCount, const 
   files::appendToFile(dir + "/DOOR.SYS", door::test::doorSys("1", std::to_string(ownNode), "BENCH CALLER"));
 }
 
+// A caller's record on the node, as a BBS writes it at a logon.
+inline void writeCallerRecord(const std::string& dir, int node, const std::string& name) {
+  NodeStatus s;
+  s.userName = name;
+  s.nodeNumber = node;
+  s.baud = 38400;
+  s.location = "Somewhere";
+  s.statusCode = 1;
+  files::RecordFile(dir + "/USERON.BBS", NodeStatus::kSize).write(node, s.encode());
+}
+
 // The door's process; `line` is closed here. dropFile: DOOR.SYS in `dir` when empty.
 inline pid_t startDoor(const std::string& kivot, const std::string& dir, int line,
                        const std::vector<std::pair<const char*, const char*>>& moreEnvironment = {},

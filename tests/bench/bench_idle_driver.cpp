@@ -24,32 +24,17 @@
 #include "platform/host_platform.h"
 #include "tests/bench/bench_door.h"
 #include "tests/bench/idle_driver.h"
+#include "tests/bench/process_times.h"
 
 namespace {
 
 using kivot::bench::CountingWaiter;
 using kivot::bench::cpuSeconds;
+using kivot::bench::ProcessTimes;
+using kivot::bench::timesOf;
 
 constexpr double kCpuGoalPercent = 0.02;
 constexpr double kWakeGoal = 0.5;
-
-// The CPU time of a process so far, from the scheduler's own count (finer than the clock ticks of
-// /proc/<pid>/stat), and its voluntary context switches: each is a wait that blocked and woke.
-struct ProcessTimes {
-  double cpuSeconds = 0;
-  long wakeUps = 0;
-};
-
-ProcessTimes timesOf(pid_t pid) {
-  ProcessTimes t;
-  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  if (sched >> ns) t.cpuSeconds = static_cast<double>(ns) / 1e9;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.wakeUps = std::atol(line.c_str() + 24);
-  return t;
-}
 
 int goals(const char* what, double cpuPercent, double wakesPerSecond) {
   int missed = 0;

@@ -57,16 +57,6 @@ int countOf(const std::string& text, const std::string& what) {
   return n;
 }
 
-void writeRecord(const std::string& dir, int node, const std::string& name) {
-  kivot::NodeStatus s;
-  s.userName = name;
-  s.nodeNumber = node;
-  s.baud = 38400;
-  s.location = "Somewhere";
-  s.statusCode = 1;
-  kivot::files::RecordFile(dir + "/USERON.BBS", kivot::NodeStatus::kSize).write(node, s.encode());
-}
-
 double msBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
@@ -80,7 +70,7 @@ class Board {
     fs::create_directory(dir_ + "/SEM");
     kivot::storeConfig(dir_ + "/KIVOT.CFG", config);
     kivot::files::writeLineFile(dir_ + "/HEADER.ANS", "Who is on line");
-    for (int n = 1; n <= 5; ++n) writeRecord(dir_, n, "Caller " + std::to_string(n));
+    for (int n = 1; n <= 5; ++n) kivot::bench::writeCallerRecord(dir_, n, "Caller " + std::to_string(n));
     for (int n = 1; n <= doors; ++n) {
       // The BBS's node directories lie apart from the RemoteAccess directory the doors read.
       std::string node = dir_ + "/nodes/NODE" + std::to_string(n);
@@ -171,7 +161,7 @@ int runWith(const std::string& kivot, int doors) {
     // A logon on node 2, which every door's first page shows.
     for (Door& d : ds) d.seen.clear();
     const std::string name = "Newcomer " + std::to_string(round);
-    writeRecord(board.dir(), 2, name);
+    kivot::bench::writeCallerRecord(board.dir(), 2, name);
     auto changed = Clock::now();
     if (!board.pump([&](std::size_t i) { return ds[i].seen.find(name) != std::string::npos; },
                     [&](std::size_t, Clock::time_point at) { redraw.push_back(msBetween(changed, at)); }))

@@ -64,6 +64,7 @@ class DoorTest : public ::testing::Test {
     options.inbox.useLeases = useLeases;
     options.delivery = delivery;
     options.logSink = logSink;
+    options.spy = spy;
     try {
       runDoor(fake.platform, start, options);
     } catch (const ProgramEnd& end) {
@@ -110,6 +111,7 @@ class DoorTest : public ::testing::Test {
   files::DeliveryPatience delivery;
   bool writeConfigOnRun = true;
   std::function<std::unique_ptr<LogSink>()> logSink;  // unset: KIVOT_LOG (unset in the tests)
+  SpyFeed* spy = nullptr;                             // those who watch the node; none
 };
 
 }  // namespace kivot::door::test

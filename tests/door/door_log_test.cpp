@@ -151,6 +151,61 @@ TEST_F(DoorLogTest, TheSysopsKeysAndTheTimeLimitEnd) {
   }
 }
 
+// Those who watch the node, as the door tells them of the call: what they heard, in order.
+class RecordingFeed final : public SpyFeed {
+ public:
+  void charsetDecided(std::string_view charset) override { heard.push_back("charset " + std::string(charset)); }
+  void timeLeft(std::int64_t ms) override { heard.push_back("time " + std::to_string((ms + 30000) / 60000) + " min"); }
+  void callerTyped() override { heard.emplace_back("typed"); }
+  void callEnding(std::string_view how) override { heard.push_back("ending " + std::string(how)); }
+  void setEventNote(std::function<void(const SpyEvent&)> n) override { note = std::move(n); }
+  std::vector<std::string> heard;
+  std::function<void(const SpyEvent&)> note;
+};
+
+// Every SysOp action is a line of the log, at the keyboard or through the node's socket; those who
+// watch hear of the call's charset, of each move of its end and of each key the caller types.
+TEST_F(DoorLogTest, TheSysopsActionsAndWhoWatched) {
+  RecordingFeed feed;
+  spy = &feed;
+  dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "30"));
+  at(1000, [&] { feed.note({SpyEvent::Kind::Attached, "ann", ""}); });
+  at(1500, [this] { fake.keys().pressAlt(scan::kAltEquals); });
+  at(2000, [this] { fake.keys().pressAlt(scan::kAltMinus); });
+  at(2500, [this] { fake.keys().pressAlt(scan::kAltMinus); });
+  at(3000, [this] { fake.keys().pressAlt(scan::kAltC); });
+  at(4000, [this] { fake.keys().type("\x1b"); });
+  at(5000, [this] { fake.keys().pressAlt(scan::kAltJ); });
+  callerTypesAt(6000, "xy");
+  at(7000, [&] { feed.note({SpyEvent::Kind::Detached, "ann", ""}); });
+  at(7500, [&] {
+    feed.note({SpyEvent::Kind::Asked, "bob", "hang-up"});
+    fake.keys().pressAlt(scan::kAltH);
+  });
+  EXPECT_EQ(run(), 0);
+  const std::string who = "node 3 \"John Doe\": ";
+  // Behind the start and the shared directories' rules.
+  ASSERT_GE(recorded->events.size(), 2u);
+  std::vector<std::string> sysop(recorded->events.begin() + 2, recorded->events.end());
+  EXPECT_EQ(sysop, (std::vector<std::string>{
+                       who + "attach by=ann",
+                       who + "time given=1 left=31",
+                       who + "time taken=1 left=30",
+                       who + "time taken=1 left=29",
+                       who + "chat start",
+                       who + "chat end",
+                       who + "shell start",
+                       who + "shell end",
+                       who + "detach by=ann",
+                       who + "asked by=bob hang-up",
+                       who + "sysop hang-up",
+                       who + "end how=sysop-hung-up status=0",
+                   }));
+  EXPECT_EQ(feed.heard, (std::vector<std::string>{"charset cp437", "time 30 min", "time 31 min", "time 30 min",
+                                                  "time 29 min", "typed", "typed", "ending sysop-hung-up"}));
+  EXPECT_FALSE(feed.note) << "the log's note is taken back when the call's state goes";
+}
+
 TEST_F(DoorLogTest, ADoorThatCannotStartSaysWhy) {
   EXPECT_EQ(run("NOSUCH.SYS"), 1);
   ASSERT_EQ(recorded->events.size(), 1u);

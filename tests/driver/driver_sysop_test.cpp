@@ -116,6 +116,52 @@ TEST_F(DriverTest, TimeKeysMoveTheMinutesShown) {
   EXPECT_EQ(row(25).substr(71), " 9 min.  ");
 }
 
+// The door hears of every SysOp action once it is carried out, for its log, and of every key the
+// caller types, for those who watch the node; what the time keys did shows in the time left.
+TEST_F(DriverTest, EverySysopActionAndCallerKeyIsTold) {
+  std::vector<SysopAction> told;
+  int callerKeys = 0;
+  driver.setNews({[&](SysopAction a) { told.push_back(a); }, [&] { ++callerKeys; }});
+  ASSERT_TRUE(start({.minutes = "10"}));
+  // A driver second is 18 ticks of 1/18.2 s: the ten minutes end in 599 of them.
+  const double msPerDriverSecond = 18 * 65536 * 1000.0 / 1193182;
+  EXPECT_NEAR(static_cast<double>(driver.msUntilTimeUp()), 599 * msPerDriverSecond, msPerDriverSecond);
+  EXPECT_EQ(driver.minutesLeft(), 10);
+  fake.keys().pressAlt(scan::kAltEquals);
+  driver.pollSysopKeys();
+  EXPECT_NEAR(static_cast<double>(driver.msUntilTimeUp()), 659 * msPerDriverSecond, msPerDriverSecond);
+  EXPECT_EQ(driver.minutesLeft(), 11);
+  fake.keys().pressAlt(scan::kAltMinus);
+  driver.pollSysopKeys();
+  fake.keys().pressAlt(scan::kAltJ);
+  driver.pollSysopKeys();
+  fake.keys().pressAlt(scan::kAltC);
+  fake.waiter.after(1000, [&] { fake.keys().type("\x1b"); });  // ESC ends the chat
+  driver.pollSysopKeys();
+  fake.keys().type("local");
+  fake.comm.callerTypes("ab");
+  std::string keys;
+  for (int i = 0; i < 7; ++i) keys += driver.getKey();
+  EXPECT_EQ(keys, "localab");
+  EXPECT_EQ(callerKeys, 2) << "the local keyboard's keys are not the caller's";
+  fake.keys().pressAlt(scan::kAltH);
+  EXPECT_EQ(endsWith([&] { driver.getKey(); }), 0);
+  EXPECT_EQ(told, (std::vector<SysopAction>{SysopAction::TimeGiven, SysopAction::TimeTaken, SysopAction::ShellStarted,
+                                            SysopAction::ShellEnded, SysopAction::ChatStarted, SysopAction::ChatEnded,
+                                            SysopAction::HungUp}));
+}
+
+TEST_F(DriverTest, TheEndKeysAreToldOnlyWhenTheyEnd) {
+  std::vector<SysopAction> told;
+  driver.setNews({[&](SysopAction a) { told.push_back(a); }, {}});
+  tables.num(12) = 0;  // Alt-X and Alt-R do nothing
+  tables.num(9) = 0;   // nor do the time keys
+  ASSERT_TRUE(start());
+  for (std::uint8_t key : {scan::kAltX, scan::kAltR, scan::kAltMinus, scan::kAltEquals}) fake.keys().pressAlt(key);
+  for (int i = 0; i < 4; ++i) driver.pollSysopKeys();
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(DriverTest, ShellTellsTheCallerAndKeepsHisTypingQueued) {
   ASSERT_TRUE(start());
   driver.sendText("On the screen before");

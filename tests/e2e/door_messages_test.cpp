@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
 
-int countOf(const std::string& text, std::string_view what) {
-  int n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 class DoorMessages : public ::testing::Test, public DoorBbs {
  protected:
   DoorMessages() {

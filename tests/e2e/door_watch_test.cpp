@@ -21,11 +21,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
 constexpr std::string_view kMessage = "\x0b]497 John Doe \x0b]496 3:\r\nHello at once\r\n\r\n\x0b]258\x01\r\n";
 
-int countOf(const std::string& text, std::string_view what) {
-  int n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 int redraws(const Program& p) { return countOf(p.callerBytes(), ") To Continue: "); }
 
 // A change made just after a refresh: with the watch it is on the screen well before the next

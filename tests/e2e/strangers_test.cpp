@@ -74,7 +74,7 @@ const Case kCases[] = {
        std::filesystem::remove_all(run);
        ASSERT_TRUE(asNobody({"mkdir", "-m", "755", run}));
        auto fake = t.fakeDoor(run + "/node1.sock");
-       for (std::vector<std::string> arguments : {std::vector<std::string>{"1"}, {}}) {
+       for (std::vector<std::string> arguments : {std::vector<std::string>{"1"}, {"--list"}}) {
          Program spy(t.kivotspy(arguments, "", t.sysop));
          EXPECT_EQ(spy.waitExit(), 1);
          EXPECT_EQ(spy.stderrBytes(), "kivotspy: " + run + " belongs to another user\n");
@@ -100,7 +100,7 @@ const Case kCases[] = {
        Program spy(t.kivotspy({"1"}, run, t.sysop));
        EXPECT_EQ(spy.waitExit(), 1);
        EXPECT_EQ(spy.stderrBytes(), refused);
-       Program list(t.kivotspy({}, run, t.sysop));
+       Program list(t.kivotspy({"--list"}, run, t.sysop));
        EXPECT_EQ(list.waitExit(), 1);
        EXPECT_EQ(list.stderrBytes(), refused);
        EXPECT_TRUE(has(list.stdoutBytes(), "no door is running")) << list.stdoutBytes();
@@ -114,7 +114,7 @@ const Case kCases[] = {
        const std::string own = t.dir.file("own");
        ASSERT_TRUE(asNobody({"mkdir", "-m", "755", own}));
        auto fake = t.fakeDoor(own + "/node1.sock", "refused");
-       Program list(t.kivotspy({}, own, std::nullopt));
+       Program list(t.kivotspy({"--list"}, own, std::nullopt));
        EXPECT_EQ(list.waitExit(), 0) << list.stderrBytes();
        Program spy(t.kivotspy({"1"}, own, std::nullopt));
        EXPECT_EQ(spy.waitExit(), 1);

@@ -88,6 +88,13 @@ TEST(KivotnodeCommandLine, RefusalsSayWhy) {
       {{"list", "3"}, "list takes no 3"},
       {{"list", "--json=yes"}, "--json takes no value"},
       {{"list", "--help=me"}, "unknown option --help for list"},
+      {{"message"}, "message needs a node number, or all"},
+      {{"message", "3"}, "message needs its text, or - to read it from standard input"},
+      {{"message", "0", "hi"}, "node 0: a node is 1 to 255, or all for every caller"},
+      {{"message", "every", "hi"}, "node every: a node is 1 to 255, or all"},
+      {{"message", "3", "--from", " ", "hi"}, "--from may not be empty or blank"},
+      {{"message", "3", "--from"}, "--from needs a value"},
+      {{"message", "3", "--json", "hi"}, "unknown option --json for message"},
   };
   for (const Case& c : cases) {
     Command command = parse(c.arguments);
@@ -108,6 +115,24 @@ TEST(KivotnodeCommandLine, AnOwnerIsAProcessOrATime) {
   EXPECT_EQ(owned.ownerPid, 4711);
   EXPECT_EQ(owned.ttlMinutes, 30);
   EXPECT_TRUE(std::holds_alternative<SweepNodes>(parse({"sweep"})));
+}
+
+TEST(KivotnodeCommandLine, AMessageToANodeOrToAll) {
+  auto one = std::get<SendMessage>(parse({"message", "3", "going", "down", "-5", "--from", "Ann"}));
+  EXPECT_EQ(one.node, 3);
+  EXPECT_EQ(one.from, "Ann");
+  EXPECT_EQ(one.words, (std::vector<std::string>{"going", "down", "-5"}));
+  EXPECT_FALSE(one.fromInput);
+  auto all = std::get<SendMessage>(parse({"message", "all", "-"}));
+  EXPECT_FALSE(all.node.has_value());
+  EXPECT_EQ(all.from, "SysOp");
+  EXPECT_TRUE(all.fromInput);
+  EXPECT_TRUE(all.words.empty());
+  // Behind "--" every word is text, options and "-" alike.
+  auto text = std::get<SendMessage>(parse({"message", "7", "--", "--from", "-"}));
+  EXPECT_EQ(text.from, "SysOp");
+  EXPECT_EQ(text.words, (std::vector<std::string>{"--from", "-"}));
+  EXPECT_FALSE(text.fromInput);
 }
 
 TEST(KivotnodeCommandLine, TheHelpStartsWithTheUsage) {

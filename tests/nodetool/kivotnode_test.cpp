@@ -12,8 +12,10 @@
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "nodetool/kivotnode.h"
+#include "nodetool/node_message.h"
 #include "online/listing_entry.h"
 #include "online/node_owner.h"
+#include "online/online_message.h"
 #include "platform/process_probe.h"
 #include "tests/files/files_test_support.h"
 #include "tests/support/dead_pid.h"
@@ -281,6 +283,94 @@ TEST_F(Kivotnode, AFullStandardOutputIsAFailure) {
   std::vector<std::string_view> arguments = {"list"};
   EXPECT_EQ(runKivotnode({arguments, dir.path().c_str(), dir.path().c_str(), out, err}), kExitFileError);
   EXPECT_EQ(err.str(), "kivotnode: cannot write the standard output\n");
+}
+
+// `message`: the text as the door's editor would have taken it, in the door's message format,
+// to a node someone is on or to every caller; a free node refused as the door refuses it.
+class KivotnodeMessages : public Kivotnode {
+ protected:
+  KivotnodeMessages() {
+    ConfigRecord config = ConfigRecord::defaults();
+    config.setNodeCount(5);
+    config.setSemaphorePath(dir.path() + "/SEM");  // without its separator: the doors add it too
+    kivot::storeConfig(dir.file("KIVOT.CFG"), config);
+    dir.mkdir("SEM");
+    run({"set", "2", "--name", "Ann Smith"});
+    run({"set", "4", "--name", "Bob Jones"});
+  }
+  Ran runWithInput(std::vector<std::string_view> arguments, const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Ran ran;
+    ran.status = runKivotnode({arguments, dir.path().c_str(), dir.path().c_str(), out, err, nullptr, &in});
+    ran.out = out.str();
+    ran.err = err.str();
+    return ran;
+  }
+  static std::string fromSysop(std::vector<std::string> body, std::string from = "SysOp") {
+    return online::encodeMessage(from, online::kSysopNode, body);
+  }
+};
+
+TEST_F(KivotnodeMessages, ToOneNodeInTheDoorsFormat) {
+  Ran ran = run({"message", "2", "going", "down", "in", "five", "minutes"});
+  EXPECT_EQ(ran.status, kExitDone) << ran.err;
+  EXPECT_EQ(ran.out, "sent to node 2 (Ann Smith)\n");
+  EXPECT_EQ(dir.read("SEM/NODE2.RA"), fromSysop({"going down in five minutes", ""}));
+  // A name given, UTF-8 taken as the door's CP437; a second message goes behind the first.
+  ran = run({"message", "2", "--from", "J\xC3\xB6rg", "again"});
+  EXPECT_EQ(ran.status, kExitDone) << ran.err;
+  EXPECT_EQ(dir.read("SEM/NODE2.RA"),
+            fromSysop({"going down in five minutes", ""}) + fromSysop({"again", ""}, "J\x94rg"));
+  EXPECT_FALSE(dir.exists("SEM/NODE4.RA"));
+}
+
+TEST_F(KivotnodeMessages, ToEveryCallerOnLineOnceEach) {
+  Ran ran = runWithInput({"message", "all", "-"}, "The board goes down\r\nat 22:00.\n\n");
+  EXPECT_EQ(ran.status, kExitDone) << ran.err;
+  EXPECT_EQ(ran.out, "sent to node 2 (Ann Smith)\nsent to node 4 (Bob Jones)\n");
+  const std::string message = fromSysop({"The board goes down", "at 22:00.", ""});
+  EXPECT_EQ(dir.read("SEM/NODE2.RA"), message);
+  EXPECT_EQ(dir.read("SEM/NODE4.RA"), message);
+  for (const char* free : {"SEM/NODE1.RA", "SEM/NODE3.RA", "SEM/NODE5.RA"}) EXPECT_FALSE(dir.exists(free)) << free;
+}
+
+TEST_F(KivotnodeMessages, AFreeNodeOrNobodyOnLineIsRefused) {
+  Ran ran = run({"message", "3", "hello"});
+  EXPECT_EQ(ran.status, kExitFileError);
+  EXPECT_EQ(ran.err, "kivotnode: nobody is on node 3\n");
+  EXPECT_FALSE(dir.exists("SEM/NODE3.RA"));
+  run({"free", "2"});
+  run({"free", "4"});
+  ran = run({"message", "all", "hello"});
+  EXPECT_EQ(ran.status, kExitFileError);
+  EXPECT_EQ(ran.err, "kivotnode: nobody is on line\n");
+  EXPECT_EQ(ran.out, "");
+}
+
+TEST_F(KivotnodeMessages, ATextThatIsNoMessageIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {{"message", "2", ""}, "", "kivotnode: the message is empty\n"},
+      {{"message", "2", "-"}, "\n  \n", "kivotnode: the message is empty\n"},
+      {{"message", "2", "-"},
+       [] {
+         std::string lines;
+         for (int i = 0; i < 21; ++i) lines += "line\n";
+         return lines;
+       }(),
+       "kivotnode: the message has 21 lines of up to 70 characters; 20 is the most a message takes\n"},
+      {{"message", "2", "-"}, std::string(kMaxMessageInput + 1, 'x'), "kivotnode: the message is too long\n"},
+  };
+  for (const Case& c : cases) {
+    Ran ran = runWithInput(c.arguments, c.input);
+    EXPECT_EQ(ran.status, kExitUsage) << c.err;
+    EXPECT_EQ(ran.err, c.err);
+  }
+  EXPECT_FALSE(dir.exists("SEM/NODE2.RA"));
 }
 
 // Owners: a node whose process has ended or whose time ran out lists as free and is swept; a

@@ -20,15 +20,18 @@ namespace {
 TEST(SpyMessages, EveryKindGoesThroughAndBackWithItsFields) {
   const Message messages[] = {
       {MessageKind::Query, {}},
-      {MessageKind::Info, {"3", "John Doe", "telnet", "cp437", "1767222000", ""}},
+      {MessageKind::Info, {"3", "John Doe", "telnet", "cp437", "1767222000", "", "1767225600", "0"}},
+      {MessageKind::Subscribe, {}},
       {MessageKind::Attach, {"xterm-256color"}},
-      {MessageKind::Welcome, {}},
+      {MessageKind::Welcome, {"John Doe"}},
       {MessageKind::Busy, {"sysop"}},
       {MessageKind::Refused, {"you may not watch node 3"}},
       {MessageKind::Resized, {}},
       {MessageKind::Detach, {}},
       {MessageKind::Detached, {}},
-      {MessageKind::Ended, {}},
+      {MessageKind::Ended, {"hung-up"}},
+      {MessageKind::Ended, {""}},
+      {MessageKind::Ask, {"time+"}},
   };
   for (const Message& m : messages) {
     SCOPED_TRACE(static_cast<char>(m.kind));
@@ -45,12 +48,14 @@ TEST(SpyMessages, EveryKindGoesThroughAndBackWithItsFields) {
 
 TEST(SpyMessages, BytesThatAreNoMessageAreRefused) {
   const std::string_view cases[] = {
-      "",                  // nothing
-      "Z",                 // no such kind
-      "A\xff\xfe no end",  // a field without its end
-      "A",                 // its field missing
-      "Q\n",               // a field too many
-      "B\n\n",             // two where one goes
+      "",                         // nothing
+      "Z",                        // no such kind
+      "A\xff\xfe no end",         // a field without its end
+      "A",                        // its field missing
+      "Q\n",                      // a field too many
+      "B\n\n",                    // two where one goes
+      "E",                        // the end without how
+      "I3\nJo\nx\ncp437\n0\n\n",  // an Info short of its times
   };
   for (std::string_view c : cases) EXPECT_FALSE(decodeMessage(c)) << c;
   EXPECT_FALSE(decodeMessage("B" + std::string(kMaxMessage, 'x') + "\n"));

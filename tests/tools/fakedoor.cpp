@@ -40,8 +40,8 @@ bool serve(int peer, const std::string& answer) {
   if (got.status != kivot::spy::Received::Status::Message) return false;
   if (got.message.kind == MessageKind::Query) {
     say("query");
-    kivot::spy::sendMessage(peer,
-                            {MessageKind::Info, {"1", kControls + "Caller", kControls, kControls, "0", kControls}});
+    kivot::spy::sendMessage(
+        peer, {MessageKind::Info, {"1", kControls + "Caller", kControls, kControls, "0", kControls, "0", "0"}});
     return false;
   }
   if (got.message.kind != MessageKind::Attach) return false;

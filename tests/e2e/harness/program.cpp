@@ -500,4 +500,20 @@ bool Program::consoleInRawMode() const {
   return (t.c_lflag & (ICANON | ECHO)) == 0;
 }
 
+bool waitAll(std::initializer_list<Program*> programs, const std::function<bool()>& pred,
+             std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    for (Program* p : programs) p->pump(5);
+  }
+  return true;
+}
+
+int countOf(std::string_view text, std::string_view what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace kivot::e2e

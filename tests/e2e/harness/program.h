@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -164,6 +165,13 @@ class Program {
 };
 
 using kivot::testing::TempDir;
+
+// Pumps every program given until pred() holds; false when the time-out passes first.
+bool waitAll(std::initializer_list<Program*> programs, const std::function<bool()>& pred,
+             std::chrono::milliseconds timeout = kWait);
+
+// How many times `what` stands in `text`.
+int countOf(std::string_view text, std::string_view what);
 
 // Keys as a console terminal sends them.
 namespace keys {

@@ -61,6 +61,9 @@ int VtScreen::onTermProp(int prop, void* value, void* user) {
     case VTERM_PROP_ALTSCREEN:
       self->altScreen_ = val->boolean;
       break;
+    case VTERM_PROP_TITLE:
+      self->title_ = val->string ? val->string : "";
+      break;
     default:
       break;
   }

@@ -49,6 +49,8 @@ class VtScreen {
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }  // libvterm's VTERM_PROP_CURSORSHAPE value
   bool altScreen() const { return altScreen_; }
+  // The window's title, as the last OSC 0 or 2 set it.
+  const std::string& title() const { return title_; }
 
  private:
   static int onTermProp(int prop, void* value, void* user);
@@ -59,6 +61,7 @@ class VtScreen {
   bool cursorVisible_ = true;
   int cursorShape_ = 1;
   bool altScreen_ = false;
+  std::string title_;
 };
 
 }  // namespace kivot::e2e
