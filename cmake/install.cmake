@@ -15,6 +15,9 @@ endif()
 if(TARGET kivotspy)
   list(APPEND KIVOT_PROGRAMS kivotspy)
 endif()
+if(TARGET kivotweb)
+  list(APPEND KIVOT_PROGRAMS kivotweb)
+endif()
 install(TARGETS ${KIVOT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The man pages carry the version and the installed paths; installed gzip-compressed, as Debian

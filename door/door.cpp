@@ -14,7 +14,7 @@
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
 #include "files/dos_path.h"
-#include "files/text_file.h"
+#include "formats/header_lines.h"
 #include "formats/number_text.h"
 
 namespace kivot::door {
@@ -22,7 +22,6 @@ namespace kivot::door {
 namespace {
 
 constexpr std::string_view kConfigFile = "KIVOT.CFG";
-constexpr std::string_view kHeaderFile = "HEADER.ANS";
 // Without a drop file nothing says how long the local session may last; with no time at all the
 // driver would end it as exceeded the moment it starts.
 constexpr std::string_view kMinutesWithoutDropFile = "60";
@@ -51,17 +50,6 @@ DropFileValues startupValues(Platform& platform, const DoorStart& start) {
   sysop.printLine("ERROR: " + startProblem(start));
   platform.console.present();
   throw ProgramEnd{kExitFailure};
-}
-
-std::vector<std::string> readHeaderLines(const std::string& path) {
-  files::TextReader reader(path);
-  std::vector<std::string> lines;
-  // At least one line is read, so an empty file is an error (62) as well.
-  do {
-    std::string line = reader.readLine();
-    if (lines.size() < DoorState::kMaxHeaderLines) lines.push_back(std::move(line));
-  } while (!reader.atEnd());
-  return lines;
 }
 
 // Steps after the error trap is installed, up to the listing.

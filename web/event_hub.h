@@ -1,0 +1,49 @@
+#pragma once
+// The event streams kivotweb holds open (GET /events), all on the one thread of its I/O loop.
+// Each stream sends one text at a time and keeps at most one more waiting: a change that comes
+// while one waits puts the whole table in place of both (NodeFeed::Change::whole), so however far
+// behind a slow reader falls it holds two shared texts, and nobody else waits for it. A stream is
+// closed when its client hangs up or sends anything, and when a text of it has not gone out
+// within kStalledAfter (looked at every kKeepAliveEvery). In that beat, a stream that was sent
+// nothing since the last one gets a comment, so that proxies and the client's network keep an idle
+// stream open.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "web/connection_slot.h"
+#include "web/node_feed.h"
+
+namespace kivot::web {
+
+class EventHub {
+ public:
+  static constexpr std::chrono::seconds kKeepAliveEvery{30};
+  static constexpr std::chrono::seconds kStalledAfter{30};
+
+  explicit EventHub(boost::asio::io_context& io);
+  ~EventHub();  // closes every stream
+  EventHub(const EventHub&) = delete;
+  EventHub& operator=(const EventHub&) = delete;
+
+  // A stream on this socket (its response fields sent already): `start` at once, then every
+  // change published.
+  void add(boost::asio::ip::tcp::socket socket, ConnectionSlot slot, SharedText start);
+  void publish(const NodeFeed::Change& change);
+  void closeAll();
+  std::size_t streams() const { return streams_.size(); }
+
+ private:
+  class Stream;
+  void beat();
+  void remove(Stream& stream);
+
+  boost::asio::steady_timer beat_;
+  std::vector<std::shared_ptr<Stream>> streams_;  // in no order; each knows its place
+};
+
+}  // namespace kivot::web
