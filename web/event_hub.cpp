@@ -30,7 +30,7 @@ class EventHub::Stream : public std::enable_shared_from_this<Stream> {
   // The hub's beat: a stalled stream ends; an idle one is kept open.
   void beat(Clock::time_point now, const SharedText& keepAlive) {
     if (sending_) {
-      if (now - sendingSince_ >= kStalledAfter) close();
+      if (now - sendingSince_ >= kStalledAfter) close(Ending::Reset);
       return;
     }
     if (!sentSinceBeat_) send(keepAlive);
@@ -40,7 +40,7 @@ class EventHub::Stream : public std::enable_shared_from_this<Stream> {
   // The hub is going: the stream ends without telling it.
   void drop() {
     hub_ = nullptr;
-    close();
+    close(Ending::Close);
   }
 
   std::size_t place() const { return place_; }
@@ -59,7 +59,7 @@ class EventHub::Stream : public std::enable_shared_from_this<Stream> {
   void sent(const boost::system::error_code& error) {
     sending_.reset();
     if (error || closed_) {
-      close();
+      close(Ending::Close);
       return;
     }
     if (waiting_) send(std::move(waiting_));
@@ -67,16 +67,24 @@ class EventHub::Stream : public std::enable_shared_from_this<Stream> {
 
   // A client of an event stream sends nothing more: whatever comes, or the end, ends the stream.
   void listen() {
-    socket_.async_read_some(asio::buffer(sink_), [self = shared_from_this()](const boost::system::error_code&,
-                                                                             std::size_t) { self->close(); });
+    socket_.async_read_some(
+        asio::buffer(sink_),
+        [self = shared_from_this()](const boost::system::error_code&, std::size_t) { self->close(Ending::Close); });
   }
 
-  void close() {
+  // A stalled stream is reset: what waits in the kernel for its reader is thrown away at once
+  // rather than kept for a reader that may never come.
+  enum class Ending { Close, Reset };
+
+  void close(Ending ending) {
     if (closed_) return;
     closed_ = true;
     const auto self = shared_from_this();  // the hub may hold the last other reference
     boost::system::error_code ignored;
-    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    if (ending == Ending::Reset)
+      socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    else
+      socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     waiting_.reset();
     if (hub_ != nullptr) hub_->remove(*this);  // the last line that may touch the hub
@@ -99,6 +107,8 @@ EventHub::EventHub(asio::io_context& io) : beat_(io) { beat(); }
 EventHub::~EventHub() { closeAll(); }
 
 void EventHub::add(asio::ip::tcp::socket socket, ConnectionSlot slot, SharedText start) {
+  boost::system::error_code ignored;
+  socket.set_option(asio::socket_base::send_buffer_size(kSendBuffer), ignored);
   auto stream = std::make_shared<Stream>(*this, std::move(socket), std::move(slot), streams_.size());
   streams_.push_back(stream);
   stream->start(std::move(start));

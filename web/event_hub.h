@@ -3,10 +3,11 @@
 // Each stream sends one text at a time and keeps at most one more waiting: a change that comes
 // while one waits puts the whole table in place of both (NodeFeed::Change::whole), so however far
 // behind a slow reader falls it holds two shared texts, and nobody else waits for it. A stream is
-// closed when its client hangs up or sends anything, and when a text of it has not gone out
+// closed when its client hangs up or sends anything, and reset when a text of it has not gone out
 // within kStalledAfter (looked at every kKeepAliveEvery). In that beat, a stream that was sent
 // nothing since the last one gets a comment, so that proxies and the client's network keep an idle
-// stream open.
+// stream open. The kernel's buffer for each stream is kSendBuffer, not the megabytes it would grow
+// to for a reader that does not read.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -24,6 +25,7 @@ class EventHub {
  public:
   static constexpr std::chrono::seconds kKeepAliveEvery{30};
   static constexpr std::chrono::seconds kStalledAfter{30};
+  static constexpr int kSendBuffer = 64 * 1024;  // the kernel keeps twice that
 
   explicit EventHub(boost::asio::io_context& io);
   ~EventHub();  // closes every stream

@@ -51,7 +51,8 @@ TEST(ListenAddress, TakesNumericAddressesAndRefusesTheRest) {
   for (const Bad& b : bad) {
     auto parsed = parseListenAddress(b.text);
     ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << b.text;
-    EXPECT_NE(std::get<std::string>(parsed).find(b.why), std::string::npos) << b.text << ": " << std::get<std::string>(parsed);
+    EXPECT_NE(std::get<std::string>(parsed).find(b.why), std::string::npos)
+        << b.text << ": " << std::get<std::string>(parsed);
   }
 }
 

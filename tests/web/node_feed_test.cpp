@@ -33,8 +33,8 @@ std::vector<online::NodeLine> table(int nodes) {
 }
 
 std::string event(int id, std::string_view name, const std::vector<online::NodeLine>& lines) {
-  return "id: " + std::to_string(id) + "\nevent: " + std::string(name) + "\ndata: " +
-         online::nodeTableJson(lines, online::JsonForm::OneLine) + "\n\n";
+  return "id: " + std::to_string(id) + "\nevent: " + std::string(name) +
+         "\ndata: " + online::nodeTableJson(lines, online::JsonForm::OneLine) + "\n\n";
 }
 
 TEST(NodeFeed, WholeTableFirstThenTheChangedNodes) {

@@ -41,10 +41,11 @@ TEST(Page, ShowsTheTableAsTheListingDoes) {
   EXPECT_NE(html.find("<title>Who's online at The Test Board</title>"), std::string::npos);
   EXPECT_NE(html.find("<h1>Who's online at The Test Board</h1>"), std::string::npos);
   EXPECT_NE(html.find("<p id=\"summary\">1 of 3 nodes in use.</p>"), std::string::npos);
-  EXPECT_NE(html.find("<tr role=\"row\" class=\"on\"><td role=\"cell\" class=\"node\">2</td>"
-                      "<td role=\"cell\" class=\"name\">Jörg</td><td role=\"cell\" class=\"speed\">Local</td>"
-                      "<td role=\"cell\" class=\"from\">Köln</td><td role=\"cell\" class=\"doing\">Reading mail</td></tr>"),
-            std::string::npos)
+  EXPECT_NE(
+      html.find("<tr role=\"row\" class=\"on\"><td role=\"cell\" class=\"node\">2</td>"
+                "<td role=\"cell\" class=\"name\">Jörg</td><td role=\"cell\" class=\"speed\">Local</td>"
+                "<td role=\"cell\" class=\"from\">Köln</td><td role=\"cell\" class=\"doing\">Reading mail</td></tr>"),
+      std::string::npos)
       << html;
   EXPECT_EQ(count(html, "class=\"free\"><td role=\"cell\" class=\"node\">"), 2u);
   EXPECT_EQ(count(html, "Waiting For A Call"), 2u);
@@ -71,8 +72,9 @@ TEST(Page, HeaderAsArtWithItsWords) {
   PageParts parts;
   parts.header = &header;
   std::string html = pageHtml(parts, {});
-  EXPECT_NE(html.find("<pre class=\"art c20\" role=\"img\" aria-label=\"Board &quot;One&quot;\">\n<span class=\"f11\">"),
-            std::string::npos)
+  EXPECT_NE(
+      html.find("<pre class=\"art c20\" role=\"img\" aria-label=\"Board &quot;One&quot;\">\n<span class=\"f11\">"),
+      std::string::npos)
       << html;
   const HeaderHtml art = headerHtml({"\xDB\xDB\xDB"});
   parts.header = &art;
