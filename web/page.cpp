@@ -33,7 +33,7 @@ std::string base64OfHex(std::string_view hex) {
 
 std::string shown(std::string_view cp437) { return escapeHtml(cp437ToUtf8(cp437)); }
 
-// One row as the page's script makes it from the node's JSON object.
+// One row as the page's script makes it from the node's JSON object, nothing between rows.
 void appendRow(std::string& out, const online::NodeLine& line) {
   const online::EntryValues& v = line.shown;
   out += line.record.occupied() ? "<tr role=\"row\" class=\"on\">" : "<tr role=\"row\" class=\"free\">";
@@ -51,7 +51,7 @@ void appendRow(std::string& out, const online::NodeLine& line) {
     out += text;
     out += "</td>";
   }
-  out += "</tr>\n";
+  out += "</tr>";
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ std::string pageHtml(const PageParts& parts, const std::vector<online::NodeLine>
           "<th role=\"columnheader\" scope=\"col\">Name</th>"
           "<th role=\"columnheader\" scope=\"col\" class=\"speed\">Speed</th>"
           "<th role=\"columnheader\" scope=\"col\">From</th>"
-          "<th role=\"columnheader\" scope=\"col\">Doing</th></tr></thead>\n<tbody id=\"rows\" role=\"rowgroup\">\n";
+          "<th role=\"columnheader\" scope=\"col\">Doing</th></tr></thead>\n<tbody id=\"rows\" role=\"rowgroup\">";
   for (const online::NodeLine& line : lines) appendRow(html, line);
   html += "</tbody>\n</table>\n<p id=\"state\" role=\"status\">" + escapeHtml(parts.state) +
           "<noscript> Reload the page to see it again.</noscript></p>\n</main>\n<script>";
