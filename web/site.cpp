@@ -9,6 +9,7 @@
 #include "formats/header_lines.h"
 #include "online/listing_entry.h"
 #include "online/node_owner.h"
+#include "web/owner_lapses.h"
 #include "web/page.h"
 
 namespace kivot::web {
@@ -35,22 +36,26 @@ std::string clockTime() {
   return text;
 }
 
+// What counts as a change of a file of the table, as for the door's listing: not a writer's close,
+// which the look's own reads make (USERON.BBS and KIVOT.CFG are opened for writing, as the
+// record files of every program are), and which follows a write that is told anyway.
+constexpr unsigned kTableChanges = change::kCreated | change::kWritten | change::kMovedIn | change::kRemoved;
+
 // Every file of the table the listing reads, for nodes 1 to `nodes`.
 std::vector<WatchedFile> tableFiles(const SiteDirectories& d, std::size_t nodes) {
-  std::vector<WatchedFile> files = {{d.ra + std::string(online::kNodeStatusFile)},
-                                    {d.config + std::string(online::kConfigFile)}};
-  for (int node = 1; node <= static_cast<int>(nodes); ++node) {
-    files.push_back({online::activityPath(d.ra, node)});
-    files.push_back({online::labelPath(d.ra, node)});
-    files.push_back({online::ownerPath(d.ra, node)});
-  }
+  std::vector<WatchedFile> files = {{d.ra + std::string(online::kNodeStatusFile), kTableChanges},
+                                    {d.config + std::string(online::kConfigFile), kTableChanges}};
+  for (int node = 1; node <= static_cast<int>(nodes); ++node)
+    for (const std::string& path :
+         {online::activityPath(d.ra, node), online::labelPath(d.ra, node), online::ownerPath(d.ra, node)})
+      files.push_back({path, kTableChanges});
   return files;
 }
 
 }  // namespace
 
 Site::Site(boost::asio::io_context& io, SiteDirectories directories, FileWatch* watch, std::ostream& log)
-    : directories_(std::move(directories)), log_(log), hub_(io), looks_(io, watch, [this] { look(); }) {}
+    : directories_(std::move(directories)), log_(log), hub_(io), looks_(io, watch, [this] { look(true); }) {}
 
 void Site::start() { looks_.start(); }
 
@@ -69,7 +74,7 @@ void Site::note(std::string_view what, std::string& said, const std::string& now
   said = now;
 }
 
-bool Site::look() {
+bool Site::look(bool planned) {
   std::optional<NodeFeed::Change> change;
   bool readable = true;
   try {
@@ -87,6 +92,15 @@ bool Site::look() {
     watchedOnce_ = true;
     watchedNodes_ = nodes;
     looks_.watchFiles(tableFiles(directories_, nodes));
+  }
+  if (!readable) {
+    looks_.plan(true, std::nullopt);
+  } else if (planned || change) {
+    const OwnerLapses lapses = ownerLapses(directories_.ra, feed_.lines());
+    std::optional<std::chrono::system_clock::time_point> runsOut;
+    if (lapses.firstRunsOut)
+      runsOut = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(*lapses.firstRunsOut));
+    looks_.plan(lapses.processes, runsOut);
   }
   return readable;
 }
@@ -113,7 +127,7 @@ std::string Site::bbsName() {
 }
 
 Document Site::page() {
-  const bool readable = look();
+  const bool readable = look(false);
   looks_.looked();
   auto lines = headerLines();
   std::string name = bbsName();
@@ -142,7 +156,7 @@ Document Site::page() {
 }
 
 Document Site::nodesJson() {
-  const bool readable = look();
+  const bool readable = look(false);
   looks_.looked();
   if (!readable)
     return {500, "text/plain; charset=utf-8", std::make_shared<const std::string>(std::string(kUnreadable) + ".\n")};

@@ -55,8 +55,9 @@ class Site {
   std::size_t streams() const { return hub_.streams(); }
 
  private:
-  // Reads the table; false when it could not be read.
-  bool look();
+  // Reads the table; false when it could not be read. A look due to the watch or the time plans
+  // the next ones by the owners; one for a request only when the table changed.
+  bool look(bool planned);
   // Tells the log what `what` reads like now (`now` empty: it reads), when that is news.
   void note(std::string_view what, std::string& said, const std::string& now);
   std::optional<std::vector<std::string>> headerLines();

@@ -8,7 +8,7 @@ namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
 TableLooks::TableLooks(asio::io_context& io, FileWatch* watch, std::function<void()> look)
-    : io_(io), watch_(watch), look_(std::move(look)), every_(io), gather_(io), rest_(io) {}
+    : io_(io), watch_(watch), look_(std::move(look)), every_(io), gather_(io), rest_(io), runsOut_(io) {}
 
 void TableLooks::start() {
   stopped_ = false;
@@ -20,12 +20,25 @@ void TableLooks::stop() {
   every_.cancel();
   gather_.cancel();
   rest_.cancel();
+  runsOut_.cancel();
   if (watchFd_) watchFd_->cancel();
 }
 
 void TableLooks::looked() {
   lastLook_ = Clock::now();
-  scheduleEvery();
+  schedule();
+}
+
+void TableLooks::plan(bool everyFewSeconds, std::optional<std::chrono::system_clock::time_point> runsOut) {
+  everyFewSeconds_ = everyFewSeconds;
+  runsOut_.cancel();
+  if (runsOut && !stopped_) {
+    runsOut_.expires_at(*runsOut);
+    runsOut_.async_wait([this](const boost::system::error_code& error) {
+      if (!error) lookNow();
+    });
+  }
+  schedule();
 }
 
 void TableLooks::lookNow() {
@@ -34,8 +47,10 @@ void TableLooks::lookNow() {
   look_();
 }
 
-void TableLooks::scheduleEvery() {
-  every_.expires_after(kLookEvery);
+void TableLooks::schedule() {
+  every_.cancel();
+  if (stopped_ || (watching_ && !everyFewSeconds_)) return;
+  every_.expires_at(lastLook_ + kLookEvery);
   every_.async_wait([this](const boost::system::error_code& error) {
     if (!error) lookNow();
   });

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/web_bbs.h"
@@ -118,6 +119,22 @@ TEST_F(KivotwebEndToEnd, EventsTellEveryChangeAsKivotnodeListsIt) {
   ASSERT_EQ(events.size(), 6u);
   EXPECT_EQ(events[5].name, "nodes");
   EXPECT_EQ(Json::parse(events[5].data), listed());
+}
+
+TEST_F(KivotwebEndToEnd, ACallerWhoseTimeRunsOutIsFreeThen) {
+  Program web(kivotweb());
+  WebConnection stream(portOf(web));
+  stream.send(kEventsRequest);
+  ASSERT_EQ(eventsUntil(stream, 1).size(), 1u);
+  ASSERT_EQ(kivotnode({"set", "4", "--name", "Cy"}).status, 0);
+  ASSERT_EQ(eventsUntil(stream, 2).size(), 2u);
+  // An owner whose time runs out in two seconds, as kivotnode --ttl writes it (which counts in
+  // minutes): no file changes then, and kivotweb looks at that moment.
+  dir.write("OWNER.4", "0 0 " + std::to_string(std::time(nullptr) + 2) + " Cy\n");
+  const auto events = eventsUntil(stream, 3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(Json::parse(events[2].data)["nodes"][0], listed()["nodes"][3]);
+  EXPECT_EQ(Json::parse(events[2].data)["nodes"][0]["online"], false);
 }
 
 TEST_F(KivotwebEndToEnd, WithoutTheWatchTheLookEveryFiveSecondsTells) {
