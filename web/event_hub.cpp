@@ -79,7 +79,6 @@ class EventHub::Stream : public std::enable_shared_from_this<Stream> {
   void close(Ending ending) {
     if (closed_) return;
     closed_ = true;
-    const auto self = shared_from_this();  // the hub may hold the last other reference
     boost::system::error_code ignored;
     if (ending == Ending::Reset)
       socket_.set_option(asio::socket_base::linger(true, 0), ignored);
@@ -87,7 +86,8 @@ class EventHub::Stream : public std::enable_shared_from_this<Stream> {
       socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     waiting_.reset();
-    if (hub_ != nullptr) hub_->remove(*this);  // the last line that may touch the hub
+    // The hub may hold the last reference: it is given back here and let go when this ends.
+    const std::shared_ptr<Stream> self = hub_ != nullptr ? hub_->remove(*this) : nullptr;
   }
 
   EventHub* hub_;
@@ -125,16 +125,17 @@ void EventHub::closeAll() {
   for (const auto& stream : streams) stream->drop();
 }
 
-void EventHub::remove(Stream& stream) {
+std::shared_ptr<EventHub::Stream> EventHub::remove(Stream& stream) noexcept {
   const std::size_t place = stream.place();
-  if (place >= streams_.size() || streams_[place].get() != &stream) return;
+  if (place >= streams_.size() || streams_[place].get() != &stream) return nullptr;
   // The last stream takes the place; the removed one lives on in its handlers until they end.
-  std::shared_ptr<Stream> keep = std::move(streams_[place]);
+  std::shared_ptr<Stream> removed = std::move(streams_[place]);
   if (place + 1 != streams_.size()) {
     streams_[place] = std::move(streams_.back());
     streams_[place]->movedTo(place);
   }
   streams_.pop_back();
+  return removed;
 }
 
 void EventHub::beat() {

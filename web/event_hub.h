@@ -42,7 +42,8 @@ class EventHub {
  private:
   class Stream;
   void beat();
-  void remove(Stream& stream);
+  // Takes the stream out of the hub; the hub's reference to it.
+  std::shared_ptr<Stream> remove(Stream& stream) noexcept;
 
   boost::asio::steady_timer beat_;
   std::vector<std::shared_ptr<Stream>> streams_;  // in no order; each knows its place

@@ -36,6 +36,7 @@ std::variant<std::vector<int>, std::string> handedSockets(const files::Environme
   auto count = wholeNumber(countText, kMostHanded);
   if (!count) return "LISTEN_FDS=\"" + std::string(countText) + "\" is not a count of sockets";
   std::vector<int> fds;
+  fds.reserve(static_cast<std::size_t>(*count));
   for (int i = 0; i < *count; ++i) fds.push_back(kFirstHandedSocket + i);
   return fds;
 }
