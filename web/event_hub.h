@@ -37,7 +37,6 @@ class EventHub {
   void add(boost::asio::ip::tcp::socket socket, ConnectionSlot slot, SharedText start);
   void publish(const NodeFeed::Change& change);
   void closeAll();
-  std::size_t streams() const { return streams_.size(); }
 
  private:
   class Stream;

@@ -48,7 +48,6 @@ class Server {
   void listen(boost::asio::ip::tcp::acceptor acceptor);
   void stop();
 
-  std::size_t connections() const { return *served_; }
 
  private:
   struct Listener;

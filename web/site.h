@@ -52,7 +52,6 @@ class Site {
   Document page();
   Document nodesJson();
   void addStream(boost::asio::ip::tcp::socket socket, ConnectionSlot slot);
-  std::size_t streams() const { return hub_.streams(); }
 
  private:
   // Reads the table; false when it could not be read. A look due to the watch or the time plans
