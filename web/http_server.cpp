@@ -96,7 +96,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     facts.hasBody = (length && *length > 0) || parser_->chunked();
     const Verdict verdict = judgeRequest(facts);
     parser_.reset();
-    if (!verdict.resource) return refuse(verdict.status);
+    if (!verdict.resource) return refuse(verdict.status, verdict.head);
     switch (*verdict.resource) {
       case Resource::Page:
         return answer(site_.page(), verdict.head, {{"Content-Security-Policy", pagePolicy()}});
@@ -117,12 +117,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     message.set("Referrer-Policy", "no-referrer");
   }
 
-  void refuse(unsigned status) {
+  // head: to a HEAD request, the fields alone.
+  void refuse(unsigned status, bool head = false) {
     std::vector<std::pair<std::string, std::string>> fields;
     if (status == 405) fields.emplace_back("Allow", "GET, HEAD");
     if (status == 503) fields.emplace_back("Retry-After", "5");
     keepAlive_ = false;
-    answer({status, "text/plain; charset=utf-8", std::make_shared<const std::string>(refusalText(status))}, false,
+    answer({status, "text/plain; charset=utf-8", std::make_shared<const std::string>(refusalText(status))}, head,
            fields);
   }
 

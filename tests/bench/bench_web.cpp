@@ -10,7 +10,10 @@
 //   - GET /nodes.json within 2 times kivotnode list --json: a request on a connection of its own,
 //     from connect to the answer's end, against the program from fork to exit (medians of 101,
 //     taking turns).
-// Measured here (15 cores, loaded by other builds): FIGURES.
+// Measured here (15 cores, shared with other builds): told within 7 ms (p50) and 15 ms (p99); idle
+// at 0.016 % of a core (the keep-alives alone: no owner here lapses, so no look is due); 5.5 MiB
+// at most, of which the 1000 streams take under 1; /nodes.json 0.4 times kivotnode's run (a
+// request has no process to start). The goals are the issue's: met with a margin of 3 to 6.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -220,6 +223,8 @@ int main() {
     goals.check(j <= kJsonGoal * k, jsonGoal, kivot::bench::figure("%.2f times", j / k));
   }
 
+  const long long withoutStreamsKiB = statusKiB(web.pid, "VmRSS");
+
   // The streams.
   const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
   std::vector<Stream> streams(kStreams);
@@ -293,9 +298,9 @@ int main() {
   }
   const long long peakKiB = statusKiB(web.pid, "VmHWM");
   const std::string memoryGoal = kivot::bench::figure("memory under %.0f MiB", kMemoryGoalMiB);
-  std::printf("memory at most %.1f MiB (VmHWM; now %.1f MiB) (goal: under %.0f MiB)\n",
+  std::printf("memory at most %.1f MiB (VmHWM; now %.1f MiB, %.1f MiB before the streams) (goal: under %.0f MiB)\n",
               static_cast<double>(peakKiB) / 1024, static_cast<double>(statusKiB(web.pid, "VmRSS")) / 1024,
-              kMemoryGoalMiB);
+              static_cast<double>(withoutStreamsKiB) / 1024, kMemoryGoalMiB);
   goals.check(peakKiB > 0 && static_cast<double>(peakKiB) < kMemoryGoalMiB * 1024, memoryGoal,
               kivot::bench::figure("%.1f MiB", static_cast<double>(peakKiB) / 1024));
 

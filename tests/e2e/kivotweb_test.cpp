@@ -199,6 +199,12 @@ TEST_F(KivotwebEndToEnd, HostileRequestsChangeNothing) {
     }
     EXPECT_EQ(answer.body.find("root:"), std::string::npos);
   }
+  // A HEAD is answered with the fields alone, refused or not: nothing follows them.
+  WebConnection head(port);
+  head.send("HEAD /nowhere HTTP/1.1\r\n" + host + "\r\n");
+  ASSERT_TRUE(head.waitClosed());
+  EXPECT_EQ(head.received().rfind("HTTP/1.1 404 ", 0), 0u);
+  EXPECT_EQ(head.received().find("\r\n\r\n") + 4, head.received().size()) << head.received();
   EXPECT_EQ(fetch(port, "/nodes.json").body, kivotnode({"list", "--json"}).out) << "still serving";
   EXPECT_TRUE(web.running());
 }
