@@ -11,7 +11,7 @@
 //     from connect to the answer's end, against the program from fork to exit (medians of 101,
 //     taking turns).
 // Measured here (15 cores, shared with other builds): told within 7 ms (p50) and 15 ms (p99); idle
-// at 0.016 % of a core (the keep-alives alone: no owner here lapses, so no look is due); 5.5 MiB
+// at 0.01 to 0.016 % of a core (the keep-alives alone: no owner here lapses, so no look is due); 5.5 MiB
 // at most, of which the 1000 streams take under 1; /nodes.json 0.4 times kivotnode's run (a
 // request has no process to start). The goals are the issue's: met with a margin of 3 to 6.
 #include <fcntl.h>
