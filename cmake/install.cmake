@@ -15,6 +15,9 @@ endif()
 if(TARGET kivotspy)
   list(APPEND KIVOT_PROGRAMS kivotspy)
 endif()
+if(TARGET kivotweb)
+  list(APPEND KIVOT_PROGRAMS kivotweb)
+endif()
 install(TARGETS ${KIVOT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The man pages carry the version and the installed paths; installed gzip-compressed, as Debian
@@ -106,8 +109,10 @@ a telnet connection, and mirrors the call on the SysOp's terminal.
 The package also holds kivotcfg, the full-screen editor of the door's
 KIVOT.CFG with a text export and import, nodewash, which empties node
 records of RemoteAccess's USERON.BBS, kivotnode, which writes and lists
-node records for BBSes that keep their own, and kivotspy, which lists the
-doors running and makes the SysOp's terminal one node's local screen.")
+node records for BBSes that keep their own, kivotspy, which lists the
+doors running and makes the SysOp's terminal one node's local screen, and
+kivotweb, which serves who is on line to the BBS's web site: a live page,
+the JSON listing and a stream of its changes.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KIVOT_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -16,7 +16,7 @@
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
 #include "files/dos_path.h"
-#include "files/text_file.h"
+#include "formats/header_lines.h"
 #include "formats/number_text.h"
 #include "online/text_rules.h"
 #include "platform/watch/stat_look.h"
@@ -26,7 +26,6 @@ namespace kivot::door {
 namespace {
 
 constexpr std::string_view kConfigFile = "KIVOT.CFG";
-constexpr std::string_view kHeaderFile = "HEADER.ANS";
 // Without a drop file nothing says how long the local session may last; with no time at all the
 // driver would end it as exceeded the moment it starts.
 constexpr std::string_view kMinutesWithoutDropFile = "60";
@@ -73,17 +72,6 @@ std::string nodeProblem(const DoorStart& start, std::optional<int> ownNode, int 
          ") is above the " + std::to_string(nodeCount) +
          " nodes of KIVOT.CFG: no listing shows this caller; raise node_count with kivotcfg" +
          (start.settings.node ? "" : ", or set KIVOT_NODE to the node's number");
-}
-
-std::vector<std::string> readHeaderLines(const std::string& path) {
-  files::TextReader reader(path);
-  std::vector<std::string> lines;
-  // At least one line is read, so an empty file is an error (62) as well.
-  do {
-    std::string line = reader.readLine();
-    if (lines.size() < DoorState::kMaxHeaderLines) lines.push_back(std::move(line));
-  } while (!reader.atEnd());
-  return lines;
 }
 
 // Steps after the error trap is installed, up to the listing.

@@ -37,7 +37,7 @@ struct DoorState {
   std::string semaphorePath;
   int nodeCount = 0;
   int topLine = 0;
-  std::vector<std::string> headerLines;  // at most kMaxHeaderLines
+  std::vector<std::string> headerLines;  // at most kMaxHeaderLines (formats/header_lines.h)
 
   int checkpoint = 0;
   DoorLog log;                       // KIVOT_LOG; no log unless set
@@ -45,8 +45,6 @@ struct DoorState {
   SharedDirectories directories{log};
   // The BBS's own node messages, for a caller outside the door; none: NODE<n>.RA alone.
   online::BbsNodeMessages* nodeMessages = nullptr;
-
-  static constexpr std::size_t kMaxHeaderLines = 100;
 
   std::string nodeStatusPath() const { return raDirectory + "USERON.BBS"; }
   std::string activityPath(int node) const { return online::activityPath(raDirectory, node); }

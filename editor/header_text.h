@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "editor/text_line_error.h"
+#include "formats/header_lines.h"
 
 namespace kivot::editor {
 
-inline constexpr int kHeaderLinesSent = 100;  // the door sends no more
+inline constexpr int kHeaderLinesSent = static_cast<int>(kMaxHeaderLines);  // the door sends no more
 
 struct HeaderText {
   std::string bytes;  // HEADER.ANS

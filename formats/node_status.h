@@ -47,6 +47,7 @@ struct NodeStatus {
   // names, as test fixtures and sample files need it.
   std::array<std::uint8_t, kSize> encode() const;
   bool occupied() const { return !userName.empty(); }
+  friend bool operator==(const NodeStatus&, const NodeStatus&) = default;
 };
 
 // The status text for a node without an activity file: status_text[code] for 1 to 8, the

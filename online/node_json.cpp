@@ -7,7 +7,7 @@
 
 namespace kivot::online {
 
-std::string nodeTableJson(const std::vector<NodeLine>& lines) {
+std::string nodeTableJson(const std::vector<NodeLine>& lines, JsonForm form) {
   using Json = nlohmann::ordered_json;
   Json nodes = Json::array();
   for (const NodeLine& line : lines) {
@@ -26,6 +26,7 @@ std::string nodeTableJson(const std::vector<NodeLine>& lines) {
   }
   Json document;
   document["nodes"] = std::move(nodes);
+  if (form == JsonForm::OneLine) return document.dump();
   return document.dump(2) + "\n";
 }
 

@@ -21,6 +21,11 @@
 
 namespace kivot::online {
 
-std::string nodeTableJson(const std::vector<NodeLine>& lines);  // ends with a line end
+enum class JsonForm {
+  Indented,  // two blanks a level, a line end at the end: what kivotnode list --json prints
+  OneLine,   // no line end anywhere: one line of an event stream
+};
+
+std::string nodeTableJson(const std::vector<NodeLine>& lines, JsonForm form = JsonForm::Indented);
 
 }  // namespace kivot::online

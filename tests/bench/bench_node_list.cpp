@@ -17,11 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "files/record_file.h"
-#include "files/text_file.h"
-#include "formats/config_record.h"
-#include "formats/node_status.h"
 #include "tests/bench/bench_goal.h"
+#include "tests/bench/busy_bbs.h"
 
 namespace {
 
@@ -31,31 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kNodes = 255;
 constexpr int kRuns = 101;
 constexpr double kGoal = 3.0;
-
-void makeBbs(const std::string& dir) {
-  kivot::ConfigRecord config = kivot::ConfigRecord::defaults();
-  config.setNodeCount(kNodes);
-  config.setSemaphorePath(dir + "/");
-  kivot::storeConfig(dir + "/KIVOT.CFG", config);
-  kivot::files::RecordFile useron(dir + "/USERON.BBS", kivot::NodeStatus::kSize);
-  for (int n = 1; n <= kNodes; n += 2) {
-    kivot::NodeStatus s;
-    s.userName = "Caller " + std::to_string(n);
-    s.nodeNumber = n;
-    s.baud = 33600;
-    s.location = "Somewhere, Earth";
-    s.statusCode = static_cast<std::uint8_t>(1 + n % 8);
-    useron.write(n, s.encode());
-  }
-  useron.close();
-  for (int n = 1; n <= kNodes; n += 6)
-    kivot::files::writeLineFile(dir + (n % 4 == 1 ? "/USERDOES." : "/userdoes.") + std::to_string(n), "In a door game");
-  for (int n = 10; n <= kNodes; n += 40)
-    kivot::files::writeLineFile(dir + "/OTHER." + std::to_string(n), "Fax,Receiving");
-  for (int n = 1; n <= kNodes; n += 10)  // owners that kivotnode set --pid or --ttl would write
-    kivot::files::writeLineFile(dir + "/OWNER." + std::to_string(n), "0 0 0 Caller " + std::to_string(n));
-  for (int i = 0; i < 300; ++i) kivot::files::writeLineFile(dir + "/MSG" + std::to_string(i) + ".TXT", "x");
-}
 
 // Milliseconds from fork to exit of the program with these arguments, output to /dev/null.
 double runMs(const std::string& dir, const std::vector<const char*>& argv) {
@@ -87,7 +59,7 @@ double median(std::vector<double> v) {
 int main() {
   std::string dir = (fs::temp_directory_path() / "kivot-bench-XXXXXX").string();
   if (!::mkdtemp(dir.data())) return 2;
-  makeBbs(dir);
+  kivot::bench::makeBusyBbs(dir, kNodes);
   kivot::bench::Goals goals;
   const std::string goal =
       kivot::bench::figure("kivotnode list on %d nodes at most %.0f times kivotnode --version", kNodes, kGoal);
