@@ -1,42 +1,13 @@
 #include "spy/door_links.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/clock/monotonic.h"
 #include "platform/spy/run_dir.h"
+#include "spy/node_socket.h"
 
 namespace kivot::spy {
-
-namespace {
-
-// A connection to the socket that does not wait; -1 with errno when there is none now (EAGAIN: the
-// door's queue of peers is full this moment).
-int connectWithoutWaiting(const std::string& path) {
-  sockaddr_un a{};
-  if (path.size() >= sizeof a.sun_path) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.data(), path.size());
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-}  // namespace
 
 std::optional<std::string> DoorLinks::look() {
   // The directory is opened afresh at each look: one made (or made again) since is taken up. A run
@@ -56,7 +27,7 @@ std::optional<std::string> DoorLinks::look() {
 void DoorLinks::link(int node) {
   if (links_.count(node) || !directory_) return;
   relinkAtMs_.erase(node);
-  int fd = connectWithoutWaiting(directory_->socketPath(node));
+  int fd = connectTo(directory_->socketPath(node), Connecting::WithoutWaiting);
   // A door too busy to take one more peer this moment is asked again in a while.
   if (fd < 0 && errno == EAGAIN) relinkAtMs_[node] = monotonicMs() + kRelinkMs;
   if (fd < 0) return;

@@ -14,29 +14,6 @@ namespace kivot::spy {
 
 namespace {
 
-// A connection to the socket at `path`; -1 with errno set when there is none.
-int connectTo(const std::string& path) {
-  sockaddr_un a{};
-  if (path.size() >= sizeof a.sun_path) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.data(), path.size());
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int r;
-  do r = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
-  while (r != 0 && errno == EINTR);
-  if (r != 0) {
-    int e = errno;
-    close(fd);
-    errno = e;
-    return -1;
-  }
-  return fd;
-}
-
 // The SysOp's words for a connection that failed with `error`.
 std::string connectProblem(int node, const std::string& path, int error) {
   switch (error) {
@@ -53,6 +30,28 @@ std::string connectProblem(int node, const std::string& path, int error) {
 }
 
 }  // namespace
+
+int connectTo(const std::string& path, Connecting how) {
+  sockaddr_un a{};
+  if (path.size() >= sizeof a.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.data(), path.size());
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | (how == Connecting::WithoutWaiting ? SOCK_NONBLOCK : 0), 0);
+  if (fd < 0) return -1;
+  int r;
+  do r = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    int e = errno;
+    close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
 
 NodeConnection connectNode(const RunDirectory& directory, int node) {
   NodeConnection connection;

@@ -12,6 +12,12 @@
 
 namespace kivot::spy {
 
+// A connection to the socket at `path` (SOCK_SEQPACKET), one that waits for the door to take it
+// or one that does not (EAGAIN: the door's queue of peers is full this moment); -1 with errno set
+// when there is none.
+enum class Connecting { Waiting, WithoutWaiting };
+int connectTo(const std::string& path, Connecting how = Connecting::Waiting);
+
 // A connection to the door of `node` in the run directory (through its descriptor), or why there
 // is none to be had: none listens, or the kernel says the one that does is not the directory's
 // owner nor root (run_dir.h). Nothing has been sent on it.
