@@ -1,7 +1,9 @@
 #include "files/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -36,6 +38,8 @@ bool entryExists(const std::string& hostPath) {
 class DirectoryStream {
  public:
   explicit DirectoryStream(const std::string& hostPath) : dir_(::opendir(hostPath.empty() ? "." : hostPath.c_str())) {}
+  // Lists the directory open as `fd` through a descriptor of its own, leaving `fd` open.
+  explicit DirectoryStream(int fd) : dir_(adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0))) {}
   ~DirectoryStream() {
     if (dir_ != nullptr) ::closedir(dir_);
   }
@@ -53,6 +57,13 @@ class DirectoryStream {
   }
 
  private:
+  static DIR* adopt(int fd) {
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) ::close(fd);
+    return dir;
+  }
+
   DIR* dir_;
 };
 
@@ -144,27 +155,55 @@ std::string hostPath(std::string_view dosPath) {
 
 DirectoryNames::DirectoryNames(std::string_view dosDirectory) : hostDirectory_(hostPath(dosDirectory)) {
   if (!hostDirectory_.empty() && hostDirectory_.back() != '/') hostDirectory_ += '/';
-  DirectoryStream dir(hostDirectory_);
+  directory_ = ScopedFd(openRetrying(hostDirectory_.empty() ? "." : hostDirectory_, O_RDONLY | O_DIRECTORY));
+  if (directory_.get() < 0) return;
+  DirectoryStream dir(directory_.get());
   while (std::optional<std::string> entry = dir.next()) {
     std::string upper = *entry;
     for (char& c : upper) c = asciiUpper(c);
     auto [at, added] = byUpperCase_.try_emplace(std::move(upper), *entry);
-    if (!added && *entry < at->second) at->second = *entry;
-    names_.insert(std::move(*entry));
+    if (added) continue;
+    caseTwins_.insert(at->second);
+    caseTwins_.insert(*entry);
+    if (*entry < at->second) at->second = std::move(*entry);
   }
 }
 
-std::optional<std::string> DirectoryNames::hostPathOf(std::string_view name) const {
+const std::string* DirectoryNames::entryNamed(std::string_view name) const {
   std::string key(name);
-  if (names_.count(key) != 0) return hostDirectory_ + key;
   for (char& c : key) c = asciiUpper(c);
   auto found = byUpperCase_.find(key);
-  if (found == byUpperCase_.end()) return std::nullopt;
-  return hostDirectory_ + found->second;
+  if (found == byUpperCase_.end()) return nullptr;
+  if (found->second == name || caseTwins_.empty()) return &found->second;
+  auto exact = caseTwins_.find(std::string(name));
+  return exact != caseTwins_.end() ? &*exact : &found->second;
+}
+
+std::optional<std::string> DirectoryNames::hostPathOf(std::string_view name) const {
+  const std::string* entry = entryNamed(name);
+  if (entry == nullptr) return std::nullopt;
+  return hostDirectory_ + *entry;
 }
 
 ResolvedPath DirectoryNames::resolve(std::string_view name) const {
   return {hostPathOf(name).value_or(hostDirectory_ + std::string(name))};
+}
+
+FileAt DirectoryNames::entryAt(std::string_view name) const {
+  std::string host = hostDirectory_ + std::string(name);
+  if (directory_.get() < 0) return FileAt(std::move(host));
+  return FileAt(directory_.get(), std::move(host), hostDirectory_.size());
+}
+
+std::optional<FileAt> DirectoryNames::fileAt(std::string_view name) const {
+  const std::string* entry = entryNamed(name);
+  if (entry == nullptr) return std::nullopt;
+  return entryAt(*entry);
+}
+
+FileAt DirectoryNames::fileAtOrNew(std::string_view name) const {
+  const std::string* entry = entryNamed(name);
+  return entryAt(entry != nullptr ? std::string_view(*entry) : name);
 }
 
 std::string directoryFromValue(const char* value) {

@@ -1,5 +1,6 @@
 #include "online/node_owner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -94,10 +95,12 @@ std::optional<NodeOwner> ownerLineAtStart(std::string_view bytes, bool whole) {
 
 namespace {
 
-// Who owns USERON.BBS (lstat: a name that is no regular file of its own is no one's records).
-std::optional<uid_t> recordsOwner(const std::string& hostPath) {
+// Who owns USERON.BBS (its own status, not a link's target: a name that is no regular file of its
+// own is no one's records).
+std::optional<uid_t> recordsOwner(const files::FileAt& records) {
   struct stat st {};
-  if (::lstat(hostPath.c_str(), &st) != 0 || !files::unfitKind(st).empty()) return std::nullopt;
+  if (::fstatat(records.directoryFd(), records.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !files::unfitKind(st).empty())
+    return std::nullopt;
   return st.st_uid;
 }
 
@@ -105,18 +108,18 @@ std::optional<uid_t> recordsOwner(const std::string& hostPath) {
 
 OwnerFiles::OwnerFiles(std::string_view raDirectory, const files::DirectoryNames* names)
     : raDirectory_(raDirectory), names_(names) {
-  auto records = names ? names->hostPathOf(kNodeStatusFile)
-                       : std::optional(files::hostPath(raDirectory_ + std::string(kNodeStatusFile)));
+  auto records = names ? names->fileAt(kNodeStatusFile)
+                       : std::optional(files::FileAt(files::hostPath(raDirectory_ + std::string(kNodeStatusFile))));
   if (records) trust_.recordsOwner = recordsOwner(*records);
 }
 
 OwnerFile OwnerFiles::read(int node) const {
-  auto path =
-      names_ ? names_->hostPathOf(ownerName(node)) : std::optional(files::hostPath(ownerPath(raDirectory_, node)));
-  if (!path) return {};
+  auto at = names_ ? names_->fileAt(ownerName(node))
+                   : std::optional(files::FileAt(files::hostPath(ownerPath(raDirectory_, node))));
+  if (!at) return {};
   try {
     // One byte past the longest line, so that its line end is seen.
-    auto start = files::readStartIfPresent({*path}, kMaxOwnerLine + 1);
+    auto start = files::readStartIfPresent(*at, kMaxOwnerLine + 1);
     if (!start) return {};
     OwnerFile file;
     file.writer = start->owner;

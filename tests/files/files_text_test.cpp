@@ -133,21 +133,21 @@ TEST(FilesTextReader, TheStartOfAFileIsReadUpToItsLimit) {
     sparse.put('x');
   }
   ASSERT_EQ(mkfifo(dir.file("OWNER.3").c_str(), 0600), 0);
-  auto small = readStartIfPresent({dir.file("OWNER.1")}, 16);
+  auto small = readStartIfPresent(FileAt(dir.file("OWNER.1")), 16);
   ASSERT_TRUE(small);
   EXPECT_EQ(small->bytes, "0 0 0 Ann\r\n");
   EXPECT_TRUE(small->whole);
   EXPECT_EQ(small->owner, ::geteuid());
-  auto exact = readStartIfPresent({dir.file("OWNER.1")}, 11);
+  auto exact = readStartIfPresent(FileAt(dir.file("OWNER.1")), 11);
   ASSERT_TRUE(exact);
   EXPECT_TRUE(exact->whole) << "a file of the limit's size ends within it";
-  auto large = readStartIfPresent({dir.file("OWNER.2")}, 16);
+  auto large = readStartIfPresent(FileAt(dir.file("OWNER.2")), 16);
   ASSERT_TRUE(large);
   EXPECT_EQ(large->bytes, std::string(16, '\0'));
   EXPECT_FALSE(large->whole);
-  EXPECT_FALSE(readStartIfPresent({dir.file("OWNER.3")}, 16));
-  EXPECT_FALSE(readStartIfPresent({dir.file("OWNER.4")}, 16));
-  EXPECT_EQ(dosErrorOf([&] { readStartIfPresent({dir.file("NODIR/OWNER.1")}, 16); }), err::kPathNotFound);
+  EXPECT_FALSE(readStartIfPresent(FileAt(dir.file("OWNER.3")), 16));
+  EXPECT_FALSE(readStartIfPresent(FileAt(dir.file("OWNER.4")), 16));
+  EXPECT_EQ(dosErrorOf([&] { readStartIfPresent(FileAt(dir.file("NODIR/OWNER.1")), 16); }), err::kPathNotFound);
 }
 
 TEST(FilesTextReader, FirstLineIfPresent) {
