@@ -1,4 +1,5 @@
 // Text files: line and field input, the whole-file helpers, and their error codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "files/dos_error.h"
+#include "files/host_io.h"
 #include "files/text_file.h"
 #include "tests/files/files_test_support.h"
 
@@ -120,6 +122,20 @@ TEST(FilesTextReader, OpenIfPresentTellsAMissingFileFromAMissingDirectory) {
   EXPECT_EQ(dosErrorOf([&] { TextReader r("/dev/zero"); }), err::kPathFileAccess);
   EXPECT_EQ(dosErrorOf([&] { TextReader r("/dev/zero", Links::Follow); }), err::kPathFileAccess);
   EXPECT_EQ(dosErrorOf([&] { TextReader r(dir.file("USERDOES.3")); }), err::kFileNotFound);
+}
+
+// A read stops at the size fstat gave after the open; a file that has grown past it since, or
+// shrunk below it, is still read to its end.
+TEST(FilesTextReader, AReadTakesTheSizeAtTheOpenOnlyWhereTheFileEndsThere) {
+  TempDir dir;
+  dir.write("USERDOES.1", "Reading Mail\r\n");  // 14 bytes
+  for (off_t knownSize : {off_t{-1}, off_t{0}, off_t{5}, off_t{14}, off_t{40}}) {
+    ScopedFd fd(openRetrying(dir.file("USERDOES.1"), O_RDONLY));
+    ASSERT_GE(fd.get(), 0);
+    EXPECT_EQ(readToEnd(fd.get(), dir.file("USERDOES.1"), knownSize), "Reading Mail\r\n") << knownSize;
+    std::uint8_t bytes[32];
+    EXPECT_EQ(readAt(fd.get(), bytes, sizeof bytes, 2, dir.file("USERDOES.1"), knownSize), 12u) << knownSize;
+  }
 }
 
 // The beginning of a file and its owner, whatever its size: a sparse file of a gigabyte costs a
