@@ -104,7 +104,8 @@ int main() {
   }
   kivot::bench::Goals goals;
   const std::string goal = kivot::bench::figure(
-      "kivotnode list --json on %d busy nodes at most %.0f times kivotnode --version", kNodes, kGoal);
+      "kivotnode list --json on %d busy nodes at most kivotnode --version and %.0f times the bare reads of its files",
+      kNodes, kGoal);
   // They take turns, so a machine that gets busier meanwhile weighs on all alike.
   std::vector<double> list, version, truth, bare;
   for (int i = 0; i < kRuns; ++i) {
