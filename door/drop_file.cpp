@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 
 #include "files/dos_error.h"
 #include "files/dos_path.h"
+#include "files/letter_case.h"
 #include "files/text_file.h"
 #include "formats/number_text.h"
 #include "online/text_rules.h"
@@ -18,12 +18,6 @@ namespace kivot::door {
 namespace {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 using Lines = std::vector<std::string>;
 // Line n (1-based) of what the reader read; the tables guarantee it is there.
@@ -37,7 +31,7 @@ DropFileValues readDorinfo(const Lines& l, std::string_view fileName) {
   v.emulationCode = line(l, 10);
   v.minutesLeftText = line(l, 12);
   // DORINFO<n>.DEF is the drop file of node n.
-  std::string name = upper(fileName);
+  std::string name = files::upperCased(fileName);
   constexpr std::string_view kPrefix = "DORINFO", kSuffix = ".DEF";
   if (name.size() > kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) && name.ends_with(kSuffix)) {
     std::string n = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
@@ -220,7 +214,7 @@ std::string dropFilePathFromArgs(int argc, const char* const* argv) {
 
 int dropFileType(std::string_view path) {
   // The names are tested as DOS saw them, upper-cased.
-  const std::string upperPath = upper(path);
+  const std::string upperPath = files::upperCased(path);
   int type = 0;
   for (std::size_t i = 0; i < kFormats.size(); ++i)
     if (kFormats[i].nameTest(upperPath)) type = static_cast<int>(i) + 1;
@@ -231,7 +225,7 @@ DropFileResult readDropFile(std::string_view path) {
   DropFileResult result;
   if (!files::fileExists(path)) {
     std::string why = files::whyNoFile(path);
-    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    why[0] = files::asciiUpper(why[0]);
     result.problem = why + ".";
     return result;
   }
@@ -284,7 +278,7 @@ DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string
 
 std::string portNumberText(std::string_view line) {
   line = online::trimmed(line);
-  if (line.size() >= 3 && upper(line.substr(0, 3)) == "COM") line.remove_prefix(3);
+  if (files::startsWithIgnoringCase(line, "COM")) line.remove_prefix(3);
   auto digits = line.find_first_not_of("0123456789");
   return std::string(line.substr(0, digits));
 }

@@ -11,23 +11,13 @@
 
 #include "files/dos_error.h"
 #include "files/environment.h"
+#include "files/letter_case.h"
 
 namespace kivot::files {
 
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isAsciiLetter(char c) { return asciiUpper(c) >= 'A' && asciiUpper(c) <= 'Z'; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-  return true;
-}
 
 bool entryExists(const std::string& hostPath) {
   struct stat st {};
@@ -73,7 +63,7 @@ std::optional<std::string> findIgnoringCase(const std::string& directory, std::s
   std::optional<std::string> found;
   DirectoryStream dir(directory);
   while (std::optional<std::string> entry = dir.next())
-    if (equalsIgnoringCase(*entry, name) && (!found || *entry < *found)) found = std::move(entry);
+    if (sameIgnoringCase(*entry, name) && (!found || *entry < *found)) found = std::move(entry);
   return found;
 }
 
@@ -159,9 +149,7 @@ DirectoryNames::DirectoryNames(std::string_view dosDirectory) : hostDirectory_(h
   if (directory_.get() < 0) return;
   DirectoryStream dir(directory_.get());
   while (std::optional<std::string> entry = dir.next()) {
-    std::string upper = *entry;
-    for (char& c : upper) c = asciiUpper(c);
-    auto [at, added] = byUpperCase_.try_emplace(std::move(upper), *entry);
+    auto [at, added] = byUpperCase_.try_emplace(upperCased(*entry), *entry);
     if (added) continue;
     caseTwins_.insert(at->second);
     caseTwins_.insert(*entry);
@@ -170,9 +158,7 @@ DirectoryNames::DirectoryNames(std::string_view dosDirectory) : hostDirectory_(h
 }
 
 const std::string* DirectoryNames::entryNamed(std::string_view name) const {
-  std::string key(name);
-  for (char& c : key) c = asciiUpper(c);
-  auto found = byUpperCase_.find(key);
+  auto found = byUpperCase_.find(upperCased(name));
   if (found == byUpperCase_.end()) return nullptr;
   if (found->second == name || caseTwins_.empty()) return &found->second;
   auto exact = caseTwins_.find(std::string(name));

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "files/dos_error.h"
+#include "files/letter_case.h"
 #include "files/text_file.h"
 #include "platform/process_probe.h"
 
@@ -56,15 +57,6 @@ bool takeProcess(std::string_view& text, NodeOwner& owner) {
     field = field->substr(0, at);
   }
   return readNumber(*field, owner.pid);
-}
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameMachine(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;  // host names ignore case
-  return true;
 }
 
 }  // namespace
@@ -146,7 +138,7 @@ OwnerChecks OwnerChecks::host() {
 }
 
 bool ownersMachine(const NodeOwner& owner, const OwnerChecks& checks) {
-  return owner.machine.empty() || sameMachine(owner.machine, checks.machine);
+  return owner.machine.empty() || files::sameIgnoringCase(owner.machine, checks.machine);  // host names ignore case
 }
 
 OwnerVerdict judgeOwner(const NodeOwner& owner, const NodeStatus& record, const OwnerChecks& checks) {
