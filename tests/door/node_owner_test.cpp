@@ -26,26 +26,29 @@ TEST(NodeOwnerVerdict, ByNameTimeAndProcess) {
   bob.userName = "Bob";
   bool gone = false;
   OwnerChecks checks{[] { return std::int64_t{1000}; }, [&](long, std::uint64_t) { return gone; }};
+  const NodeStatus nobody;
+  // Every owner is Ann Smith's: the process (0: none) and when the record runs out (0: never).
   struct Case {
-    NodeOwner owner;
-    NodeStatus record;
+    long pid;
+    std::int64_t until;
+    const NodeStatus& record;
     bool processGone;
     OwnerVerdict verdict;
   };
   const Case cases[] = {
-      {{42, 0, 0, "Ann Smith"}, ann, false, OwnerVerdict::Live},
-      {{42, 0, 0, "Ann Smith"}, ann, true, OwnerVerdict::Ended},
-      {{0, 0, 1001, "Ann Smith"}, ann, false, OwnerVerdict::Live},
-      {{0, 0, 1000, "Ann Smith"}, ann, false, OwnerVerdict::Expired},
-      {{42, 0, 2000, "Ann Smith"}, ann, true, OwnerVerdict::Ended},
+      {42, 0, ann, false, OwnerVerdict::Live},
+      {42, 0, ann, true, OwnerVerdict::Ended},
+      {0, 1001, ann, false, OwnerVerdict::Live},
+      {0, 1000, ann, false, OwnerVerdict::Expired},
+      {42, 2000, ann, true, OwnerVerdict::Ended},
       // Written by someone else since (RemoteAccess, a set without an owner), or free already.
-      {{42, 0, 0, "Ann Smith"}, bob, true, OwnerVerdict::NotOwned},
-      {{42, 0, 1, "Ann Smith"}, NodeStatus{}, true, OwnerVerdict::NotOwned},
+      {42, 0, bob, true, OwnerVerdict::NotOwned},
+      {42, 1, nobody, true, OwnerVerdict::NotOwned},
   };
   for (const Case& c : cases) {
     gone = c.processGone;
-    EXPECT_EQ(judgeOwner(c.owner, c.record, checks), c.verdict)
-        << encodeOwnerLine(c.owner) << " / " << c.record.userName;
+    const NodeOwner owner{c.pid, 0, c.until, "Ann Smith"};
+    EXPECT_EQ(judgeOwner(owner, c.record, checks), c.verdict) << encodeOwnerLine(owner) << " / " << c.record.userName;
   }
 }
 
