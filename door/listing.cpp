@@ -15,7 +15,6 @@ namespace kivot::door {
 
 namespace {
 
-constexpr int kNodesPerPage = 5;
 constexpr double kSecondsPerDay = 86400;
 
 // Where each field of an entry goes: its row (0 the entry's main row, 1 its status line), column,
@@ -40,7 +39,7 @@ constexpr std::array<FieldLayout, 5> kFields = {{
 
 }  // namespace
 
-int lastPageFor(int nodeCount) { return (nodeCount + kNodesPerPage - 1) / kNodesPerPage; }
+int lastPageFor(int nodeCount) { return (nodeCount + Listing::kEntriesPerPage - 1) / Listing::kEntriesPerPage; }
 
 Listing::Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch)
     : state_(state), inbox_(inbox), watch_(watch), lastPage_(lastPageFor(state.nodeCount)) {}
@@ -61,12 +60,12 @@ void Listing::showPage() {
   drawnAfter_ = state_.driver.screenDisturbances();
   state_.driver.clearScreen();
   for (const std::string& line : state_.headerLines) state_.driver.sendLine(line);
-  entriesOnPage_ = std::min(kNodesPerPage, state_.nodeCount - kNodesPerPage * (currentPage_ - 1));
+  entriesOnPage_ = std::min(kEntriesPerPage, state_.nodeCount - kEntriesPerPage * (currentPage_ - 1));
 }
 
 void Listing::refresh() {
   state_.checkpoint = checkpoint::kListing;
-  int firstNode = kNodesPerPage * (currentPage_ - 1) + 1;
+  int firstNode = kEntriesPerPage * (currentPage_ - 1) + 1;
   // Whatever changed before the records are read is shown by this refresh.
   watchShownFiles(firstNode);
   takeChanges(kPageChanged);
@@ -76,11 +75,14 @@ void Listing::refresh() {
   // found among those names, and one that is not there costs no look of its own.
   raNames_.emplace(state_.raDirectory);
   const files::DirectoryNames& names = *raNames_;
+  shownChanges_ = kRecordsChanged;
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
     const int node = firstNode + r - 1;
     const NodeStatus record =
         liveRecord(state_.raDirectory, node, records[static_cast<std::size_t>(r - 1)], OwnerChecks::host(), &names);
+    // An occupied node shows its activity file, a free one its label file (nodeEntry).
+    shownChanges_ |= record.occupied() ? activityChanged(r) : labelChanged(r);
     EntryValues values = nodeEntry(node, record, state_.raDirectory, state_.config, &state_.checkpoint, &names);
     state_.checkpoint = checkpoint::kFreeValues;
     drawEntry(r, values);
@@ -181,10 +183,11 @@ void Listing::watchShownFiles(int firstNode) {
   // created), and every writer that changed a file wrote to it.
   constexpr unsigned kShown = change::kCreated | change::kWritten | change::kMovedIn | change::kRemoved;
   watched_.clear();
-  watched_.push_back({state_.nodeStatusPath(), kShown, kPageChanged});
-  for (int n = firstNode; n < firstNode + entriesOnPage_; ++n) {
-    watched_.push_back({state_.activityPath(n), kShown, kPageChanged});
-    watched_.push_back({labelPath(state_.raDirectory, n), kShown, kPageChanged});
+  watched_.push_back({state_.nodeStatusPath(), kShown, kRecordsChanged});
+  for (int r = 1; r <= entriesOnPage_; ++r) {
+    const int node = firstNode + r - 1;
+    watched_.push_back({state_.activityPath(node), kShown, activityChanged(r)});
+    watched_.push_back({labelPath(state_.raDirectory, node), kShown, labelChanged(r)});
   }
   if (inbox_) {
     std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
@@ -195,7 +198,7 @@ void Listing::watchShownFiles(int firstNode) {
 
 void Listing::takeChanges(unsigned done) {
   if (!watch_) return;
-  changes_ = (changes_ | watch_->takeChanges()) & ~done;
+  changes_ = (changes_ | watch_->takeChanges()) & ~done & (kInboxChanged | shownChanges_);
 }
 
 std::int64_t Listing::microsSince(std::int64_t micros) const {

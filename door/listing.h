@@ -6,7 +6,9 @@
 //
 // With a file watch the refresh comes sooner: at once when a message file of the door's own node
 // has been written and closed, and when a file the page shows has changed, at most one refresh in
-// kGatherMs for such changes.
+// kGatherMs for such changes. Only a file whose change would change the page counts: USERON.BBS,
+// an occupied node's activity file, a free node's label file. So a logon that writes the
+// activity file before the record wakes the listing once, at the record, with both in place.
 // Keys the listing does not use that are already waiting together cost one refresh, not one each;
 // after the driver has moved the screen under the page (chat, a shell, a warning) the next refresh
 // draws the whole page again.
@@ -39,8 +41,17 @@ class Listing {
   static constexpr int kPromptRow = 20;
   static constexpr int kRefreshSeconds = 5;
   static constexpr int kGatherMs = 100;
-  // What the watch tells of: the door's own message files, the files the page shows.
-  static constexpr unsigned kInboxChanged = 1, kPageChanged = 2;
+  static constexpr int kEntriesPerPage = 5;
+  // What the watch tells of, a bit each: the door's own message files; USERON.BBS; the
+  // activity file and the label file of each entry of the page (1 to kEntriesPerPage).
+  static constexpr unsigned kInboxChanged = 1, kRecordsChanged = 2;
+  static constexpr int kActivityBits = 2, kLabelBits = kActivityBits + kEntriesPerPage;
+  static constexpr unsigned activityChanged(int entry) { return 1u << (kActivityBits + entry - 1); }
+  static constexpr unsigned labelChanged(int entry) { return 1u << (kLabelBits + entry - 1); }
+  // Any file of the page.
+  static constexpr unsigned kEveryEntry = (1u << kEntriesPerPage) - 1;
+  static constexpr unsigned kPageChanged =
+      kRecordsChanged | (kEveryEntry << kActivityBits) | (kEveryEntry << kLabelBits);
 
  private:
   enum class Next { ShowPage, Refresh };
@@ -70,6 +81,9 @@ class Listing {
   std::vector<WatchedFile> watched_;
   std::optional<files::DirectoryNames> raNames_;  // the RemoteAccess directory at the last refresh
   unsigned changes_ = 0;                          // told by the watch, not yet acted on
+  // The files of the page whose change changes what it shows (kRecordsChanged and one file of
+  // each entry), as the last refresh drew it; changes of the others are let go.
+  unsigned shownChanges_ = kPageChanged;
   // When a page change the watch told of was last acted on (-1 s: none yet).
   std::int64_t lastChangeRedrawMicros_ = -1000000;
   // The wait ended for a page change alone: the watch tells of a message as it comes, so the
