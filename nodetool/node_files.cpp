@@ -47,14 +47,16 @@ std::optional<door::NodeOwner> ownerFor(const SetNode& request, std::int64_t now
 }
 
 void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<door::NodeOwner>& owner) {
-  if (request.doing)
-    files::writeLineFile(door::activityPath(raDirectory, request.node),
-                         fieldText(*request.doing, door::kStatusColumns));
+  if (request.doing) {
+    const std::string activity = door::activityPath(raDirectory, request.node);
+    const std::string doing = fieldText(*request.doing, door::kStatusColumns);
+    if (door::readActivity(activity) != doing) files::writeLineFile(activity, doing);
+  }
   if (owner)
     files::writeLineFile(door::ownerPath(raDirectory, request.node), door::encodeOwnerLine(*owner));
   else if (files::fileExists(door::ownerPath(raDirectory, request.node)))
     files::deleteIfPresent(door::ownerPath(raDirectory, request.node));
-  writeNodeRecord(nodeStatusPath(raDirectory), request.node, recordFor(request));
+  writeNodeRecordIfChanged(nodeStatusPath(raDirectory), request.node, recordFor(request));
 }
 
 void freeNode(std::string_view raDirectory, int node) {
