@@ -48,7 +48,8 @@ class TemporaryName {
   std::string path_;
 };
 
-void syncOrThrow(int fd, const std::string& hostPath) {
+void syncOrThrow(int fd, const std::string& hostPath, Durability durability) {
+  if (durability == Durability::OfTheMoment) return;
   int synced;
   do {
     synced = ::fsync(fd);
@@ -61,13 +62,13 @@ void syncOrThrow(int fd, const std::string& hostPath) {
 // is told to every program that watches the directory (every door, for an activity file). False
 // where the file system or /proc cannot do it, or where the name turned up meanwhile: the
 // temporary name then does it.
-bool linkedInWhole(const std::string& hostPath, std::string_view bytes) {
+bool linkedInWhole(const std::string& hostPath, std::string_view bytes, Durability durability) {
   const std::size_t slash = hostPath.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
   ScopedFd fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
   if (fd.get() < 0) return false;
   writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
-  syncOrThrow(fd.get(), hostPath);
+  syncOrThrow(fd.get(), hostPath, durability);
   const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
   // Made here, not through a link: a name that is there now, whatever it is, makes this fail.
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
@@ -77,7 +78,7 @@ bool linkedInWhole(const std::string& hostPath, std::string_view bytes) {
 
 }  // namespace
 
-void replaceFile(const std::string& hostPath, std::string_view bytes) {
+void replaceFile(const std::string& hostPath, std::string_view bytes, Durability durability) {
   std::optional<mode_t> oldMode;
   struct stat st {};
   if (::lstat(hostPath.c_str(), &st) == 0) {
@@ -90,7 +91,7 @@ void replaceFile(const std::string& hostPath, std::string_view bytes) {
     throwFileError(errno, hostPath, "replace");
   }
 
-  if (!oldMode && linkedInWhole(hostPath, bytes)) return;
+  if (!oldMode && linkedInWhole(hostPath, bytes, durability)) return;
 
   std::optional<TemporaryName> temporary;
   ScopedFd fd;
@@ -106,7 +107,7 @@ void replaceFile(const std::string& hostPath, std::string_view bytes) {
   }
   writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
   if (oldMode && ::fchmod(fd.get(), *oldMode) != 0) throwFileError(errno, hostPath, "keep the permissions of");
-  syncOrThrow(fd.get(), hostPath);
+  syncOrThrow(fd.get(), hostPath, durability);
   fd.close(hostPath);
   if (::rename(temporary->path().c_str(), hostPath.c_str()) != 0) throwFileError(errno, hostPath, "replace");
   temporary->renamed();
