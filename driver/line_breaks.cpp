@@ -45,29 +45,33 @@ const char* firstBreakPortable(const char* p, const char* end) {
 #if KIVOT_LINE_BREAKS_AVX2
 namespace {
 
-// The same with 32 bytes an instruction.
-__attribute__((target("avx2"))) const char* firstBreakAvx2(const char* p, const char* end) {
+// The rule on 32 bytes at once, each beside the byte in front of it (read from one byte
+// earlier): a byte of the result is all ones where the lines break.
+__attribute__((target("avx2"))) inline __m256i breaksOf32(const char* p) {
   const __m256i crs = _mm256_set1_epi8('\r'), lfs = _mm256_set1_epi8('\n'), dels = _mm256_set1_epi8(127),
                 lastControls = _mm256_set1_epi8(31);
-  std::uint64_t crInFront = p[-1] == '\r';
+  __m256i c, before;
+  std::memcpy(&c, p, sizeof c);
+  std::memcpy(&before, p - 1, sizeof before);
+  const __m256i lf = _mm256_cmpeq_epi8(c, lfs);
+  // Below 32 as unsigned bytes: the smaller of it and 31 is itself.
+  const __m256i control =
+      _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(c, lastControls), c), _mm256_cmpeq_epi8(c, dels));
+  const __m256i lineEnd = _mm256_or_si256(_mm256_cmpeq_epi8(c, crs), lf);
+  return _mm256_or_si256(_mm256_andnot_si256(lineEnd, control), _mm256_xor_si256(lf, _mm256_cmpeq_epi8(before, crs)));
+}
+
+// The same rule, 32 bytes an instruction and every byte judged in the vector registers: the bits
+// are taken out only for a step of 64 bytes where the lines break.
+__attribute__((target("avx2"))) const char* firstBreakAvx2(const char* p, const char* end) {
   for (; end - p >= 64; p += 64) {
-    std::uint64_t control = 0, cr = 0, lf = 0;
-    for (int half = 0; half < 2; ++half) {
-      __m256i c;
-      std::memcpy(&c, p + 32 * half, sizeof c);
-      // Below 32 as unsigned bytes: the smaller of it and 31 is itself.
-      const __m256i isControl =
-          _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(c, lastControls), c), _mm256_cmpeq_epi8(c, dels));
-      const int shift = 32 * half;
-      control |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isControl))) << shift;
-      cr |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, crs))))
-            << shift;
-      lf |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(c, lfs))))
-            << shift;
-    }
-    const std::uint64_t breaks = breaksOf(control, cr, lf, crInFront);
-    if (breaks != 0) return p + std::countr_zero(breaks);
-    crInFront = cr >> 63;
+    const __m256i low = breaksOf32(p), high = breaksOf32(p + 32);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any)) continue;
+    const std::uint64_t breaks = static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+                                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
+                                     << 32;
+    return p + std::countr_zero(breaks);
   }
   return byte_scan::firstMatchAfter(p, end, kBreaks);
 }
