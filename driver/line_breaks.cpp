@@ -7,7 +7,7 @@
 #include "formats/byte_scan.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define KIVOT_LINE_BREAKS_AVX2 1
+#define KIVOT_LINE_BREAKS_AVX2 1  // and AVX-512BW
 #include <immintrin.h>
 #endif
 
@@ -76,8 +76,30 @@ __attribute__((target("avx2"))) const char* firstBreakAvx2(const char* p, const 
   return byte_scan::firstMatchAfter(p, end, kBreaks);
 }
 
+// The same 64 bytes an instruction, each test's answer a mask register of one bit a byte.
+__attribute__((target("avx512bw"))) const char* firstBreakAvx512(const char* p, const char* end) {
+  const __m512i crs = _mm512_set1_epi8('\r'), lfs = _mm512_set1_epi8('\n'), dels = _mm512_set1_epi8(127),
+                blanks = _mm512_set1_epi8(' ');
+  for (; end - p >= 64; p += 64) {
+    const __m512i c = _mm512_loadu_si512(p), before = _mm512_loadu_si512(p - 1);
+    const __mmask64 lf = _mm512_cmpeq_epi8_mask(c, lfs);
+    const __mmask64 lineEnd = _mm512_cmpeq_epi8_mask(c, crs) | lf;
+    const __mmask64 control = _mm512_cmplt_epu8_mask(c, blanks) | _mm512_cmpeq_epi8_mask(c, dels);
+    const __mmask64 breaks = (control & ~lineEnd) | (lf ^ _mm512_cmpeq_epi8_mask(before, crs));
+    if (breaks != 0) return p + std::countr_zero(static_cast<std::uint64_t>(breaks));
+  }
+  return byte_scan::firstMatchAfter(p, end, kBreaks);
+}
+
 }  // namespace
 #endif
+
+Scan avx512Scan() {
+#if KIVOT_LINE_BREAKS_AVX2
+  if (__builtin_cpu_supports("avx512bw")) return firstBreakAvx512;
+#endif
+  return nullptr;
+}
 
 Scan avx2Scan() {
 #if KIVOT_LINE_BREAKS_AVX2
@@ -87,8 +109,13 @@ Scan avx2Scan() {
 }
 
 const char* firstBreak(const char* p, const char* end) {
-  if (Scan avx2 = avx2Scan()) return avx2(p, end);
-  return firstBreakPortable(p, end);
+  // Asked once: the processor does not change.
+  static const Scan chosen = [] {
+    if (Scan wide = avx512Scan()) return wide;
+    if (Scan avx2 = avx2Scan()) return avx2;
+    return &firstBreakPortable;
+  }();
+  return chosen(p, end);
 }
 
 }  // namespace kivot::line_breaks

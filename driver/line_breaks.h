@@ -2,7 +2,7 @@
 // Where plain text lines break: the first byte that is a control character other than CR and LF,
 // DEL, an LF without a CR in front or a CR without an LF behind. A long message's text spends
 // most of its time on its way out here, so the bytes are looked at 64 a step, as bits; where the
-// processor has them, 32 bytes an instruction.
+// processor has them, 32 or 64 bytes an instruction (AVX2, AVX-512BW).
 
 namespace kivot::line_breaks {
 
@@ -13,7 +13,8 @@ const char* firstBreak(const char* p, const char* end);
 // The ways firstBreak has, for the tests: each gives the same answer.
 using Scan = const char* (*)(const char* p, const char* end);
 const char* firstBreakPortable(const char* p, const char* end);
-// Null where the processor or the compiler lacks AVX2.
+// Null where the processor or the compiler lacks AVX2, AVX-512BW.
 Scan avx2Scan();
+Scan avx512Scan();
 
 }  // namespace kivot::line_breaks

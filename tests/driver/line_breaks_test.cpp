@@ -24,6 +24,7 @@ std::size_t firstBreakByByte(const std::string& text, std::size_t from) {
 TEST(LineBreaks, EveryWayAgreesWithAByteByByteLookWhereverTheBreakIs) {
   std::vector<std::pair<const char*, Scan>> scans = {{"chosen", firstBreak}, {"portable", firstBreakPortable}};
   if (Scan avx2 = avx2Scan()) scans.emplace_back("avx2", avx2);
+  if (Scan avx512 = avx512Scan()) scans.emplace_back("avx512", avx512);
   // Lines of several lengths, so that line ends fall at every place of a 64-byte step.
   std::string lines;
   for (int n = 0; lines.size() < 300; ++n)
