@@ -219,6 +219,7 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
     driver.driverStartup(doorDriverTables(values, options.multitaskerCode), {start.port, start.emulation});
     platform.console.screen().cursor().visible = true;
     state.log.start(start.path, start.caller.line, charsetText(start, options));
+    if (!start.settings.watchFiles) noteUnwatched(state, "KIVOT_WATCH=off");
     try {
       loadAndRunListing(state, options, start.settings.watchFiles ? platform.watch : nullptr);
     } catch (const std::exception&) {

@@ -131,6 +131,8 @@ void DoorLog::received(std::string_view cp437Header) { event("received " + cp437
 
 void DoorLog::setAside(std::string_view what) { event("aside " + hostText(what)); }
 
+void DoorLog::unwatched(std::string_view why) { event("unwatched " + hostText(why)); }
+
 void DoorLog::error(int code, int checkpoint, std::string_view detail) {
   std::string text = "error code=" + std::to_string(code) + " checkpoint=" + std::to_string(checkpoint);
   if (!detail.empty()) text += " " + hostText(detail);

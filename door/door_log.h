@@ -8,7 +8,8 @@
 //   2026-12-31T22:40:01+0100 kivot[4711] node 3 "Ann Smith": start drop=/bbs/node3/door32.sys line=telnet:5
 //   charset=utf-8
 // The events: start, sent (to node, lines), received (from whom), aside (a file set aside or
-// refused), error (code, checkpoint), end (how, exit status), refused (the door did not start).
+// refused), unwatched (why the listing has no file watch), error (code, checkpoint), end (how,
+// exit status), refused (the door did not start).
 // Texts are UTF-8 with their control characters blanked, so a line is always one line.
 
 #include <ctime>
@@ -59,6 +60,7 @@ class DoorLog {
   void sent(int toNode, std::size_t lines);
   void received(std::string_view cp437Header);
   void setAside(std::string_view what);
+  void unwatched(std::string_view why);
   void error(int code, int checkpoint, std::string_view detail);
   void end(std::string_view how, int exitStatus);
 

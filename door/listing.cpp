@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "door/checkpoints.h"
 #include "door/message_inbox.h"
@@ -38,6 +39,12 @@ constexpr std::array<FieldLayout, 5> kFields = {{
 }};
 
 }  // namespace
+
+void noteUnwatched(DoorState& state, std::string_view why) {
+  state.log.unwatched(why);
+  state.platform.console.lastingNote("kivot: no file watch (" + std::string(why) +
+                                     "): the listing looks for changes every five seconds");
+}
 
 int lastPageFor(int nodeCount) { return (nodeCount + Listing::kEntriesPerPage - 1) / Listing::kEntriesPerPage; }
 
@@ -193,7 +200,8 @@ void Listing::watchShownFiles(int firstNode) {
     std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
     watched_.insert(watched_.end(), inbox.begin(), inbox.end());
   }
-  watch_->watchFiles(watched_);
+  if (!watch_->watchFiles(watched_) && !std::exchange(unwatchedTold_, true))
+    noteUnwatched(state_, watch_->whyUnwatched());
 }
 
 void Listing::takeChanges(unsigned done) {

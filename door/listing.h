@@ -29,6 +29,10 @@ class MessageInbox;
 // Last page for a node count: 0 for none, 1 for 1 to 5, 51 for 255.
 int lastPageFor(int nodeCount);
 
+// Tells the SysOp, in the log and where the console's lasting notes go (standard error), that
+// the listing has no file watch and why (`why`: KIVOT_WATCH=off, the limit on instances, ...).
+void noteUnwatched(DoorState& state, std::string_view why);
+
 class Listing {
  public:
   // inbox: where the door's own online messages are picked up; none when the door has no node
@@ -90,7 +94,8 @@ class Listing {
   // inbox is looked at again only when a look is due all the same.
   bool wokeForPageOnly_ = false;
   std::int64_t lastInboxLookMicros_ = -1000000000;
-  int drawnAfter_ = 0;  // the driver's screen disturbances when the page was last shown
+  bool unwatchedTold_ = false;  // noteUnwatched said why the watch could not watch
+  int drawnAfter_ = 0;          // the driver's screen disturbances when the page was last shown
   int currentPage_ = 1;
   int lastPage_ = 0;
   int entriesOnPage_ = 0;

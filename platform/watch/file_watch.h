@@ -40,6 +40,9 @@ class FileWatch {
   // How long the watch rests before it is polled again (0: it does not rest). A wait that leaves it
   // out ends no later than that.
   virtual int msOfRest() const { return 0; }
+  // Why the last watchFiles could watch nothing, for the SysOp (the limit on instances or on
+  // watches, a directory that cannot be watched); empty while it watches.
+  virtual std::string whyUnwatched() const { return {}; }
 };
 
 }  // namespace kivot

@@ -53,6 +53,7 @@ class DoorTest : public ::testing::Test {
   int run(const std::string& dropFile = "DOOR.SYS") {
     if (writeConfigOnRun) writeConfig();
     DoorStart start = doorStartFromPath(dropFile.empty() ? std::string() : upper(dir.file(dropFile)));
+    start.settings.watchFiles = watchFiles;
     if (start.dropFile.status == DropFileResult::Status::Read && start.dropFile.values.comPortText != "0")
       fake.comm.fossilAnswers = true;
     DoorOptions options;
@@ -100,6 +101,7 @@ class DoorTest : public ::testing::Test {
   fake::FakePlatform fake;
   ConfigRecord config;
   bool useLeases = true;
+  bool watchFiles = true;  // KIVOT_WATCH
   bool writeConfigOnRun = true;
   std::function<std::unique_ptr<LogSink>()> logSink;  // unset: KIVOT_LOG (unset in the tests)
 };
