@@ -87,6 +87,7 @@ pid_t startKivotnode(const std::string& ra, const std::vector<std::string>& argu
   if (pid == 0) {
     ::setenv("RA", ra.c_str(), 1);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     ::execv(args[0], args.data());

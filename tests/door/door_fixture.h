@@ -71,7 +71,7 @@ class DoorTest : public ::testing::Test {
   // Schedules on the fake timeline, in ms from now.
   void at(std::int64_t ms, std::function<void()> action) { fake.waiter.after(ms, std::move(action)); }
   void callerTypesAt(std::int64_t ms, std::string keys) {
-    at(ms, [this, keys] { fake.comm.callerTypes(keys); });
+    at(ms, [this, keys = std::move(keys)] { fake.comm.callerTypes(keys); });
   }
   // The screen as the caller sees it is the local screen's text window (the emulator shows what
   // the caller's terminal shows); rows as text, trailing blanks dropped.

@@ -11,7 +11,7 @@ class ListingWatchTest : public DoorTest {
  protected:
   // The watch tells of a change of the watched file whose name ends in `name`.
   void changeAt(std::int64_t ms, std::string name, unsigned what = change::kAny) {
-    at(ms, [this, name, what] {
+    at(ms, [this, name = std::move(name), what] {
       for (const WatchedFile& f : fake.watch.watched)
         if (f.dosPath.size() >= name.size() &&
             f.dosPath.compare(f.dosPath.size() - name.size(), name.size(), name) == 0)
@@ -39,6 +39,7 @@ TEST_F(ListingWatchTest, TheFilesOfThePageAndTheOwnMessageFileAreWatched) {
   EXPECT_EQ(run(), 0);
   auto names = [&](const std::vector<WatchedFile>& files) {
     std::vector<std::string> out;
+    out.reserve(files.size());
     for (const WatchedFile& f : files) out.push_back(f.dosPath.substr(f.dosPath.find_last_of("/\\") + 1));
     return out;
   };

@@ -24,7 +24,7 @@ class SendTest : public DoorTest {
     return dir.exists("SEM/NODE" + std::to_string(node) + ".RA") ? dir.read("SEM/NODE" + std::to_string(node) + ".RA")
                                                                  : "";
   }
-  static std::string message(std::vector<std::string> body) { return encodeMessage("John Doe", 3, body); }
+  static std::string message(const std::vector<std::string>& body) { return encodeMessage("John Doe", 3, body); }
 };
 
 TEST_F(SendTest, DestinationEntries) {

@@ -33,6 +33,7 @@ bool asNobody(const std::vector<std::string>& command) {
   if (pid < 0) return false;
   if (pid == 0) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     ::execvp("setpriv", args.data());

@@ -31,8 +31,8 @@ struct Ran {
 
 class Kivotnode : public ::testing::Test {
  protected:
-  Ran run(std::vector<std::string_view> arguments) { return runIn(dir.path(), arguments); }
-  Ran runIn(const std::string& ra, std::vector<std::string_view> arguments) {
+  Ran run(const std::vector<std::string_view>& arguments) { return runIn(dir.path(), arguments); }
+  Ran runIn(const std::string& ra, const std::vector<std::string_view>& arguments) {
     std::ostringstream out, err;
     Ran ran;
     ran.status = runKivotnode({arguments, ra.c_str(), dir.path().c_str(), out, err});
