@@ -126,7 +126,7 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   start.path = std::move(path);
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
-  start.emulation = emulationOfCodeText(start.dropFile.values.emulationCode);
+  start.emulation = emulationOf(start.dropFile.values.emulation);
   const int port = callerPortOf(start);
   start.port = std::max(port, 0);
   if (port < 0)
