@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,15 @@ class Board {
 
 // Returns the number of goals missed.
 int runWith(const std::string& kivot, int doors) {
+  // Each door is an inotify instance of this user; past the kernel's limit the doors refresh every
+  // five seconds, and the goals are missed for that reason, which is said first.
+  std::ifstream limitFile("/proc/sys/fs/inotify/max_user_instances");
+  int instances = 0;
+  if (limitFile >> instances && instances < doors + 8)
+    std::fprintf(stderr,
+                 "note: fs.inotify.max_user_instances is %d, too few for %d doors beside the others of this user: "
+                 "raise it (README, Installing)\n",
+                 instances, doors);
   auto started = Clock::now();
   Board board(kivot, doors);
   auto& ds = board.doors();

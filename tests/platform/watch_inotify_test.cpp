@@ -154,11 +154,14 @@ TEST(InotifyWatch, NoInstanceSaysWhy) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // Made and asked once before the limit, so that the sanitizers' own looks at it are done.
+    InotifyWatch watch;
+    const std::vector<WatchedFile> files = {{dir.file("USERON.BBS"), change::kAny, 1}};
+    const bool before = watch.whyUnwatched().empty();
     const int lowest = ::open("/dev/null", O_RDONLY);
     const rlimit none{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
-    if (lowest < 0 || ::close(lowest) != 0 || ::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(2);
-    InotifyWatch watch;
-    const bool watched = watch.watchFiles({{dir.file("USERON.BBS"), change::kAny, 1}});
+    if (!before || lowest < 0 || ::close(lowest) != 0 || ::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(2);
+    const bool watched = watch.watchFiles(files);
     ::_exit(!watched && watch.whyUnwatched() == "this program's limit on open files is reached (ulimit -n)" ? 0 : 1);
   }
   int status = 0;
