@@ -213,9 +213,13 @@ int runWith(const std::string& kivot, int doors) {
     const std::string name = "Newcomer " + std::to_string(round);
     writeRecord(board.dir(), 2, name);
     auto changed = Clock::now();
-    if (!board.pump([&](std::size_t i) { return ds[i].seen.find(name) != std::string::npos; },
-                    [&](std::size_t, Clock::time_point at) { redraw.push_back(msBetween(changed, at)); }))
-      lostRedraws += doors - static_cast<int>(redraw.size() % static_cast<std::size_t>(doors));
+    int redrawn = 0;
+    board.pump([&](std::size_t i) { return ds[i].seen.find(name) != std::string::npos; },
+               [&](std::size_t, Clock::time_point at) {
+                 redraw.push_back(msBetween(changed, at));
+                 ++redrawn;
+               });
+    lostRedraws += doors - redrawn;
 
     // A message to every door from the next node, written by a sender of its own while the
     // sockets are read: each door's time runs from its file's close to its text on the socket.
