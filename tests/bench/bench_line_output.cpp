@@ -19,10 +19,12 @@
 // Goal of 3 and 4: the median rate at least 80 % of cat's median at every size. The door and cat
 // take turns, several runs each in this one process, so that a machine that gets busier meanwhile
 // weighs on both alike, and the medians are compared: one disturbed run moves neither. Measured
-// here beside the other helpers' builds (loads 2 to 7 on 15 cores), medians against cat's: the
-// kit 120-130 % at 16 MiB; the whole door 150-210 % at 16 MiB (cat's start weighs there),
-// 76-85 % at 256 MiB, 69-78 % at 1 GiB, where the door does what a bare loop of reads, checks and
-// sends does and cat, started afresh, runs on a core of its own. The message files are
+// here beside the other helpers' builds (loads 3 to 9 on 15 cores), medians against cat's: the
+// kit 120-136 % at 16 MiB; the whole door 150-210 % at 16 MiB (cat's start weighs there),
+// 72-89 % at 256 MiB and 74-95 % at 1 GiB, where the door does what a bare loop of 128 KiB
+// reads, checks and sends does (such a loop, long-lived as the door is, made 77-87 %); reads of
+// 64 or 256 KiB made 60-68 % and 47 %, a send larger than the socket takes at once being the
+// costliest. So the goal is met about as often as missed at the larger sizes. The message files are
 // written and read as streams; nothing holds a whole message in memory, so 1 GiB takes about ten
 // seconds, and twice its size on disk.
 #include <fcntl.h>
