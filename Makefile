@@ -5,6 +5,10 @@
 # make release-check  build everything the tests build as a release (-O3) with g++ and clang++,
 #                 every warning an error
 # make bench      build the benchmarks and print their figures; fails when one misses a goal
+# make test-machines  one BBS on two machines (the second over sshfs, in namespaces of its own):
+#                 a soak of doors sending to each other with kills, races and owners across them;
+#                 prints lost, torn, duplicated, failed sends and delivery times (root; not part
+#                 of make test). MACHINES_ARGS passes options, e.g. --mount default
 # make demo       start the door locally on the sample BBS under demo/ (needs a terminal)
 # make install    install the programs, man pages and examples under PREFIX (/usr/local), into
 #                 DESTDIR when set; make uninstall removes what it installed
@@ -24,7 +28,8 @@ FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all test unit-test san-test fuzz-test release-check lint-if-installed demo bench deps install uninstall deb lint format clean
+.PHONY: all test unit-test san-test fuzz-test release-check lint-if-installed demo bench test-machines deps install \
+	uninstall deb lint format clean
 
 all:
 	@tools/ensure-build-deps
@@ -73,6 +78,14 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	tools/run-benchmarks $(BUILD)
+
+MACHINES_ARGS ?=
+test-machines:
+	@tools/ensure-build-deps
+	@tools/ensure-machines-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target kivot kivotnode kivotcfg
+	tests/machines/two_machines.py $(BUILD) $(MACHINES_ARGS)
 
 # The door draws its local screen on this terminal; without one it would run a call nobody sees.
 demo:

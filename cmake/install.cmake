@@ -38,9 +38,24 @@ add_custom_target(man_pages ALL DEPENDS ${KIVOT_MAN_PAGES})
 install(FILES ${KIVOT_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-file(GLOB KIVOT_EXAMPLE_SCRIPTS ${PROJECT_SOURCE_DIR}/examples/*.sh)
-file(GLOB KIVOT_EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/*)
-list(REMOVE_ITEM KIVOT_EXAMPLE_FILES ${KIVOT_EXAMPLE_SCRIPTS})
+# The examples name the programs where this build installs them: in the source tree they say
+# /usr/local/bin, where a plain `make install` puts them; a package (/usr) or another PREFIX gets
+# its own directory written in. A changed example is written again at the next build.
+set(KIVOT_EXAMPLE_SCRIPTS)
+set(KIVOT_EXAMPLE_FILES)
+file(GLOB KIVOT_EXAMPLE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*)
+foreach(source ${KIVOT_EXAMPLE_SOURCES})
+  get_filename_component(name ${source} NAME)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} text)
+  string(REPLACE "/usr/local/bin/" "${CMAKE_INSTALL_FULL_BINDIR}/" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/examples/${name} "${text}")
+  if(name MATCHES "\\.sh$")
+    list(APPEND KIVOT_EXAMPLE_SCRIPTS ${PROJECT_BINARY_DIR}/examples/${name})
+  else()
+    list(APPEND KIVOT_EXAMPLE_FILES ${PROJECT_BINARY_DIR}/examples/${name})
+  endif()
+endforeach()
 install(PROGRAMS ${KIVOT_EXAMPLE_SCRIPTS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${KIVOT_EXAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
@@ -100,5 +115,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /\\.git/ /build)
+# Regular expressions that CPack writes into a file of its own and reads again: the backslash
+# doubled once more, so that the file holds "\\." and no invalid escape.
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build")
 include(CPack)

@@ -2,7 +2,8 @@
 // Which line carries the caller, decided once at the door's start-up and handed to the platform:
 // KIVOT_LINE when set (whatever the drop file), else the line the drop file names itself
 // (DOOR32.SYS), else the port's KIVOT_COM<n>, else its serial device /dev/ttyS<n-1>. A local
-// session (port 0) has no line whatever is set.
+// session (port 0) has no line; the door's start-up gives a port to a local drop file whose line
+// KIVOT_LINE names.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "door/door.h"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 #include "door/checkpoints.h"
@@ -8,6 +9,7 @@
 #include "door/driver_setup.h"
 #include "door/error_trap.h"
 #include "door/listing.h"
+#include "door/share_rules.h"
 #include "door/sysop_console.h"
 #include "driver/driver.h"
 #include "driver/local_screen.h"
@@ -16,6 +18,8 @@
 #include "files/dos_path.h"
 #include "files/text_file.h"
 #include "formats/number_text.h"
+#include "online/text_rules.h"
+#include "platform/watch/stat_look.h"
 
 namespace kivot::door {
 
@@ -49,8 +53,26 @@ DropFileValues startupValues(Platform& platform, const DoorStart& start) {
   sysop.clear();
   sysop.printLine("");
   sysop.printLine("ERROR: " + startProblem(start));
+  if (std::string cause = startProblemCause(start); !cause.empty()) sysop.printLine(cause);
   platform.console.present();
   throw ProgramEnd{kExitFailure};
+}
+
+// A node the door cannot use, for the SysOp: none where the drop file names one, or one that the
+// listings do not show. Empty when the node is fine.
+std::string nodeProblem(const DoorStart& start, std::optional<int> ownNode, int nodeCount) {
+  if (!ownNode) {
+    const std::string_view given = online::trimmed(start.dropFile.values.ownNodeNumber);
+    if (given.empty()) return {};
+    return start.path + " gives the node \"" + std::string(given) +
+           "\", which is no node from 1 to 255: no online message can reach this call and kivotspy cannot watch "
+           "it; set KIVOT_NODE to the node's number";
+  }
+  if (*ownNode <= nodeCount) return {};
+  return "node " + std::to_string(*ownNode) + " (from " + (start.settings.node ? "KIVOT_NODE" : start.path) +
+         ") is above the " + std::to_string(nodeCount) +
+         " nodes of KIVOT.CFG: no listing shows this caller; raise node_count with kivotcfg" +
+         (start.settings.node ? "" : ", or set KIVOT_NODE to the node's number");
 }
 
 std::vector<std::string> readHeaderLines(const std::string& path) {
@@ -65,7 +87,8 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
 }
 
 // Steps after the error trap is installed, up to the listing.
-[[noreturn]] void loadAndRunListing(DoorState& state, const DoorOptions& options, FileWatch* watch) {
+[[noreturn]] void loadAndRunListing(DoorState& state, const DoorStart& start, const DoorOptions& options,
+                                    FileWatch* watch) {
   state.raDirectory = files::directoryFromEnv("RA");
   state.configDirectory = files::directoryFromEnv("FLAXU");
   state.doorDirectory = files::directoryFromEnv("KIVOT");
@@ -76,19 +99,36 @@ std::vector<std::string> readHeaderLines(const std::string& path) {
   // A directory written without its final separator still holds the messages, not its neighbour.
   state.semaphorePath = files::directoryWithSeparator(state.config.semaphorePath());
   state.nodeCount = state.config.nodeCount();
+  // A shared directory there now is the call's: should it go later, it is empty for the moment.
+  for (const std::string& shared : {state.raDirectory, state.semaphorePath})
+    if (files::directoryExists(shared)) state.directories.there(shared);
+  if (std::string problem = nodeProblem(start, state.ownNode, state.nodeCount); !problem.empty()) {
+    state.log.note(problem);
+    state.platform.console.lastingNote(problem);
+  }
 
   state.checkpoint = checkpoint::kListing;
   state.headerLines = readHeaderLines(state.doorDirectory + std::string(kHeaderFile));
   state.topLine = state.config.topLine();
 
+  // Asked once: the rules hold for the whole call.
+  const ShareRules rules =
+      shareRulesFor(start.settings.share, {{"semaphore", state.semaphorePath}, {"ra", state.raDirectory}});
+  state.log.sharing(rules.description);
+  InboxOptions inboxOptions = options.inbox;
+  inboxOptions.useLeases = inboxOptions.useLeases && rules.trustLeases();
+  std::optional<StatLook> look;
+  if (rules.network) look.emplace();
+  if (!start.settings.watchFiles) noteUnwatched(state, "KIVOT_WATCH=off", look ? rules.lookMs() : 0);
+
   std::optional<MessageInbox> inbox;
   if (state.ownNode)
-    inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, options.inbox,
+    inbox.emplace(state.messagePath(*state.ownNode), state.platform.waiter, inboxOptions,
                   [&state](const std::string& note) {
                     state.log.setAside(note);
                     state.platform.console.lastingNote(note);
                   });
-  Listing listing(state, inbox ? &*inbox : nullptr, watch);
+  Listing listing(state, inbox ? &*inbox : nullptr, watch, look ? &*look : nullptr, rules.lookMs());
   listing.run();
 }
 
@@ -126,8 +166,13 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   start.path = std::move(path);
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
+  start.nodeMessages = online::bbsNodeMessagesOf(environment);
   start.emulation = emulationOf(start.dropFile.values.emulation);
-  const int port = callerPortOf(start);
+  int port = callerPortOf(start);
+  // A line the SysOp named carries the caller whatever the drop file says, "local" included: the
+  // SysOp's keys are for his own console, and a BBS that starts a door on its caller's line and
+  // writes "local" (COM0:, DOOR32.SYS comm type 0) must not hand them to the caller.
+  if (port == 0 && start.settings.line && start.settings.problem.empty()) port = 1;
   start.port = std::max(port, 0);
   if (port < 0)
     start.caller.problem =
@@ -147,12 +192,21 @@ std::string startProblem(const DoorStart& start) {
       case DropFileResult::Status::Read:
         break;
       case DropFileResult::Status::NotFound:
+      case DropFileResult::Status::UnknownName:
         return start.path + " not found or BBS type not recognized";
       case DropFileResult::Status::Unreadable:
         return start.dropFile.problem;
     }
   }
   return !start.settings.problem.empty() ? start.settings.problem : start.caller.problem;
+}
+
+std::string startProblemCause(const DoorStart& start) {
+  const DropFileResult::Status status = start.dropFile.status;
+  if (start.path.empty() ||
+      (status != DropFileResult::Status::NotFound && status != DropFileResult::Status::UnknownName))
+    return {};
+  return start.dropFile.problem;
 }
 
 bool runsCall(const DoorStart& start) { return startProblem(start).empty(); }
@@ -188,14 +242,19 @@ std::string charsetText(const DoorStart& start, const DoorOptions& options) {
 }
 
 std::string howItEnded(const Driver& driver, int exitCode) {
+  // A BBS sends SIGHUP when its caller hangs up (ENiGMA½ does when the connection ends).
+  if (exitCode == kExitBySignal + SIGHUP) return "hung-up";
   if (exitCode >= kExitBySignal) return "signal-" + std::to_string(exitCode - kExitBySignal);
   if (exitCode == kExitFailure) return "error-report";
+  // Alt-H on a line the BBS keeps: the call ended, the hang-up is the BBS's to make.
+  if (driver.endReason() == EndReason::SysopHungUp && exitCode == kExitHangUpAsked) return "sysop-asked-hang-up";
   return std::string(endReasonText(driver.endReason()));
 }
 
 void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& options) {
   Driver driver(platform);
   DoorState state(platform, driver);
+  state.delivery = options.delivery;
   state.log = DoorLog(options.logSink ? options.logSink() : logSinkFor(start.settings.log));
   state.log.setFailureNote([&platform](const std::string& note) { platform.console.lastingNote(note); });
 
@@ -206,22 +265,23 @@ void runDoor(Platform& platform, const DoorStart& start, const DoorOptions& opti
   try {
     values = startupValues(platform, start);
   } catch (const ProgramEnd&) {
-    state.log.refused(startProblem(start));
+    const std::string cause = startProblemCause(start);
+    state.log.refused(startProblem(start) + (cause.empty() ? "" : " (" + cause + ")"));
     throw;
   }
   if (start.settings.node) values.ownNodeNumber = std::to_string(*start.settings.node);
   Driver::capitaliseName(values.userName);
   state.drop = values;
   state.ownNode = ownNodeFrom(values.ownNodeNumber);
+  state.nodeMessages = start.nodeMessages.get();
   state.log.setCaller(state.ownNode, values.userName);
 
   try {
     driver.driverStartup(doorDriverTables(values, options.multitaskerCode), {start.port, start.emulation});
     platform.console.screen().cursor().visible = true;
     state.log.start(start.path, start.caller.line, charsetText(start, options));
-    if (!start.settings.watchFiles) noteUnwatched(state, "KIVOT_WATCH=off");
     try {
-      loadAndRunListing(state, options, start.settings.watchFiles ? platform.watch : nullptr);
+      loadAndRunListing(state, start, options, start.settings.watchFiles ? platform.watch : nullptr);
     } catch (const std::exception&) {
       handleTrappedError(state, trappedError(std::current_exception()));
     }

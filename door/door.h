@@ -14,7 +14,9 @@
 #include "door/message_inbox.h"
 #include "door/start_settings.h"
 #include "edge/program_edge.h"
+#include "files/whole_append.h"
 #include "formats/emulation.h"
+#include "online/bbs_node_messages.h"
 #include "platform/comm/line_charset.h"
 #include "platform/platform.h"
 
@@ -34,6 +36,8 @@ struct DoorStart {
   // the line and the driver (port 0 and plain text without a drop file).
   int port = 0;
   Emulation emulation = Emulation::Ascii;
+  // The node messages of the BBS that started the door, where it has them (online/bbs_node_messages.h).
+  std::shared_ptr<online::BbsNodeMessages> nodeMessages;
 };
 
 // Reads the drop file (when a path is given) and the start settings, and chooses the line.
@@ -43,6 +47,9 @@ DoorStart doorStartFromPath(std::string path);
 // Why the door cannot run on what it was given, for the SysOp after "ERROR: "; empty when it can.
 // A drop file that is missing or matches no format is reported by its path instead.
 std::string startProblem(const DoorStart& start);
+// For a drop file that is missing or matches no format, the line after startProblem's that tells
+// which of the two it is and why; empty otherwise.
+std::string startProblemCause(const DoorStart& start);
 // False when the door cannot be run on what it was given: it then only says why and ends.
 bool runsCall(const DoorStart& start);
 // The com port the drop file names (0 for local mode and when the door will not start the driver;
@@ -55,6 +62,7 @@ LineTextSettings lineTextOf(const DoorStart& start);
 struct DoorOptions {
   int multitaskerCode = 0;  // what Detect multitasker answered, for the title tag
   InboxOptions inbox;
+  files::DeliveryPatience delivery;  // how long a send tries what the file system refuses for a moment
   // Whether the line converts for a UTF-8 caller, once the driver has opened it (what KIVOT_CHARSET
   // =auto found); unset: as the setting says.
   std::function<bool()> callInUtf8;

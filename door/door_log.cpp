@@ -1,11 +1,17 @@
 #include "door/door_log.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <syslog.h>
 #include <unistd.h>
 
-#include "door/text_rules.h"
+#include <cerrno>
+#include <cstring>
+
 #include "files/text_file.h"
 #include "formats/cp437.h"
+#include "formats/visible_controls.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -21,12 +27,12 @@ std::string cut(std::string text) {
 }
 
 // Host text (paths, errors): bytes as they are, control characters blanked.
-std::string hostText(std::string_view text) { return cut(blankControls(text)); }
+std::string hostText(std::string_view text) { return cut(online::blankControls(text)); }
 
 // CP437 text (a caller's name, a message header) as UTF-8; a double quote becomes a single one so
 // that the quoted name ends where it seems to.
 std::string cp437Text(std::string_view text) {
-  std::string blanked = blankControls(text);
+  std::string blanked = online::blankControls(text);
   for (char& c : blanked)
     if (c == '"') c = '\'';
   return cut(cp437ToUtf8(blanked));
@@ -57,9 +63,33 @@ class FileLogSink final : public LogSink {
   std::optional<std::string> failure_;
 };
 
+// Why the system log's socket takes nothing, or nothing when it does: syslog(3) drops every line
+// without a word where nobody listens (a container, a machine without a syslog daemon).
+std::optional<std::string> systemLogProblem(const std::string& socketPath) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path) return "the system log " + socketPath + " is no socket's name";
+  socketPath.copy(address.sun_path, socketPath.size());
+  int error = 0;
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    error = errno;
+    ::close(fd);
+    if (connected) return std::nullopt;
+  }
+  return "the system log " + socketPath + " cannot be reached (" + std::strerror(error) + ")";
+}
+
 class SyslogSink final : public LogSink {
  public:
-  SyslogSink() { ::openlog("kivot", LOG_PID, LOG_USER); }
+  explicit SyslogSink(const std::string& socketPath) : problem_(systemLogProblem(socketPath)) {
+    ::openlog("kivot", LOG_PID, LOG_USER);
+  }
   ~SyslogSink() override { ::closelog(); }
   SyslogSink(const SyslogSink&) = delete;
   SyslogSink& operator=(const SyslogSink&) = delete;
@@ -67,15 +97,22 @@ class SyslogSink final : public LogSink {
   void write(std::string_view event) override {
     ::syslog(LOG_INFO, "%.*s", static_cast<int>(event.size()), event.data());
   }
+
+  std::optional<std::string> failure() const override { return problem_; }
+
+ private:
+  std::optional<std::string> problem_;
 };
 
 }  // namespace
 
 std::unique_ptr<LogSink> logSinkFor(const std::string& target) {
   if (target.empty()) return nullptr;
-  if (target == kSyslogTarget) return std::make_unique<SyslogSink>();
+  if (target == kSyslogTarget) return syslogSink();
   return fileLogSink(target);
 }
+
+std::unique_ptr<LogSink> syslogSink(const std::string& socketPath) { return std::make_unique<SyslogSink>(socketPath); }
 
 std::unique_ptr<LogSink> fileLogSink(std::string path, std::function<std::time_t()> now) {
   return std::make_unique<FileLogSink>(std::move(path), std::move(now));
@@ -123,15 +160,37 @@ void DoorLog::start(std::string_view dropFile, const LineAddress& line, std::str
 
 void DoorLog::refused(std::string_view problem) { event("refused " + hostText(problem) + " status=1"); }
 
-void DoorLog::sent(int toNode, std::size_t lines) {
-  event("sent to=" + std::to_string(toNode) + " lines=" + std::to_string(lines));
+void DoorLog::sent(int toNode, std::size_t lines, std::string_view bbs) {
+  event("sent to=" + std::to_string(toNode) + " lines=" + std::to_string(lines) +
+        (bbs.empty() ? std::string() : " via=" + std::string(bbs)));
 }
 
-void DoorLog::received(std::string_view cp437Header) { event("received " + cp437Text(cp437Header)); }
+void DoorLog::unsent(int toNode, std::string_view why) {
+  event("unsent to=" + std::to_string(toNode) + " " + hostText(why));
+}
+
+void DoorLog::sharing(std::string_view rules) { event("shared " + hostText(rules)); }
+
+void DoorLog::received(std::string_view cp437Name, std::string_view node, std::size_t lines) {
+  event("received from " + cut(cp437ToUtf8(visibleControls(cp437Name))) + " on node " +
+        (node.empty() ? std::string("-") : cut(cp437ToUtf8(visibleControls(node)))) +
+        " lines=" + std::to_string(lines));
+}
 
 void DoorLog::setAside(std::string_view what) { event("aside " + hostText(what)); }
 
 void DoorLog::unwatched(std::string_view why) { event("unwatched " + hostText(why)); }
+void DoorLog::refusedFile(std::string_view hostPath, std::string_view what, std::string_view outcome) {
+  event("refused file=" + hostText(hostPath) + ": " + hostText(what) + "; " + std::string(outcome));
+}
+
+void DoorLog::directoryGone(std::string_view directory) {
+  event("gone dir=" + hostText(directory) + ": taken as empty until it is back");
+}
+
+void DoorLog::directoryBack(std::string_view directory) { event("back dir=" + hostText(directory)); }
+
+void DoorLog::note(std::string_view what) { event("note " + hostText(what)); }
 
 void DoorLog::error(int code, int checkpoint, std::string_view detail) {
   std::string text = "error code=" + std::to_string(code) + " checkpoint=" + std::to_string(checkpoint);

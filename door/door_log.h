@@ -7,10 +7,13 @@
 // A line in a file:
 //   2026-12-31T22:40:01+0100 kivot[4711] node 3 "Ann Smith": start drop=/bbs/node3/door32.sys line=telnet:5
 //   charset=utf-8
-// The events: start, sent (to node, lines), received (from whom), aside (a file set aside or
-// refused), unwatched (why the listing has no file watch), error (code, checkpoint), end (how,
-// exit status), refused (the door did not start).
-// Texts are UTF-8 with their control characters blanked, so a line is always one line.
+// The events: start, shared (the rules for the shared directories), sent (to node, typed lines),
+// unsent (to node, why), received (from whom, typed lines), aside (a file set aside or refused),
+// unwatched (why the listing has no file watch), error (code, checkpoint), end (how, exit
+// status), refused (the door did not start, or a file it left alone), gone and back (a shared
+// directory), note (a setting the SysOp should put right; the call goes on). Texts are UTF-8 with
+// their control characters blanked (a sender's name, which a stranger may have written, with them
+// shown as ^M, ^K...), so a line is always one line.
 
 #include <ctime>
 #include <functional>
@@ -36,6 +39,9 @@ class LogSink {
 // KIVOT_LOG's value: a file's path, or "syslog". Nothing for an empty value (no log).
 std::unique_ptr<LogSink> logSinkFor(const std::string& target);
 
+// The system log's sink. Where its socket cannot be reached, its failure says so (once told, as
+// any log that cannot be written), and the lines go nowhere.
+std::unique_ptr<LogSink> syslogSink(const std::string& socketPath = "/dev/log");
 // A file sink; `now` gives the time stamped on each line.
 std::unique_ptr<LogSink> fileLogSink(std::string path, std::function<std::time_t()> now = {});
 // The line as a file holds it: time, program and pid, the event, a line end.
@@ -57,10 +63,24 @@ class DoorLog {
 
   void start(std::string_view dropFile, const LineAddress& line, std::string_view charset);
   void refused(std::string_view problem);
-  void sent(int toNode, std::size_t lines);
-  void received(std::string_view cp437Header);
+  // `bbs`: the BBS whose own node messages carried it (online/bbs_node_messages.h); empty: NODE<n>.RA.
+  void sent(int toNode, std::size_t lines, std::string_view bbs = {});
+  // A message the file system would not take: to which node, and why.
+  void unsent(int toNode, std::string_view why);
+  // The rules the door runs under for its shared directories, once at the start.
+  void sharing(std::string_view rules);
+  // A message shown: the sender's name and node as its header holds them (CP437, control
+  // characters and all; an empty node where the header lacked it) and its typed lines.
+  void received(std::string_view cp437Name, std::string_view node, std::size_t lines);
   void setAside(std::string_view what);
   void unwatched(std::string_view why);
+  // A name in a shared directory that the rule refused and the door went on without: the file,
+  // what it is ("a symbolic link"), and what did not happen for it ("message to node 5 not sent").
+  void refusedFile(std::string_view hostPath, std::string_view what, std::string_view outcome);
+  // A shared directory found gone (taken as empty meanwhile), and found there again.
+  void directoryGone(std::string_view directory);
+  void directoryBack(std::string_view directory);
+  void note(std::string_view what);
   void error(int code, int checkpoint, std::string_view detail);
   void end(std::string_view how, int exitStatus);
 

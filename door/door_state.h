@@ -9,9 +9,12 @@
 
 #include "door/door_log.h"
 #include "door/drop_file.h"
-#include "door/listing_entry.h"
+#include "door/shared_directories.h"
 #include "driver/driver.h"
+#include "files/whole_append.h"
 #include "formats/config_record.h"
+#include "online/bbs_node_messages.h"
+#include "online/listing_entry.h"
 #include "platform/platform.h"
 
 namespace kivot::door {
@@ -36,12 +39,16 @@ struct DoorState {
   std::vector<std::string> headerLines;  // at most kMaxHeaderLines
 
   int checkpoint = 0;
-  DoorLog log;  // KIVOT_LOG; no log unless set
+  DoorLog log;                       // KIVOT_LOG; no log unless set
+  files::DeliveryPatience delivery;  // for the messages sent
+  SharedDirectories directories{log};
+  // The BBS's own node messages, for a caller outside the door; none: NODE<n>.RA alone.
+  online::BbsNodeMessages* nodeMessages = nullptr;
 
   static constexpr std::size_t kMaxHeaderLines = 100;
 
   std::string nodeStatusPath() const { return raDirectory + "USERON.BBS"; }
-  std::string activityPath(int node) const { return door::activityPath(raDirectory, node); }
+  std::string activityPath(int node) const { return online::activityPath(raDirectory, node); }
   std::string messagePath(int node) const { return semaphorePath + "NODE" + std::to_string(node) + ".RA"; }
 
   void setColour(ConfigColour which) {

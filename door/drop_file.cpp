@@ -1,15 +1,17 @@
 #include "door/drop_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
 
-#include "door/text_rules.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
 #include "files/text_file.h"
 #include "formats/number_text.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -109,8 +111,8 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
   auto at = [&](std::size_t pos, std::size_t len) { return std::string_view(b).substr(pos - 1, len); };
   DropFileValues v;
   v.emulation = ansiIf(at(12, 1) == "Y");
-  v.connectionText = withoutTrailingBlanks(at(19, 5));
-  v.userName = withoutTrailingBlanks(at(85, 25));
+  v.connectionText = online::withoutTrailingBlanks(at(19, 5));
+  v.userName = online::withoutTrailingBlanks(at(85, 25));
   auto minutes =
       static_cast<std::int16_t>(static_cast<std::uint8_t>(b[109]) | (static_cast<std::uint8_t>(b[110]) << 8));
   v.minutesLeftText = std::to_string(minutes);
@@ -123,7 +125,7 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
 Emulation door32Emulation(std::string_view code) {
   static constexpr std::array<Emulation, 5> kCodes = {Emulation::Ascii, Emulation::Ansi, Emulation::Avatar,
                                                       Emulation::Ansi, Emulation::Ansi};
-  code = trimmed(code);
+  code = online::trimmed(code);
   if (code.size() != 1 || code[0] < '0' || code[0] > '4') return Emulation::Ascii;
   return kCodes[static_cast<std::size_t>(code[0] - '0')];
 }
@@ -131,21 +133,31 @@ Emulation door32Emulation(std::string_view code) {
 // The name is the handle, or the real name when the handle line is empty.
 DropFileValues readDoor32(const Lines& l, std::string_view) {
   DropFileValues v;
-  v.comPortText = trimmed(line(l, 1)) == "0" ? "0" : "1";
+  // Every comm type has a line (door32Line): the port only says that there is one.
+  v.comPortText = "1";
   v.connectionText = line(l, 3) + " Baud";
-  v.userName = trimmed(line(l, 7)).empty() ? line(l, 6) : line(l, 7);
+  v.userName = online::trimmed(line(l, 7)).empty() ? line(l, 6) : line(l, 7);
   v.minutesLeftText = line(l, 9);
   v.emulation = door32Emulation(line(l, 10));
   v.ownNodeNumber = line(l, 11);
   return v;
 }
 
-// Comm type 0 is a local session; 1 a serial line and 2 a telnet connection, both on the handle
-// of line 2, which the BBS passed to the door.
+// Comm type 1 is a serial line and 2 a telnet connection, both on the handle of line 2, which the
+// BBS passed to the door. Type 0 says "local", but the Linux BBSes that write it (Synchronet's
+// standard I/O doors, Envy) start the door on a terminal of their own that carries the caller,
+// whatever line 2 says: it is the caller on standard input and output, never the SysOp's console,
+// so no key typed there is a SysOp key.
 std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
-  std::string_view type = trimmed(line(l, 1)), handle = trimmed(line(l, 2));
-  if (type == "0") return std::nullopt;
+  std::string_view type = online::trimmed(line(l, 1)), handle = online::trimmed(line(l, 2));
   LineAddress address;
+  address.negotiator = LineAddress::Negotiator::Bbs;
+  if (type == "0") {
+    address.kind = LineAddress::Kind::Stdio;
+    address.inFd = STDIN_FILENO;
+    address.outFd = STDOUT_FILENO;
+    return address;
+  }
   if (type != "1" && type != "2") {
     address.kind = LineAddress::Kind::Invalid;
     address.reason = std::string(path) + ": the comm type \"" + line(l, 1) +
@@ -160,7 +172,6 @@ std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
     return address;
   }
   address.kind = type == "1" ? LineAddress::Kind::Handle : LineAddress::Kind::Telnet;
-  address.negotiator = LineAddress::Negotiator::Bbs;
   address.inFd = address.outFd = *fd;
   return address;
 }
@@ -192,6 +203,14 @@ std::string_view lastComponent(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The formats' names, for the SysOp whose file has none of them.
+std::string knownNames() {
+  std::string names;
+  for (std::size_t i = 0; i < kFormats.size(); ++i)
+    names += std::string(i == 0 ? "" : i + 1 == kFormats.size() ? " and " : ", ") + std::string(kFormats[i].name);
+  return names;
+}
+
 }  // namespace
 
 std::string dropFilePathFromArgs(int argc, const char* const* argv) {
@@ -215,9 +234,18 @@ int dropFileType(std::string_view path) {
 
 DropFileResult readDropFile(std::string_view path) {
   DropFileResult result;
-  if (!files::fileExists(path)) return result;
+  if (!files::fileExists(path)) {
+    std::string why = files::whyNoFile(path);
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    result.problem = why + ".";
+    return result;
+  }
   int type = dropFileType(path);
-  if (type == 0) return result;
+  if (type == 0) {
+    result.status = DropFileResult::Status::UnknownName;
+    result.problem = "The file is there, but no drop file has its name: the door reads " + knownNames() + ".";
+    return result;
+  }
   try {
     files::TextReader reader(path);
     return readDropFileFrom(reader, type, path);
@@ -260,14 +288,14 @@ DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string
 }
 
 std::string portNumberText(std::string_view line) {
-  line = trimmed(line);
+  line = online::trimmed(line);
   if (line.size() >= 3 && upper(line.substr(0, 3)) == "COM") line.remove_prefix(3);
   auto digits = line.find_first_not_of("0123456789");
   return std::string(line.substr(0, digits));
 }
 
 std::optional<int> ownNodeFrom(std::string_view text) {
-  text = trimmed(text);
+  text = online::trimmed(text);
   if (text.empty()) return std::nullopt;
   if (text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;

@@ -41,14 +41,17 @@ std::string dropFilePathFromArgs(int argc, const char* const* argv);
 int dropFileType(std::string_view path);
 
 struct DropFileResult {
-  enum class Status { Read, NotFound, Unreadable };
+  // NotFound: no file under the name; UnknownName: a file whose name no format has.
+  enum class Status { Read, NotFound, UnknownName, Unreadable };
   Status status = Status::NotFound;
   int type = 0;
   DropFileValues values;
   // The caller's line as the file itself names it (DOOR32.SYS: the handle, or what is wrong with
   // it); empty when the file names only a port, and for a local session.
   std::optional<LineAddress> line;
-  std::string problem;  // Unreadable: what is wrong, naming the file
+  // Unreadable: what is wrong, naming the file. NotFound and UnknownName: why, as a sentence
+  // that follows the line naming the file.
+  std::string problem;
 };
 
 DropFileResult readDropFile(std::string_view path);

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "door/door.h"
-#include "door/watch_start.h"
+#include "door/spy_start.h"
 #include "edge/program_edge.h"
 #include "platform/host_platform.h"
 
@@ -27,6 +27,11 @@ constexpr std::string_view kUsage =
     "                 ask the terminal\n"
     "  KIVOT_LOG      a file the door appends one line per event to (start, messages, errors,\n"
     "                 the end), or syslog for the system log; unset: no log\n"
+    "  KIVOT_WATCH    on (the default): the listing watches its files; off: it looks every\n"
+    "                 five seconds only\n"
+    "  KIVOT_FS       the rules for the shared directories: auto (found from their file\n"
+    "                 systems), local, or network (nodes on other machines: no leases, a look at\n"
+    "                 the files every second)\n"
     "Watching the node with kivotspy:\n"
     "  KIVOT_RUN      the run directory of the nodes' sockets (unset: /run/kivot for root,\n"
     "                 $XDG_RUNTIME_DIR/kivot, or /tmp/kivot-<uid> without XDG_RUNTIME_DIR)\n"
@@ -38,7 +43,9 @@ constexpr std::string_view kUsage =
     "  KIVOT_DRIVE_X  the directory that DOS drive X: stands for in any path\n"
     "\n"
     "Exit status: 0 when the call ended as it should, 1 when the door could not run or an error\n"
-    "report ended it, 128 + the signal when SIGTERM, SIGHUP or SIGINT ended it.\n";
+    "report ended it, 2 when it ended the call with a hang-up (Alt-H, the time limit, inactivity)\n"
+    "that the BBS is to make, the line being the BBS's, 128 + the signal when SIGTERM, SIGHUP or\n"
+    "SIGINT ended it.\n";
 
 }  // namespace
 
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
     // headless, the message goes to standard error and stays on the SysOp's terminal.
     HostPlatform host(start.caller.line, door::runsCall(start), door::lineTextOf(start));
     if (door::runsCall(start)) {
-      if (auto watch = door::watchStartOf(start)) host.watchNode(watch->settings, watch->info);
+      if (auto spy = door::spyStartOf(start)) host.listenForSpy(spy->settings, spy->info);
     }
     door::DoorOptions options;
     options.multitaskerCode = door::detectedMultitasker();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "door/text_rules.h"
 #include "formats/byte_scan.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -22,7 +22,7 @@ constexpr char kCtrlZ = 26;
 std::string encodeMessage(std::string_view senderName, int senderNode, const std::vector<std::string>& body) {
   std::string out;
   out += kHeaderStart;
-  out += blankControls(senderName);
+  out += online::blankControls(senderName);
   out += kNodeStart;
   out += std::to_string(senderNode);
   out += ":";
@@ -42,18 +42,23 @@ MessageLineKind kindOf(std::string_view line) {
   return MessageLineKind::Text;
 }
 
-std::optional<std::string> headerText(std::string_view line) {
-  if (!line.starts_with(kHeaderStart)) return std::nullopt;
+std::optional<MessageHeader> parseHeader(std::string_view line) {
+  if (!line.starts_with(kHeaderStart) || !line.ends_with(':')) return std::nullopt;
   std::string_view t = line.substr(kHeaderStart.size());
-  // The name runs to the blank in front of the second code; the node follows it up to the colon.
-  auto second = t.find('\x0b');
-  if (second == std::string_view::npos || second == 0) return std::nullopt;
-  if (t.substr(second - 1, kNodeStart.size()) != kNodeStart) return std::nullopt;
-  std::string_view name = t.substr(0, second - 1);
-  std::string_view node = t.substr(second - 1 + kNodeStart.size());
-  if (!node.ends_with(':')) return std::nullopt;
+  // The name runs to the blank in front of the last second code; the node follows it up to the
+  // colon.
+  auto second = t.rfind(kNodeStart);
+  if (second == std::string_view::npos) return std::nullopt;
+  std::string_view node = t.substr(second + kNodeStart.size());
   node.remove_suffix(1);
-  return "Message from " + blankControls(name) + " on node " + blankControls(node) + ":";
+  return MessageHeader{t.substr(0, second), node};
+}
+
+std::optional<std::string> headerText(std::string_view line) {
+  std::optional<MessageHeader> header = parseHeader(line);
+  if (!header) return std::nullopt;
+  return "Message from " + online::blankControls(header->name) + " on node " + online::blankControls(header->node) +
+         ":";
 }
 
 std::vector<std::string> splitMessageLines(std::string_view bytes, bool completeOnly, std::size_t* consumed) {

@@ -27,6 +27,16 @@ std::string encodeMessage(std::string_view senderName, int senderNode, const std
 enum class MessageLineKind { Header, Stop, Text };
 
 MessageLineKind kindOf(std::string_view line);
+
+// A header line's sender as the file holds it, control characters and all: the name runs to the
+// last second code, so that whatever another program put into a name (a vertical tab, an escape
+// sequence) still leaves the node where it is.
+struct MessageHeader {
+  std::string_view name;
+  std::string_view node;
+};
+// The header of a line in the layout above; empty when the line is not one.
+std::optional<MessageHeader> parseHeader(std::string_view line);
 // "Message from <name> on node <node>:" for a header line in the layout above; empty when the
 // line is not one (it is then shown as text). Control characters in name and node are blanked.
 std::optional<std::string> headerText(std::string_view line);

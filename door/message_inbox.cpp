@@ -63,8 +63,15 @@ std::vector<WatchedFile> MessageInbox::watchList(unsigned tag) const {
   return files;
 }
 
+std::vector<WatchedFile> MessageInbox::lookList(unsigned tag) const {
+  std::vector<WatchedFile> files = {{messagePath_, change::kAny, tag}};
+  for (const Claim& claim : claims_) files.push_back({claimedPath(claim.slot), change::kAny, tag});
+  return files;
+}
+
 InboxDelivery MessageInbox::collect() {
   InboxDelivery delivery;
+  directoryGone_.reset();
   if (!foundLeftovers_) {
     // Claimed files of an earlier run come first; the names that are not there drop out below.
     foundLeftovers_ = true;
@@ -75,7 +82,14 @@ InboxDelivery MessageInbox::collect() {
   for (int tries = 0; tries <= options_.claimedNames; ++tries) {
     auto slot = freeSlot();
     if (!slot) break;
-    auto claimed = files::renameNoReplace(messagePath_, claimedPath(*slot));
+    files::RenameResult claimed;
+    try {
+      claimed = files::renameNoReplace(messagePath_, claimedPath(*slot));
+    } catch (const files::DosError& e) {
+      if (e.code() != files::err::kPathNotFound) throw;
+      directoryGone_ = e;
+      break;
+    }
     if (claimed == files::RenameResult::SourceMissing) break;
     // A name that turned up since (put there by hand) is read as a claimed file as well.
     claims_.emplace_back(*slot);
@@ -93,7 +107,8 @@ void MessageInbox::delivered(const InboxDelivery& delivery) {
       try {
         files::deleteFile(claimedPath(part.slot));
       } catch (const files::DosError& e) {
-        if (e.code() != files::err::kFileNotFound) throw;  // already removed by hand
+        // Already removed by hand, or gone with its directory.
+        if (e.code() != files::err::kFileNotFound && e.code() != files::err::kPathNotFound) throw;
       }
       claims_.erase(claim);
     } else {
@@ -104,9 +119,9 @@ void MessageInbox::delivered(const InboxDelivery& delivery) {
 
 bool MessageInbox::look(Claim& claim, InboxDelivery& delivery) {
   std::string path = claimedPath(claim.slot);
-  files::ClaimedOpen opened = files::ClaimedFile::open(path);
+  files::ClaimedOpen opened = openClaimed(path);
   if (opened.kind == files::ClaimedOpen::Kind::Absent) return false;
-  if (opened.kind == files::ClaimedOpen::Kind::NotRegular) {
+  if (opened.kind != files::ClaimedOpen::Kind::Regular) {
     setAside(path);
     return false;
   }
@@ -126,10 +141,25 @@ bool MessageInbox::look(Claim& claim, InboxDelivery& delivery) {
   return true;
 }
 
+files::ClaimedOpen MessageInbox::openClaimed(const std::string& path) {
+  // A writer that put the file in place by a link removes its other name the moment after.
+  try {
+    for (int waited = 0;; waited += options_.writerPollMs) {
+      files::ClaimedOpen opened = files::ClaimedFile::open(path);
+      if (opened.kind != files::ClaimedOpen::Kind::SecondName || waited >= options_.writerWaitMs) return opened;
+      waiter_.sleepMs(options_.writerPollMs);
+    }
+  } catch (const files::DosError& e) {
+    if (e.code() != files::err::kPathNotFound) throw;
+    directoryGone_ = e;  // and the claimed file with it
+    return {};
+  }
+}
+
 files::WriterCheck MessageInbox::writersAtLook(files::ClaimedFile& file, bool fresh) {
-  if (!options_.useLeases) return files::WriterCheck::Unknown;
   for (int waited = 0;; waited += options_.writerPollMs) {
-    files::WriterCheck check = file.checkWriters();
+    // Without leases, a writer that holds its write lock is the one sign of a writer at work.
+    files::WriterCheck check = options_.useLeases ? file.checkWriters() : file.checkWriterLock();
     // A file kept from an earlier look is not waited for: that writer may never close.
     if (check != files::WriterCheck::WritersOpen || !fresh || waited >= options_.writerWaitMs) return check;
     waiter_.sleepMs(options_.writerPollMs);
@@ -137,7 +167,14 @@ files::WriterCheck MessageInbox::writersAtLook(files::ClaimedFile& file, bool fr
 }
 
 void MessageInbox::setAside(const std::string& path) {
-  std::optional<std::string> aside = files::setAside(path, messagePath_ + ".ASIDE", kAsideKept);
+  std::optional<std::string> aside;
+  try {
+    aside = files::setAside(path, messagePath_ + ".ASIDE", kAsideKept);
+  } catch (const files::DosError& e) {
+    if (e.code() != files::err::kPathNotFound) throw;
+    directoryGone_ = e;  // gone with the name meanwhile
+    return;
+  }
   if (aside && note_) note_(messagePath_ + " is not a regular file: set aside unread as " + *aside);
 }
 

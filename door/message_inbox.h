@@ -20,12 +20,19 @@
 //     deleted and the read positions of the others moved on. A door that ends before then finds
 //     the claimed files at its next start and shows them from their beginning again: shown twice
 //     rather than lost.
-//  5. Where no lease can be had (a file of another owner, a network file system), whether writers
-//     still have the file open cannot be known: the file is finished once its size has held still
-//     from one look to the next.
+//  5. Where no lease can be had (a file of another owner, a network file system, where a lease is
+//     granted while a writer on another machine holds the file), whether writers still have the
+//     file open cannot be known: the file is finished once its size has held still from one look
+//     to the next and no writer holds a write lock on it (the senders of this door append under
+//     one, files/whole_append.h). Most messages need neither: a sender puts a message in place
+//     whole when no file is under the name, so the file is complete when it is claimed.
 //  6. Only regular files are read, never through a symbolic link; anything else under a claimed
 //     name (a link, a directory, a pipe) is set aside unread as NODE<me>.RA.ASIDE<k>, with a note;
 //     the eight newest such names stay, older ones are removed (files/set_aside.h).
+//  7. A semaphore directory that is gone (removed, renamed away) holds nothing for the moment: a
+//     look finds no message, the claimed files that went with it are forgotten, and the next look
+//     after it is back (a new directory under the name) claims from there. The look says so
+//     (directoryGone) rather than throw: the door decides whether that ends the call.
 
 #include <cstdint>
 #include <functional>
@@ -35,13 +42,14 @@
 
 #include "door/message_file.h"
 #include "files/claim_file.h"
+#include "files/dos_error.h"
 #include "platform/clock/waiter.h"
 #include "platform/watch/file_watch.h"
 
 namespace kivot::door {
 
 struct InboxOptions {
-  bool useLeases = true;
+  bool useLeases = true;  // false on a network file system: the size held still decides
   // How long a look waits right after a claim for writers that still have the file open.
   int writerWaitMs = 500;
   int writerPollMs = 10;
@@ -84,10 +92,18 @@ class MessageInbox {
   // deleted and the others are not shown again.
   void delivered(const InboxDelivery& delivery);
 
+  // Why the last collect found the semaphore directory not there: the error
+  // of the file it looked at; nothing while it is there. Such a look found nothing and failed in
+  // nothing: whether a directory that is gone is an error is the caller's to say.
+  const std::optional<files::DosError>& directoryGone() const { return directoryGone_; }
+
   std::string claimedPath(int slot) const;
   // What a watch tells, with `tag`, when a look would find more: NODE<me>.RA written and closed
   // or renamed into place, or a claimed file that a writer held open closed at last.
   std::vector<WatchedFile> watchList(unsigned tag) const;
+  // The same for a look at the files' stats, which costs a request to the server a name: NODE<me>.RA
+  // and the claimed files held now (a name not yet claimed is not there).
+  std::vector<WatchedFile> lookList(unsigned tag) const;
 
  private:
   struct Claim {
@@ -100,6 +116,8 @@ class MessageInbox {
 
   // Adds what is ready in the claim to the delivery; false when the name is gone or set aside.
   bool look(Claim& claim, InboxDelivery& delivery);
+  // The claimed name opened; absent, too, when its directory is gone.
+  files::ClaimedOpen openClaimed(const std::string& path);
   files::WriterCheck writersAtLook(files::ClaimedFile& file, bool fresh);
   void setAside(const std::string& path);
   std::optional<int> freeSlot() const;
@@ -109,6 +127,7 @@ class MessageInbox {
   InboxOptions options_;
   Note note_;
   bool foundLeftovers_ = false;
+  std::optional<files::DosError> directoryGone_;
   std::vector<Claim> claims_;  // in the order they were claimed
 };
 

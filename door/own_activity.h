@@ -4,6 +4,9 @@
 // back afterwards, on every way out (a lost carrier, a time-out, a SysOp key, an error), so that no
 // node is left showing a stale activity. A file that was not there is removed again rather than
 // left behind with a copy of the node's status text, which would outlive that status.
+//
+// A name another user planted there (a link, a pipe, a directory) is left as it is, and so is a
+// RemoteAccess directory that is gone: the call goes on without the activity, and the log says so.
 
 #include <optional>
 #include <string>
@@ -29,10 +32,15 @@ class OwnActivity {
   void restoreQuietly() noexcept;
 
  private:
+  // Writes the line, or removes the file (no line); false, with the log told, when the name or its
+  // directory is not the door's to write.
+  bool write(const std::optional<std::string>& line);
+
   DoorState& state_;
   files::ResolvedPath path_;
   std::optional<std::string> fileLine_;  // empty: there was no file
   bool changed_ = false;
+  bool leftAlone_ = false;  // a planted name or no directory: nothing is written
 };
 
 // Runs `body` with the activity put back on every way out of it.

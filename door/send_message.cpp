@@ -4,13 +4,14 @@
 
 #include "door/checkpoints.h"
 #include "door/message_file.h"
-#include "door/node_owner.h"
 #include "door/own_activity.h"
 #include "door/read_messages.h"
-#include "files/text_file.h"
+#include "files/shared_open.h"
+#include "files/whole_append.h"
 #include "formats/cp437.h"
 #include "formats/node_status.h"
 #include "formats/number_text.h"
+#include "online/node_owner.h"
 
 namespace kivot::door {
 
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kHighestNode = 255;
 constexpr int kDestinationWidth = 3;
+constexpr std::string_view kNotDelivered = "Message Could Not Be Delivered.";
 
 bool printable(const std::string& key) {
   if (key.size() != 1) return false;  // a local key without a character
@@ -45,6 +47,42 @@ int askDestination(DoorState& state) {
   }
 }
 
+// The destination's record as the listing would take it; an empty one while RA is gone.
+NodeStatus destinationRecord(DoorState& state, int destination) {
+  try {
+    NodeStatus record = online::liveRecord(online::OwnerFiles(state.raDirectory), destination,
+                                           readOneNodeRecord(state.nodeStatusPath(), destination));
+    state.directories.there(state.raDirectory);
+    return record;
+  } catch (const files::DosError& e) {
+    if (!state.directories.goneFor(state.raDirectory, e)) throw;
+    return {};
+  }
+}
+
+// Appends the message to the destination's file in one piece. False when it cannot be delivered
+// for what is no fault of the BBS: a name another user planted there, a semaphore directory that
+// is gone, or a file system that would not take it for a while; every other failure ends the call
+// through the error report as ever.
+bool deliver(DoorState& state, int destination, const std::string& message) {
+  try {
+    files::appendWhole(state.messagePath(destination), message, state.delivery);
+  } catch (const files::DeliveryFailed& failed) {
+    state.log.unsent(destination, failed.what());
+    return false;
+  } catch (const files::RefusedName& refused) {
+    const std::string outcome = "message to node " + std::to_string(destination) + " not sent";
+    state.log.refusedFile(refused.hostPath(), refused.kind(), outcome);
+    state.platform.console.lastingNote(std::string(refused.what()) + "; " + outcome);
+    return false;
+  } catch (const files::DosError& e) {
+    if (!state.directories.goneFor(state.semaphorePath, e)) throw;
+    return false;
+  }
+  state.directories.there(state.semaphorePath);
+  return true;
+}
+
 void composeAndSend(DoorState& state, OwnActivity& activity, int destination, const std::string& recipient) {
   Driver& d = state.driver;
   activity.show("Sending Online Message To " + recipient);
@@ -62,9 +100,18 @@ void composeAndSend(DoorState& state, OwnActivity& activity, int destination, co
   d.sendLine("");
   d.sendLine("");
   if (answer != "N" && answer != "n") {
-    files::appendToFile(state.messagePath(destination), encodeMessage(state.drop.userName, *state.ownNode, body));
-    state.log.sent(destination, body.size());
-    d.sendLine("Message Sent.");
+    // The last line is the empty one that ended the message (or the one the 20th always gets).
+    const std::vector<std::string> typed(body.begin(), body.end() - 1);
+    const online::NodeMessage message{state.drop.userName, *state.ownNode, typed};
+    if (state.nodeMessages && state.nodeMessages->deliver(destination, message)) {
+      state.log.sent(destination, typed.size(), state.nodeMessages->name());
+      d.sendLine("Message Sent.");
+    } else if (deliver(state, destination, encodeMessage(state.drop.userName, *state.ownNode, body))) {
+      state.log.sent(destination, typed.size());
+      d.sendLine("Message Sent.");
+    } else {
+      d.sendLine(kNotDelivered);
+    }
   } else {
     d.sendLine("Message Aborted.");
   }
@@ -125,8 +172,7 @@ void sendOnlineMessage(DoorState& state) {
     state.setColour(ConfigColour::Header);
     int destination = askDestination(state);
     if (destination == 0) return;
-    NodeStatus record =
-        liveRecord(state.raDirectory, destination, readOneNodeRecord(state.nodeStatusPath(), destination));
+    NodeStatus record = destinationRecord(state, destination);
     if (!record.occupied()) {
       notice(d, "There Is No One On That Node.");
       return;

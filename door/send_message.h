@@ -1,7 +1,9 @@
 #pragma once
 // Sending an online message from the listing (S): the destination node, a check that someone is
-// on it, up to 20 lines of up to 70 characters, a confirmation, and the message appended in one
-// write to that node's NODE<n>.RA. Meanwhile the own activity file says to whom the caller writes.
+// on it, up to 20 lines of up to 70 characters, a confirmation, and the message added whole to that
+// node's NODE<n>.RA (files/whole_append.h). Meanwhile the own activity file says to whom the caller
+// writes. A message the file system would not take within a few seconds is a send that failed: the
+// caller is told in one line and goes back to the listing, and the log says why.
 
 #include <string>
 #include <vector>

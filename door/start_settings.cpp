@@ -56,6 +56,16 @@ StartSettings readStartSettings(const EnvironmentLookup& environment) {
     else
       refuse(refused("KIVOT_WATCH", *value, "the watch must be on or off"));
   }
+  if (auto value = valueOf(environment, "KIVOT_FS")) {
+    if (*value == "auto")
+      settings.share = ShareSetting::Auto;
+    else if (*value == "local")
+      settings.share = ShareSetting::Local;
+    else if (*value == "network")
+      settings.share = ShareSetting::Network;
+    else
+      refuse(refused("KIVOT_FS", *value, "the rules must be auto, local or network"));
+  }
   return settings;
 }
 

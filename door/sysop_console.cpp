@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "door/text_rules.h"
 #include "formats/number_text.h"
+#include "online/text_rules.h"
 
 namespace kivot::door {
 
@@ -31,7 +31,7 @@ void SysopConsole::print(std::string_view text) {
 }
 
 void SysopConsole::printLine(std::string_view text) {
-  std::string shown = blankControls(text);
+  std::string shown = online::blankControls(text);
   print(shown + "\r\n");
   if (!shown.empty()) platform_.console.sysopNote(shown);
 }
@@ -39,7 +39,7 @@ void SysopConsole::printLine(std::string_view text) {
 void SysopConsole::printErrorReport(int errorCode, int checkpoint, std::string_view detail) {
   print(errorReportText(errorCode, checkpoint, screen_.col()));
   std::string note = "Error " + std::to_string(errorCode) + " at checkpoint " + std::to_string(checkpoint);
-  if (!detail.empty()) note += " (" + blankControls(detail) + ")";
+  if (!detail.empty()) note += " (" + online::blankControls(detail) + ")";
   platform_.console.lastingNote(note);
 }
 

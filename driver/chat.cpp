@@ -14,6 +14,7 @@ void Driver::chat() {
   State& s = *state_;
   Keyboard& keyboard = platform_.console.keyboard();
   s.tables.num(entry::kChatOn) = 1;
+  beginNotice();
   sendLine(str(text::kChatStart));
   showLocal(str(text::kChatLocalHint));
   sendLine(str(text::kChatBlankLine));
@@ -25,6 +26,7 @@ void Driver::chat() {
     // Each pass blocks until a key, a caller byte or the moment Time check next acts.
     platform_.waiter.waitForInput(msUntilDriverActs());
     pollSysopKeys();
+    giveDueWarning();
 
     // A local key first; a caller byte that arrived with it stays queued for the next pass.
     // While Alt is held the key belongs to the poll above, never to the chat.
@@ -51,7 +53,7 @@ void Driver::chat() {
   sendLine(str(text::kChatEnd));
   s.tables.num(entry::kChatOn) = 0;
   ++s.sysopSessions;
-  ++s.screenDisturbances;
+  endNotice();
 }
 
 void Driver::chatKey(std::string_view key, std::string& line) {

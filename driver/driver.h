@@ -118,10 +118,17 @@ class Driver {
   void chat();
   void dosShell();
 
-  // How many times the driver's own texts have moved the caller's screen under the door so far
-  // (chat, the SysOp's shell, the time and inactivity warnings): a screen the door draws in place
-  // must be drawn whole again after one.
-  int screenDisturbances() const;
+  // The driver's own texts (a chat, the SysOp's shell, the time and inactivity warnings) move the
+  // caller's screen under the door. The screen as the door left it is kept before the first of
+  // them and drawn again, on the caller's and the local screen, once they have been read: at the
+  // next key, after kNoticeSeconds without one, or when the door draws on before either. After
+  // the key it comes back at the door's next step (what the door draws next goes onto it, a wait
+  // draws it first), so a key that clears the screen costs no drawing (a clear screen of the
+  // door's drops it). Until the key or the time keepsNotice() is true: a door that redraws by
+  // itself (the listing's refresh) waits, so that what the caller must read stays. The warnings
+  // are given where the door waits for input, never in the middle of its drawing.
+  bool keepsNotice() const;
+  static constexpr int kNoticeSeconds = 8;  // driver seconds
 
   // The local screen, which also records the caller's screen state.
   LocalScreen& localScreen();
@@ -172,6 +179,22 @@ class Driver {
   // outlasts the local screen, as the reason the call ended.
   void noteLastWords(std::string_view callerText);
   void chatKey(std::string_view key, std::string& line);
+
+  // The driver's own texts on the caller's screen (notices.cpp). Between beginNotice and
+  // endNotice what is sent is the driver's; the screen before the first is kept.
+  void beginNotice();
+  void endNotice();
+  // The time warning Time check found due, where the door waits for input.
+  void giveDueWarning();
+  // A key has been read: the notice has done its work, and the kept screen comes back at the
+  // door's next step.
+  void noticeRead();
+  // Where the door waits: draws the kept screen again when its time has come (a key was read, or
+  // kNoticeSeconds passed).
+  void screenBackIfDue();
+  void screenBack();
+  // Driver seconds from `driverNow` until the kept screen comes back by itself (none: a day).
+  std::int64_t secondsUntilScreenBack(std::int32_t driverNow) const;
 
   // Remembers why the call ends, just before one of the ends runs.
   void endFor(EndReason reason) { endReason_ = reason; }

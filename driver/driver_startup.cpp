@@ -85,6 +85,7 @@ StartupResult Driver::driverStartup(const DriverTables& tables, const CallerConn
   statusRedraw();
   pollSysopKeys();
   clearScreen();
+  s.started = true;
   return {s.mode, portStatus};
 }
 
@@ -122,7 +123,7 @@ void Driver::closeAndEnd() {
     statusMessage(str(text::kReturning));
   }
   if (!s.localMode) platform_.comm.closePort();
-  throw ProgramEnd{0};
+  throw ProgramEnd{s.hangUpAsked ? kExitHangUpAsked : 0};
 }
 
 void Driver::clearLocalScreen() {
@@ -144,7 +145,6 @@ int Driver::cursorCol() const { return state_->local.col(); }
 ConnectionMode Driver::connectionMode() const { return state_->mode; }
 Emulation Driver::emulation() const { return state_->emulation; }
 bool Driver::localMode() const { return state_->localMode; }
-int Driver::screenDisturbances() const { return state_->screenDisturbances; }
 const DriverTables& Driver::tables() const { return state_->tables; }
 int Driver::multitaskerCode() const { return state_->multitasker.code; }
 std::uint16_t Driver::videoSegment() const { return state_->videoSegment; }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "driver/local_screen.h"
 #include "driver/multitasker.h"
 #include "driver/pc_services.h"
+#include "driver/screen_image.h"
 
 namespace kivot {
 
@@ -24,6 +26,11 @@ inline constexpr std::uint8_t kEsc = 27, kBackspace = 8, kCr = 13, kLf = 10, kDe
 // A day of the driver clock: 1573040 ticks / 18.
 inline constexpr std::int32_t kDriverSecondsPerDay = 87391;
 inline constexpr int kTicksPerDriverSecond = 18;
+
+// A driver clock reading below the reference means the clock passed midnight since.
+inline std::int32_t sinceReference(std::int32_t now, std::int32_t reference) {
+  return now < reference ? now + kDriverSecondsPerDay : now;
+}
 
 // Letters A to Z only, as the PC's case conversions did.
 inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -47,15 +54,22 @@ struct Driver::State {
   bool monochrome = false;
   bool desqview = false;
 
+  bool started = false;  // driver start-up is done: the door draws its screens
   bool shellActive = false;
+  // A hang-up the line left to the BBS (hangsUpCaller false): the end asks the BBS to hang up.
+  bool hangUpAsked = false;
   bool callerSentCr = false;  // the caller's last byte was CR
   // Chats and shells so far. The caller spends them with the SysOp, not idle: a wait that one
   // interrupts starts its inactivity period afresh.
   int sysopSessions = 0;
-  // Texts of the driver's own that moved the caller's screen under the door: chats, shells and
-  // the time and inactivity warnings so far.
-  int screenDisturbances = 0;
+  // The caller's screen as the door left it before the driver's own texts moved it; empty while
+  // the screen is the door's.
+  std::optional<ScreenImage> screenBefore;
+  int noticeDepth = 0;             // inside the driver's own texts (a shell may come within a chat)
+  bool noticeRead = false;         // a key came since: the screen comes back at the door's next step
+  std::int32_t noticeShownAt = 0;  // driver clock: the end of the last of them
   bool warningGiven = false;
+  bool warningDue = false;  // found by Time check, given where the door next waits for input
   // Driver seconds; 64 bits, so that no drop-file value or number of time keys can overflow.
   std::int64_t allowance = 0;
   // Start of the call on the driver clock, moved by the SysOp's time keys.

@@ -26,7 +26,7 @@ DriverTables DriverTables::doorDefaults() {
       kCrLf + kEsc + "[1;31;40m" + "Sorry, daily time limit exceeded -- call back tomorrow." + kCrLf;
   t.str(text::kPaused) = " Paused   ";
   t.str(text::kShellNotice) = kCrLf + "The SysOp has shelled to DOS...";
-  t.str(text::kShellLocalText) = "SysOp DOS Shell Function:" + kCrLf + kCrLf + "Type EXIT to return to door";
+  t.str(text::kShellLocalText) = "SysOp DOS Shell Function:" + kCrLf + kCrLf + "Type exit to return to door";
   t.str(text::kShellReturned) = kCrLf + "The SysOp has Returned from DOS, Thanks for Waiting!";
   t.str(text::kTimeWarning) = kCrLf + kEsc + "[1;31;40m" + "WARNING -- Time remaining: 2 minutes." + kCrLf;
   t.str(text::kLocalModeText) = "Local Mode";

@@ -35,8 +35,15 @@ std::string Driver::getKey() {
   // The door also polls through here while it waits on its own, so the carrier watch and the
   // SysOp's Alt keys run here too; otherwise an Alt chord would reach the door as a key.
   pollSysopKeys();
+  giveDueWarning();
   std::string key = readLocalKey();
   if (key.empty()) key = readCallerKey();
+  // A key answers the driver's own texts: the screen they moved comes back at the door's next
+  // step. Without one the door is about to wait, and the screen comes back now if its time has come.
+  if (key.empty())
+    screenBackIfDue();
+  else
+    noticeRead();
   return key;
 }
 

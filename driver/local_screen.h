@@ -60,6 +60,7 @@ class LocalScreen {
   void clearWindow();
 
   TextScreen& screen() { return screen_; }
+  const TextScreen& screen() const { return screen_; }
 
  private:
   enum class Parse : std::uint8_t {

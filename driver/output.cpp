@@ -37,6 +37,7 @@ void Driver::sendText(std::string_view text) {
 }
 
 void Driver::sendTextLines(TextLines lines) {
+  if (state_->screenBefore && state_->noticeDepth == 0) screenBack();
   platform_.comm.writeText(lines.bytes());
   state_->local.showTextLines(lines);
   timeCheck();
@@ -53,6 +54,8 @@ void Driver::sendLine(std::string_view text) {
 }
 
 void Driver::sendWithoutTimeCheck(std::string_view text) {
+  // The door draws on before the driver's own texts were read: on its own screen, not on theirs.
+  if (state_->screenBefore && state_->noticeDepth == 0) screenBack();
   platform_.comm.writeText(text);
   showLocal(text);
 }
@@ -62,6 +65,11 @@ void Driver::sendToModem(std::string_view text) { platform_.comm.writeText(text)
 void Driver::beepCaller() { sendToModem(ctl::kBell); }
 
 void Driver::clearScreen() {
+  // A screen about to be cleared needs no drawing again.
+  if (state_->noticeDepth == 0) {
+    state_->screenBefore.reset();
+    state_->noticeRead = false;
+  }
   sendText(codesOf(state_->emulation).clearScreen);
   timeCheck();
   statusRedraw();

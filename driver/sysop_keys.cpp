@@ -13,12 +13,15 @@ constexpr std::int32_t kTimeKeyStep = 60;  // driver seconds per press of Alt-mi
 void Driver::pollSysopKeys() {
   // Asked to end by a signal (the BBS, the SysOp's kill): nothing more goes to the caller.
   if (int sig = platform_.waiter.endRequested()) throw endBySignal(sig);
+  // The keyboard is looked at first: the look that reads its terminal also finds that terminal's
+  // hang-up, which then counts now rather than at the next wait's end.
+  Keyboard& keyboard = platform_.console.keyboard();
+  const bool sysopKey = altHeld(keyboard) && !state_->shellActive;
   // In a local session the SysOp at the console is the caller: a console whose terminal went away
   // is his lost carrier, rather than a call that runs on to its time limit with nobody there.
   const bool carrierLost = (num(entry::kWatchCarrier) == 1 && platform_.comm.carrierLost()) ||
                            (state_->localMode && platform_.console.terminalGone());
-  Keyboard& keyboard = platform_.console.keyboard();
-  if (altHeld(keyboard) && !state_->shellActive) actOnSysopKey(readKeyCode(keyboard));
+  if (sysopKey) actOnSysopKey(readKeyCode(keyboard));
   if (carrierLost) noCarrier();
 }
 
@@ -75,6 +78,11 @@ void Driver::actOnSysopKey(int keyCode) {
 void Driver::hangUp() {
   statusMessage(str(text::kHangingUp));
   if (state_->localMode) return;
+  // A line the BBS keeps is the BBS's to hang up: the door ends and asks it to.
+  if (!platform_.comm.hangsUpCaller()) {
+    state_->hangUpAsked = true;
+    return;
+  }
   // On a line without modem lines (a socket) the kit hangs up when DTR drops.
   platform_.comm.setDtr(false);
   waitTicks(platform_.clock, platform_.waiter, num(entry::kHangUpTicks));

@@ -16,11 +16,6 @@ namespace {
 constexpr int kInactivityWarningLead = 30;  // seconds before the limit
 constexpr int kInactivityPauseTicks = 54;
 
-// A clock reading below the reference means the clock passed midnight since.
-std::int32_t sinceReference(std::int32_t now, std::int32_t reference) {
-  return now < reference ? now + kDriverSecondsPerDay : now;
-}
-
 }  // namespace
 
 std::int32_t Driver::driverClock() {
@@ -52,7 +47,8 @@ int Driver::msUntilDriverActs() {
   // One reading of the clock: two could fall on either side of midnight and make the wait a day.
   const std::int64_t now = platform_.clock.microsSinceMidnight();
   const auto driverNow = static_cast<std::int32_t>(Clock::ticksAt(now) / kTicksPerDriverSecond);
-  return withCarrierLook(msUntilDriverSeconds(now, secondsUntilTimeCheckActs(driverNow)));
+  const std::int64_t seconds = std::min(secondsUntilTimeCheckActs(driverNow), secondsUntilScreenBack(driverNow));
+  return withCarrierLook(msUntilDriverSeconds(now, seconds));
 }
 
 int Driver::withCarrierLook(int ms) {
@@ -92,15 +88,16 @@ void Driver::timeCheck() {
   if (remaining <= 0) timeExceeded();
 
   const int threshold = num(entry::kWarningSeconds);
+  // Given where the door next waits for input (giveDueWarning): in the middle of the door's
+  // drawing it would move the screen under what the door draws next.
   if (threshold > 0 && remaining < threshold && !s.warningGiven) {
     s.warningGiven = true;
-    beepCaller();
-    sendWithoutTimeCheck(std::string(ctl::kCrLf) + str(text::kTimeWarning) + std::string(ctl::kCrLf));
-    ++s.screenDisturbances;
+    s.warningDue = true;
   }
 }
 
 void Driver::timeExceeded() {
+  beginNotice();  // the caller's last words: the door's screen does not come back
   writeStatus(str(text::kExceeded), num(entry::kWindowBottom) + 1, 70);
   beepCaller();
   sendWithoutTimeCheck(str(text::kTimeLimitExceeded));
@@ -115,12 +112,17 @@ void Driver::waitForInput() {
   int sessions = state_->sysopSessions;
   for (;;) {
     if (inputWaiting()) return;
+    // What the SysOp's keys or the last Time check made due, before the wait; a screen whose time
+    // has come is drawn again first.
+    screenBackIfDue();
+    giveDueWarning();
     // Blocks until input, or the next moment Time check or the inactivity limit acts.
     const std::int64_t nowMicros = platform_.clock.microsSinceMidnight();
     const auto driverNow = static_cast<std::int32_t>(Clock::ticksAt(nowMicros) / kTicksPerDriverSecond);
     const std::int64_t idleNow = sinceReference(driverNow, idleStart) - idleStart;
     const std::int64_t warnAt = state_->inactivityLimit - kInactivityWarningLead + 1;
-    std::int64_t seconds = std::min(secondsUntilTimeCheckActs(driverNow), state_->inactivityLimit + 1 - idleNow);
+    std::int64_t seconds = std::min({secondsUntilTimeCheckActs(driverNow), secondsUntilScreenBack(driverNow),
+                                     state_->inactivityLimit + 1 - idleNow});
     if (!warned) seconds = std::min(seconds, warnAt - idleNow);
     const int ms = withCarrierLook(msUntilDriverSeconds(nowMicros, seconds));
     if (num(entry::kReleaseSlices) == 1) {
@@ -136,14 +138,17 @@ void Driver::waitForInput() {
       warned = false;
     }
     timeCheck();
+    screenBackIfDue();
     const std::int32_t idle = sinceReference(now, idleStart) - idleStart;
     if (idle > state_->inactivityLimit - kInactivityWarningLead && !warned) {
       warned = true;
+      beginNotice();
       beepCaller();
       sendLine(str(text::kInactivityWarning));
-      ++state_->screenDisturbances;
+      endNotice();
     }
     if (idle > state_->inactivityLimit) {
+      beginNotice();
       sendLine(str(text::kInactivityTimeout));
       noteLastWords(str(text::kInactivityTimeout));
       waitTicks(platform_.clock, platform_.waiter, kInactivityPauseTicks);

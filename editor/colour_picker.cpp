@@ -41,8 +41,14 @@ class SavedArea {
   std::array<Cell, kCells> cells_{};
 };
 
-void drawCell(TextScreen& screen, int f, int b, std::uint8_t glyph) {
-  screen.put(kGridRow + b, kGridColumn + f, glyph, colourCode(f, b));
+void drawCell(TextScreen& screen, int f, int b) { screen.put(kGridRow + b, kGridColumn + f, kCell, colourCode(f, b)); }
+
+// The mark in its cell's colours; where the foreground is the background it would not show, and
+// is drawn in white (black on light grey) on that background instead.
+void drawMark(TextScreen& screen, int f, int b) {
+  constexpr int kLightGrey = 7, kBlack = 0, kWhite = 15;
+  const int ink = f != b ? f : b == kLightGrey ? kBlack : kWhite;
+  screen.put(kGridRow + b, kGridColumn + f, kMark, colourCode(ink, b));
 }
 
 int wrapped(int v, int count) { return (v % count + count) % count; }
@@ -55,7 +61,7 @@ std::string pickColour(Platform& platform, std::string_view value, std::string_v
 
   drawBox(screen, kBox, title);
   for (int b = 0; b < kBackgrounds; ++b)
-    for (int f = 0; f < kForegrounds; ++f) drawCell(screen, f, b, kCell);
+    for (int f = 0; f < kForegrounds; ++f) drawCell(screen, f, b);
 
   // The grid has backgrounds 0 to 7 only. A stored code of 128 or more (bit 7, blink, which this
   // editor never writes) starts on the cell of its low seven bits: same foreground, background
@@ -63,7 +69,7 @@ std::string pickColour(Platform& platform, std::string_view value, std::string_v
   std::uint8_t code = value.empty() ? 0 : static_cast<std::uint8_t>(value[0]);
   int f = code & 0x0F;
   int b = (code >> 4) & 0x07;
-  drawCell(screen, f, b, kMark);
+  drawMark(screen, f, b);
 
   bool entered = false;
   for (;;) {
@@ -90,10 +96,10 @@ std::string pickColour(Platform& platform, std::string_view value, std::string_v
       default:
         continue;
     }
-    drawCell(screen, f, b, kCell);
+    drawCell(screen, f, b);
     f = wrapped(f + df, kForegrounds);
     b = wrapped(b + db, kBackgrounds);
-    drawCell(screen, f, b, kMark);
+    drawMark(screen, f, b);
   }
 
   saved.restore(screen);

@@ -30,8 +30,17 @@ ConfigRecord defaultRecord(const std::vector<std::uint8_t>& raBuffer) {
   };
   for (const Import& i : kImports) {
     auto from = raBuffer.begin() + static_cast<std::ptrdiff_t>(i.from);
-    std::copy(from, from + static_cast<std::ptrdiff_t>(i.width + 1),
-              record.bytes().begin() + static_cast<std::ptrdiff_t>(i.to));
+    auto to = record.bytes().begin() + static_cast<std::ptrdiff_t>(i.to);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(i.width + 1), to);
+    // A length past the field's width is damage: the text is then the area up to its padding
+    // (blanks or zeros), which would otherwise be taken and exported as text.
+    if (*to > i.width) {
+      std::size_t length = i.width;
+      while (length > 0 &&
+             (to[static_cast<std::ptrdiff_t>(length)] == ' ' || to[static_cast<std::ptrdiff_t>(length)] == 0))
+        --length;
+      *to = static_cast<std::uint8_t>(length);
+    }
   }
   return record;
 }

@@ -70,7 +70,8 @@ struct EditorState {
 std::vector<std::uint8_t> readConfigRa(const std::string& raDirectory);
 
 // The record of a first run: the defaults, with the three names copied byte for byte (length byte
-// and whole text area) from the CONFIG.RA buffer.
+// and whole text area) from the CONFIG.RA buffer; a length past its field's width is cut to the
+// text in the field, without the padding behind it.
 ConfigRecord defaultRecord(const std::vector<std::uint8_t>& raBuffer);
 
 // For a semaphore directory that is not a full path, the note that says why it should be one (in

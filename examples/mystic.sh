@@ -8,7 +8,10 @@
 #
 # or, where your version has %P for the node's temporary path, "/srv/bbs/doors/mystic.sh %P".
 # The argument may also be door32.sys itself. The node comes from the drop file. Mystic keeps no
-# USERON.BBS: feed the listing with kivotnode from its events (see the README).
+# USERON.BBS: feed the listing with kivotnode from its events (see the README); while the door
+# runs, the node's record says "External Door" (status 4), with the owner the logon command gives
+# it (--ttl KIVOT_TTL minutes). A hang-up of the door's (Alt-H, the limits) ends the door with
+# exit status 2 and leaves the caller at Mystic's menu: Mystic keeps his line.
 set -eu
 : "${1:?usage: mystic.sh NODE-TEMP-DIRECTORY | DOOR32.SYS}"
 drop=$1
@@ -26,4 +29,22 @@ KIVOT_CHARSET=${KIVOT_CHARSET:-auto}
 KIVOT_LOG=${KIVOT_LOG:-}
 export RA FLAXU KIVOT KIVOT_LINE KIVOT_CHARSET KIVOT_LOG
 
-exec "${KIVOT_BIN:-/usr/local/bin/kivot}" "$drop"
+kivot=${KIVOT_BIN:-/usr/local/bin/kivot}
+kivotnode=${KIVOTNODE_BIN:-/usr/local/bin/kivotnode}
+ttl=${KIVOT_TTL:-240}
+
+line() { sed -n "$1{s/\r\$//;p;q;}" "$drop"; }
+node=$(line 11 | tr -cd 0-9)
+name=$(line 7)
+speed=$(line 3 | tr -cd 0-9)
+# The listing's record of the node; it helps the other callers, and never keeps this one out.
+record() {
+  [ -n "$node" ] && [ -n "$name" ] || return 0
+  "$kivotnode" set "$node" --name "$name" --speed "${speed:-0}" --status "$1" --ttl "$ttl" >/dev/null 2>&1 || true
+}
+
+record 4
+status=0
+"$kivot" "$drop" || status=$?
+record 1
+exit "$status"

@@ -72,8 +72,12 @@ ClaimedOpen ClaimedFile::open(std::string_view dosPath) {
     case NameKind::Absent:
       if (errorCodeForPath(opened.errnum, path) == err::kFileNotFound) return {};
       throwFileError(opened.errnum, path, "open");
-    case NameKind::NotRegular:
-      return {ClaimedOpen::Kind::NotRegular, std::nullopt};
+    case NameKind::NotRegular: {
+      struct stat st {};
+      // A regular file now was one of two names at the open (its other name may be gone since).
+      const bool secondName = ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      return {secondName ? ClaimedOpen::Kind::SecondName : ClaimedOpen::Kind::NotRegular, std::nullopt};
+    }
     case NameKind::Regular:
       break;
   }
@@ -95,6 +99,15 @@ WriterCheck ClaimedFile::checkWriters() {
     return WriterCheck::NoWriters;
   }
   return errno == EAGAIN ? WriterCheck::WritersOpen : WriterCheck::Unknown;
+}
+
+WriterCheck ClaimedFile::checkWriterLock() const {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  // A lock is asked of the server on NFS and SMB; a file system without locks tells nothing.
+  if (::fcntl(fd_, F_OFD_GETLK, &lock) != 0) return WriterCheck::Unknown;
+  return lock.l_type == F_UNLCK ? WriterCheck::Unknown : WriterCheck::WritersOpen;
 }
 
 std::uint64_t ClaimedFile::size() const {

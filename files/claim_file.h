@@ -25,7 +25,7 @@ bool renameIfPresent(std::string_view dosFrom, std::string_view dosTo);
 
 enum class WriterCheck {
   NoWriters,    // a read lease was granted: no process has the file open for writing
-  WritersOpen,  // some process still has it open for writing
+  WritersOpen,  // some process still has it open for writing, or holds a write lock on it
   Unknown,      // no lease can be had here (not the owner, a file system without leases)
 };
 
@@ -47,6 +47,10 @@ class ClaimedFile {
 
   // Asks for a read lease and gives it back at once: whether writers have the file open now.
   WriterCheck checkWriters();
+  // Where a lease tells nothing (a network file system: it is granted while a writer on another
+  // machine holds the file), whether a writer holds a write lock on the file now, as writers of
+  // whole_append.h do while they append: WritersOpen, else Unknown.
+  WriterCheck checkWriterLock() const;
   std::uint64_t size() const;
   // Up to `count` bytes from `offset`; fewer only at the end of the file.
   std::string read(std::uint64_t offset, std::size_t count) const;
@@ -60,7 +64,9 @@ class ClaimedFile {
 };
 
 struct ClaimedOpen {
-  enum class Kind { Absent, Regular, NotRegular } kind = Kind::Absent;
+  // SecondName: a regular file with another name too, which a writer that puts a file in place
+  // by a link and an unlink leaves for a moment; it is not opened.
+  enum class Kind { Absent, Regular, NotRegular, SecondName } kind = Kind::Absent;
   std::optional<ClaimedFile> file;  // for Regular
 };
 

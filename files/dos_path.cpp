@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
+#include "files/dos_error.h"
 #include "files/environment.h"
 
 namespace kivot::files {
@@ -200,6 +203,22 @@ bool fileExists(std::string_view dosPath) {
   while (std::optional<std::string> entry = dir.next())
     if (matchesDosWildcard(name, *entry) && isFile(directory + *entry)) return true;
   return false;
+}
+
+bool directoryExists(std::string_view dosPath) {
+  struct stat st {};
+  const std::string host = hostPath(dosPath);
+  return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string whyNoFile(std::string_view dosPath) {
+  const std::string host = hostPath(dosPath);
+  struct stat st {};
+  if (::stat(host.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "it is a directory" : "it is no regular file";
+  const int e = errno;
+  if (errorCodeForPath(e, host) == err::kPathNotFound) return "its directory does not exist";
+  if (e == ENOENT) return "there is no such file";
+  return std::strerror(e);
 }
 
 bool isRelativePath(std::string_view dosPath) {

@@ -62,6 +62,13 @@ bool isRelativePath(std::string_view dosPath);
 // True for an existing file that is not a directory; "*" and "?" in the last component match as
 // in DOS, case-insensitively. Every failure (empty name, missing directory, no access) is false.
 bool fileExists(std::string_view dosPath);
+// True for an existing directory (a DOS-style path, its trailing separator or none); every failure
+// is false.
+bool directoryExists(std::string_view dosPath);
+// Why fileExists is false for a name without "*" or "?", for the SysOp: "there is no such file",
+// "its directory does not exist", "it is a directory", "it is no regular file", or what the host
+// said ("Permission denied").
+std::string whyNoFile(std::string_view dosPath);
 
 // The DOS match of one name against a pattern with "*" and "?", ignoring case: name and pattern
 // split at their last dot into base and extension, each part matched on its own; "*" matches the

@@ -1,52 +1,21 @@
 #include "files/replace_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "files/dos_error.h"
 #include "files/host_io.h"
 #include "files/shared_open.h"
+#include "files/temporary_name.h"
 
 namespace kivot::files {
 
 namespace {
-
-constexpr int kNameTries = 16;
-
-// A name beside the target that nobody can guess ahead; another user who made one first only
-// makes us pick again.
-std::string temporaryName(const std::string& hostPath, int attempt) {
-  std::uint64_t random = 0;
-  if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random))
-    random = (static_cast<std::uint64_t>(::getpid()) << 8) + static_cast<std::uint64_t>(attempt);  // early at boot
-  char digits[16];
-  auto end = std::to_chars(digits, digits + sizeof digits, random & 0xFFFFFFFFFFFF, 16).ptr;
-  return hostPath + "." + std::string(digits, end) + ".tmp";
-}
-
-// Removes the temporary name on every way out unless it was renamed.
-class TemporaryName {
- public:
-  explicit TemporaryName(std::string path) : path_(std::move(path)) {}
-  ~TemporaryName() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryName(const TemporaryName&) = delete;
-  TemporaryName& operator=(const TemporaryName&) = delete;
-  const std::string& path() const { return path_; }
-  void renamed() { path_.clear(); }
-
- private:
-  std::string path_;
-};
 
 void syncOrThrow(int fd, const std::string& hostPath, Durability durability) {
   if (durability == Durability::OfTheMoment) return;
@@ -63,15 +32,11 @@ void syncOrThrow(int fd, const std::string& hostPath, Durability durability) {
 // where the file system or /proc cannot do it, or where the name turned up meanwhile: the
 // temporary name then does it.
 bool linkedInWhole(const std::string& hostPath, std::string_view bytes, Durability durability) {
-  const std::size_t slash = hostPath.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : hostPath.substr(0, slash == 0 ? 1 : slash);
-  ScopedFd fd(::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  ScopedFd fd = openUnnamedBeside(hostPath);
   if (fd.get() < 0) return false;
   writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
   syncOrThrow(fd.get(), hostPath, durability);
-  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-  // Made here, not through a link: a name that is there now, whatever it is, makes this fail.
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hostPath.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  if (linkUnnamedAs(fd.get(), hostPath) != 0) return false;
   fd.close(hostPath);
   return true;
 }
@@ -93,24 +58,14 @@ void replaceFile(const std::string& hostPath, std::string_view bytes, Durability
 
   if (!oldMode && linkedInWhole(hostPath, bytes, durability)) return;
 
-  std::optional<TemporaryName> temporary;
-  ScopedFd fd;
-  for (int tries = 1; !temporary; ++tries) {
-    std::string name = temporaryName(hostPath, tries);
-    fd = ScopedFd(openRetrying(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY));
-    if (fd.get() >= 0) {
-      temporary.emplace(std::move(name));
-    } else if (errno != EEXIST || tries >= kNameTries) {
-      // The target's name in the message: the temporary one means nothing to the SysOp.
-      throwFileError(errno, hostPath, "open");
-    }
-  }
+  TemporaryFile temporary = createTemporaryBeside(hostPath);
+  ScopedFd& fd = temporary.fd;
   writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
   if (oldMode && ::fchmod(fd.get(), *oldMode) != 0) throwFileError(errno, hostPath, "keep the permissions of");
   syncOrThrow(fd.get(), hostPath, durability);
   fd.close(hostPath);
-  if (::rename(temporary->path().c_str(), hostPath.c_str()) != 0) throwFileError(errno, hostPath, "replace");
-  temporary->renamed();
+  if (::rename(temporary.name.path().c_str(), hostPath.c_str()) != 0) throwFileError(errno, hostPath, "replace");
+  temporary.name.renamed();
 }
 
 }  // namespace kivot::files

@@ -54,7 +54,13 @@ OpenedName openName(const std::string& hostPath, int flags, Links links) {
     ScopedFd fd(openRetrying(hostPath, flags | noFollow | O_NONBLOCK | O_NOCTTY));
     if (fd.get() >= 0) {
       struct stat st {};
-      if (::fstat(fd.get(), &st) != 0) throwFileError(errno, hostPath, "stat");
+      if (::fstat(fd.get(), &st) != 0) {
+        // sshfs asks the server by the name: another machine took the file away since the open.
+        if (errno != ENOENT && errno != ESTALE) throwFileError(errno, hostPath, "stat");
+        OpenedName absent;
+        absent.errnum = ENOENT;
+        return absent;
+      }
       if (std::string what = unfitFor(st, strict); !what.empty()) return unfit(std::move(what));
       int status = ::fcntl(fd.get(), F_GETFL);
       if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throwFileError(errno, hostPath, "open");
@@ -66,9 +72,10 @@ OpenedName openName(const std::string& hostPath, int flags, Links links) {
     int e = errno;
     switch (e) {
       case ENOENT:
-      case ENOTDIR: {
+      case ENOTDIR:
+      case ESTALE: {  // a network file system's file that another machine removed
         OpenedName absent;
-        absent.errnum = e;
+        absent.errnum = e == ESTALE ? ENOENT : e;
         return absent;
       }
       case ELOOP:   // O_NOFOLLOW's answer for a symbolic link
@@ -98,9 +105,14 @@ ScopedFd openRegular(const std::string& hostPath, int flags, const char* action)
   throwRefusedName(hostPath, action, opened.what);
 }
 
+RefusedName::RefusedName(const std::string& hostPath, const char* action, const std::string& what)
+    : DosError(err::kPathFileAccess, errorText(err::kPathFileAccess) + ": " + action + " " + hostPath +
+                                         ": refused: it is " + what + ", not a regular file of its own"),
+      hostPath_(hostPath),
+      kind_(what) {}
+
 void throwRefusedName(const std::string& hostPath, const char* action, const std::string& what) {
-  throw DosError(err::kPathFileAccess, errorText(err::kPathFileAccess) + ": " + action + " " + hostPath +
-                                           ": refused: it is " + what + ", not a regular file of its own");
+  throw RefusedName(hostPath, action, what);
 }
 
 }  // namespace kivot::files

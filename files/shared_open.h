@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "files/dos_error.h"
 #include "files/host_io.h"
 
 namespace kivot::files {
@@ -52,7 +53,17 @@ std::string unfitKind(const struct stat& st);
 
 // Error 75 (path/file access error) for a name the rule refuses, naming the file and what it is:
 // "Path/File access error: open /bbs/sem/NODE2.RA: refused: it is a symbolic link, not a regular
-// file of its own".
+// file of its own". A name someone planted is his act, not a fault of the system, so a caller that
+// can go on without the file catches this one apart from the other file errors.
+class RefusedName : public DosError {
+ public:
+  RefusedName(const std::string& hostPath, const char* action, const std::string& what);
+  const std::string& hostPath() const { return hostPath_; }
+  const std::string& kind() const { return kind_; }  // "a symbolic link", "a named pipe", ...
+
+ private:
+  std::string hostPath_, kind_;
+};
 [[noreturn]] void throwRefusedName(const std::string& hostPath, const char* action, const std::string& what);
 
 }  // namespace kivot::files

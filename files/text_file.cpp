@@ -138,6 +138,31 @@ bool namePresent(std::string_view dosPath) {
   throwFileError(errnum, host, "look for");
 }
 
+std::optional<FileStart> readStartIfPresent(const ResolvedPath& path, std::size_t limit) {
+  const std::string& host = resolved(path, "open");
+  OpenedName opened = openName(host, O_RDONLY);
+  switch (opened.kind) {
+    case NameKind::Absent:
+      if (errorCodeForPath(opened.errnum, host) == err::kFileNotFound) return std::nullopt;
+      throwFileError(opened.errnum, host, "open");
+    case NameKind::NotRegular:
+      return std::nullopt;
+    case NameKind::Regular:
+      break;
+  }
+  struct stat st {};
+  if (::fstat(opened.fd.get(), &st) != 0) throwFileError(errno, host, "stat");
+  FileStart start;
+  start.owner = st.st_uid;
+  // One byte past the limit tells whether the file ends within it.
+  start.bytes.resize(limit + 1);
+  start.bytes.resize(readAt(opened.fd.get(), reinterpret_cast<std::uint8_t*>(start.bytes.data()), limit + 1, 0, host));
+  start.whole = start.bytes.size() <= limit;
+  if (!start.whole) start.bytes.resize(limit);
+  opened.fd.close(host);
+  return start;
+}
+
 namespace {
 
 std::optional<std::string> firstLineOf(std::optional<TextReader> reader) {

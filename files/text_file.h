@@ -3,6 +3,8 @@
 // closed. Lines end at CR (an LF right after it is skipped) or at a lone LF; Ctrl-Z ends the file;
 // reading past the end is error 62.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -61,6 +63,18 @@ class TextReader {
 // file whose absence has a fallback but whose unfit name must be refused, not passed over. A
 // missing directory throws 76.
 bool namePresent(std::string_view dosPath);
+
+// The beginning of a small file that a stranger may have put there, read through the rule of
+// shared_open.h: at most `limit` bytes, so that memory and time stay the same whatever its size
+// (a sparse file of gigabytes costs its planter nothing), and who owns it, for the reader that
+// believes only some users. Empty when it is absent or no regular file of its own, as
+// TextReader::openIfPresent; other failures throw.
+struct FileStart {
+  std::string bytes;   // the first `limit` bytes, or the whole file
+  bool whole = false;  // the file ends within them
+  uid_t owner = 0;
+};
+std::optional<FileStart> readStartIfPresent(const ResolvedPath& path, std::size_t limit);
 
 // The first line of a file; empty optional when it does not exist; throws 62 for an empty file.
 std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath);

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <variant>
 
+#include "online/node_table.h"
+
 namespace kivot::nodetool {
 
-inline constexpr int kMaxNode = 255;
+using online::kMaxNode;
 inline constexpr int kMaxStatus = 255;
 inline constexpr unsigned kMaxSpeed = 65535;  // the record's field is 16 bits
 inline constexpr int kBrowsing = 1;

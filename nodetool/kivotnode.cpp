@@ -9,6 +9,8 @@
 #include "nodetool/command_line.h"
 #include "nodetool/node_files.h"
 #include "nodetool/node_list.h"
+#include "online/node_json.h"
+#include "platform/user_names.h"
 
 namespace kivot::nodetool {
 
@@ -18,8 +20,22 @@ constexpr std::string_view kProgram = "kivotnode";
 
 std::string sweptLine(const SweptNode& swept) {
   std::string line = "freed node " + std::to_string(swept.node) + " (" + cp437ToUtf8(swept.name) + "): ";
-  if (swept.why == door::OwnerVerdict::Expired) return line + "its time ran out\n";
+  if (swept.why == online::OwnerVerdict::Expired) return line + "its time ran out\n";
   return line + "process " + std::to_string(swept.owner.pid) + " has ended\n";
+}
+
+// "nobody (uid 65534)"; "uid 4242" for a number no account has.
+std::string userText(uid_t uid) {
+  const std::string number = "uid " + std::to_string(uid), name = userName(uid);
+  return name == number ? name : name + " (" + number + ")";
+}
+
+// Why an owner file was left as it is, with whose files would have counted.
+std::string ignoredLine(const IgnoredOwnerFile& ignored, const online::OwnerFileTrust& trust) {
+  std::string line =
+      "ignored " + online::ownerName(ignored.node) + ": it belongs to " + userText(ignored.writer) + ", and only root";
+  if (trust.recordsOwner) line += " and " + userText(*trust.recordsOwner) + ", who owns USERON.BBS,";
+  return line + " may say who owns a node\n";
 }
 
 }  // namespace
@@ -38,7 +54,7 @@ int runKivotnode(const KivotnodeRun& run) {
           std::holds_alternative<ShowHelp>(command) ? edge::Information::Help : edge::Information::Version;
       return edge::answer({kProgram, help}, asked, run.out, run.err);
     }
-    const door::OwnerChecks checks = run.checks ? *run.checks : door::OwnerChecks::host();
+    const online::OwnerChecks checks = run.checks ? *run.checks : online::OwnerChecks::host();
     std::string raDirectory = files::directoryFromValue(run.raValue);
     if (const auto* set = std::get_if<SetNode>(&command)) {
       if (set->ownerPid && checks.processGone(*set->ownerPid, 0)) {
@@ -46,16 +62,18 @@ int runKivotnode(const KivotnodeRun& run) {
         run.err.flush();
         return kExitUsage;
       }
-      setNode(raDirectory, *set, ownerFor(*set, checks.now()));
+      setNode(raDirectory, *set, ownerFor(*set, checks.now(), checks.machine));
     } else if (const auto* freed = std::get_if<FreeNode>(&command)) {
       freeNode(raDirectory, freed->node);
     } else if (const auto* list = std::get_if<ListNodes>(&command)) {
-      auto lines = readNodeLines(raDirectory, files::directoryFromValue(run.flaxuValue), checks);
-      edge::writeOutput(run.out, list->json ? listingJson(lines) : listingTable(lines));
+      auto lines = online::readNodeTable(raDirectory, files::directoryFromValue(run.flaxuValue), checks);
+      edge::writeOutput(run.out, list->json ? online::nodeTableJson(lines) : listingTable(lines));
     } else if (std::holds_alternative<SweepNodes>(command)) {
-      std::string swept;
-      for (const SweptNode& node : sweepNodes(raDirectory, checks)) swept += sweptLine(node);
-      edge::writeOutput(run.out, swept);
+      const Sweep sweep = sweepNodes(raDirectory, checks);
+      std::string report;
+      for (const SweptNode& node : sweep.freed) report += sweptLine(node);
+      for (const IgnoredOwnerFile& file : sweep.ignored) report += ignoredLine(file, sweep.trust);
+      edge::writeOutput(run.out, report);
     }
     return kExitDone;
   });

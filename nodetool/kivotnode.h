@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "door/node_owner.h"
 #include "edge/program_edge.h"
+#include "online/node_owner.h"
 
 namespace kivot::nodetool {
 
@@ -22,7 +22,7 @@ struct KivotnodeRun {
   const char* flaxuValue;                       // FLAXU, or nullptr
   std::ostream& out;
   std::ostream& err;
-  const door::OwnerChecks* checks = nullptr;  // the time and the process look-up; null: the host's
+  const online::OwnerChecks* checks = nullptr;  // the time and the process look-up; null: the host's
 };
 
 // The exit status: kExitDone; kExitUsage with the usage on err, before any file is opened;

@@ -1,9 +1,9 @@
 #include "nodetool/node_files.h"
 
-#include "door/listing_entry.h"
 #include "files/dos_path.h"
 #include "files/text_file.h"
 #include "nodetool/node_text.h"
+#include "online/listing_entry.h"
 #include "platform/process_probe.h"
 
 namespace kivot::nodetool {
@@ -13,12 +13,12 @@ namespace {
 constexpr std::int64_t kSecondsPerMinute = 60;
 
 std::string nodeStatusPath(std::string_view raDirectory) {
-  return std::string(raDirectory) + std::string(kNodeStatusFile);
+  return std::string(raDirectory) + std::string(online::kNodeStatusFile);
 }
 
 void removeNodeFiles(std::string_view raDirectory, int node) {
-  files::deleteIfPresent(door::activityPath(raDirectory, node));
-  files::deleteIfPresent(door::ownerPath(raDirectory, node));
+  files::deleteIfPresent(online::activityPath(raDirectory, node));
+  files::deleteIfPresent(online::ownerPath(raDirectory, node));
 }
 
 }  // namespace
@@ -34,28 +34,29 @@ NodeStatus recordFor(const SetNode& request) {
   return record;
 }
 
-std::optional<door::NodeOwner> ownerFor(const SetNode& request, std::int64_t now) {
+std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t now, std::string_view machine) {
   if (!request.ownerPid && !request.ttlMinutes) return std::nullopt;
-  door::NodeOwner owner;
+  online::NodeOwner owner;
   owner.name = recordFor(request).userName;
   if (request.ownerPid) {
     owner.pid = *request.ownerPid;
+    owner.machine = machine;
     owner.startTicks = processStartTicks(owner.pid).value_or(0);
   }
   if (request.ttlMinutes) owner.until = now + *request.ttlMinutes * kSecondsPerMinute;
   return owner;
 }
 
-void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<door::NodeOwner>& owner) {
+void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<online::NodeOwner>& owner) {
   if (request.doing) {
-    const std::string activity = door::activityPath(raDirectory, request.node);
-    const std::string doing = fieldText(*request.doing, door::kStatusColumns);
-    if (door::readActivity(activity) != doing) files::writeLineFile(activity, doing);
+    const std::string activity = online::activityPath(raDirectory, request.node);
+    const std::string doing = fieldText(*request.doing, online::kStatusColumns);
+    if (online::readActivity(activity) != doing) files::writeLineFile(activity, doing);
   }
   if (owner)
-    files::writeLineFile(door::ownerPath(raDirectory, request.node), door::encodeOwnerLine(*owner));
-  else if (files::fileExists(door::ownerPath(raDirectory, request.node)))
-    files::deleteIfPresent(door::ownerPath(raDirectory, request.node));
+    files::writeLineFile(online::ownerPath(raDirectory, request.node), online::encodeOwnerLine(*owner));
+  else if (files::fileExists(online::ownerPath(raDirectory, request.node)))
+    files::deleteIfPresent(online::ownerPath(raDirectory, request.node));
   writeNodeRecordIfChanged(nodeStatusPath(raDirectory), request.node, recordFor(request));
 }
 
@@ -64,26 +65,32 @@ void freeNode(std::string_view raDirectory, int node) {
   removeNodeFiles(raDirectory, node);
 }
 
-std::vector<SweptNode> sweepNodes(std::string_view raDirectory, const door::OwnerChecks& checks) {
-  std::vector<SweptNode> swept;
+Sweep sweepNodes(std::string_view raDirectory, const online::OwnerChecks& checks) {
+  Sweep sweep;
   const std::string statusPath = nodeStatusPath(raDirectory);
+  // Listed once: a node without an owner file costs no look of its own.
+  const files::DirectoryNames names(raDirectory);
+  const online::OwnerFiles owners(raDirectory, &names);
+  sweep.trust = owners.trust();
   for (int node = 1; node <= kMaxNode; ++node) {
-    auto owner = door::readNodeOwner(raDirectory, node);
-    if (!owner) continue;
+    const online::OwnerFile file = owners.read(node);
+    if (file.kind == online::OwnerFile::Kind::Stranger) sweep.ignored.push_back({node, file.writer});
+    if (file.kind != online::OwnerFile::Kind::Owner) continue;
     const NodeStatus record = readOneNodeRecord(statusPath, node);
-    const door::OwnerVerdict verdict = door::judgeOwner(*owner, record, checks);
-    if (verdict == door::OwnerVerdict::Live) continue;
+    const online::OwnerVerdict verdict = online::judgeOwner(file.owner, record, checks);
+    if (verdict == online::OwnerVerdict::Live) continue;
     // Read again just before: a logon event that set the node meanwhile wrote its owner first.
-    if (door::readNodeOwner(raDirectory, node) != owner) continue;
-    if (verdict == door::OwnerVerdict::NotOwned) {
-      files::deleteIfPresent(door::ownerPath(raDirectory, node));
+    const online::OwnerFile again = owners.read(node);
+    if (again.kind != online::OwnerFile::Kind::Owner || again.owner != file.owner) continue;
+    if (verdict == online::OwnerVerdict::NotOwned) {
+      files::deleteIfPresent(online::ownerPath(raDirectory, node));
       continue;
     }
     writeEmptyNodeRecord(statusPath, node);
     removeNodeFiles(raDirectory, node);
-    swept.push_back({node, record.userName, verdict, *owner});
+    sweep.freed.push_back({node, record.userName, verdict, file.owner});
   }
-  return swept;
+  return sweep;
 }
 
 }  // namespace kivot::nodetool

@@ -9,7 +9,7 @@
 #include "platform/comm/host_comm.h"
 #include "platform/console/host_console.h"
 #include "platform/host_waiter.h"
-#include "platform/node_watch.h"
+#include "platform/spy_listener.h"
 #include "platform/watch/inotify_watch.h"
 
 namespace kivot {
@@ -73,8 +73,8 @@ struct HostPlatform::Parts {
   HostConsole console;
   InotifyWatch watch;
   // Goes before the console: an attached terminal is put back first.
-  NodeWatch nodeWatch{console, &signals};
-  HostWaiter waiter{console, line, &signals, &watch, &nodeWatch};
+  SpyListener spyListener{console, &signals};
+  HostWaiter waiter{console, line, &signals, &watch, &spyListener};
   Platform platform{clock, waiter, console, line, &watch};
 };
 
@@ -87,8 +87,8 @@ HostPlatform::~HostPlatform() = default;
 
 Platform& HostPlatform::platform() { return parts_->platform; }
 
-void HostPlatform::watchNode(const WatchSettings& settings, const NodeWatchInfo& info) {
-  if (auto problem = parts_->nodeWatch.listen(settings, info))
+void HostPlatform::listenForSpy(const SpyListenSettings& settings, const SpyInfo& info) {
+  if (auto problem = parts_->spyListener.listen(settings, info))
     parts_->console.sysopNote("node " + std::to_string(info.node) + " cannot be watched: " + *problem);
 }
 

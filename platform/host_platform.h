@@ -9,8 +9,8 @@
 #include "platform/platform.h"
 
 namespace kivot {
-struct NodeWatchInfo;
-struct WatchSettings;
+struct SpyInfo;
+struct SpyListenSettings;
 }  // namespace kivot
 
 namespace kivot {
@@ -32,7 +32,7 @@ class HostPlatform {
 
   // Makes the call watchable with kivotspy: listens on the node's socket in the run directory.
   // When it cannot, the SysOp is told why and the call runs on, unwatchable.
-  void watchNode(const WatchSettings& settings, const NodeWatchInfo& info);
+  void listenForSpy(const SpyListenSettings& settings, const SpyInfo& info);
 
  private:
   struct Parts;

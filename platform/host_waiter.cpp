@@ -10,18 +10,31 @@ namespace kivot {
 
 // What the door sent since the last wait leaves in one write, before the console is drawn.
 void HostWaiter::wait(int timeoutMs, bool withWatch) {
+  Keyboard& keyboard = console_.keyboard();
+  // Taken before anything below reads or writes: the send, the look for a key and the look for a
+  // caller's byte may each be what finds the terminal or the line hung up.
+  if (keyboard.pollFd() >= 0) keyboardSeenOpen_ = true;
+  if (comm_.pollFd() >= 0) lineSeenOpen_ = true;
   comm_.flushOutput();
   console_.present();
-  Keyboard& keyboard = console_.keyboard();
   if (keyboard.peekKey() || comm_.dataWaiting()) return;
   int timeout = timeoutMs < 0 ? 0 : timeoutMs;
   int decision = keyboard.msUntilDecision();
   if (decision >= 0 && decision < timeout) timeout = decision;
   int due = extra_ ? extra_->msUntilDue() : -1;
   if (due >= 0 && due < timeout) timeout = due;
+  if (int held = comm_.msUntilHeldInput(); held >= 0 && held < timeout) timeout = held;
   if (timeout == 0) return;
   // Reading may have brought telnet commands whose answers must not wait with us.
   comm_.flushOutput();
+
+  // A terminal or a line found hung up since the last wait (on the way here, or by a read since)
+  // has nothing left to wake this wait: it ends, once, so that the hang-up counts now rather than
+  // at the time-out.
+  const bool keyboardEnded = keyboard.pollFd() < 0 && std::exchange(keyboardSeenOpen_, false);
+  const int commFd = comm_.pollFd();
+  const bool lineEnded = commFd < 0 && std::exchange(lineSeenOpen_, false);
+  if (keyboardEnded || lineEnded) return;
 
   fds_.clear();
   if (keyboard.pollFd() >= 0) fds_.push_back({keyboard.pollFd(), POLLIN, 0});
@@ -31,12 +44,8 @@ void HostWaiter::wait(int timeoutMs, bool withWatch) {
     } else if (int rest = watch_->msOfRest(); rest > 0 && rest < timeout) {
       timeout = rest;  // what came during the rest is taken when it ends
     }
+    if (int look = watch_->msUntilLook(); look >= 0 && look < timeout) timeout = look;
   }
-  int commFd = comm_.pollFd();
-  // A line found lost since the last wait (its end read on the way here) has nothing left to wake
-  // this wait: the wait ends, so that the carrier check runs now rather than at the time-out.
-  if (commFd < 0 && std::exchange(lastCommFd_, -1) >= 0) return;
-  lastCommFd_ = commFd;
   if (commFd != deadCommFd_) deadCommFd_ = -1;
   bool pollComm = commFd >= 0 && commFd != deadCommFd_;
   const std::size_t lineAt = fds_.size();

@@ -60,7 +60,10 @@ class HostWaiter final : public Waiter {
   WaitSource* extra_;
   std::vector<pollfd> fds_;
   int deadCommFd_ = -1;  // the line's descriptor once it hung up: polling it would return at once
-  int lastCommFd_ = -1;  // the line's descriptor at the last wait
+  // The keyboard's terminal and the line were open at a wait since the last one that ended for
+  // their hang-up.
+  bool keyboardSeenOpen_ = false;
+  bool lineSeenOpen_ = false;
 };
 
 }  // namespace kivot

@@ -30,4 +30,8 @@ struct ProgramEnd {
 // shows for a program a signal ended.
 inline ProgramEnd endBySignal(int sig) { return ProgramEnd{128 + sig}; }
 
+// The exit status of a call the door ended with a hang-up it may not make itself: the caller's
+// line is the BBS's (a handle it passed, standard input and output), so the BBS is asked to hang up.
+inline constexpr int kExitHangUpAsked = 2;
+
 }  // namespace kivot

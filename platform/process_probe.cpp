@@ -78,4 +78,10 @@ bool processGone(long pid, std::uint64_t startTicks) {
   return startTicks != 0 && stat->startTicks != startTicks;
 }
 
+std::string machineName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
 }  // namespace kivot

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace kivot {
 
@@ -16,5 +17,9 @@ std::optional<std::uint64_t> processStartTicks(long pid);
 // process of that number started at another moment than `startTicks` (0: not compared). A process
 // of another user still runs (kill answers EPERM).
 bool processGone(long pid, std::uint64_t startTicks);
+
+// This machine's host name, which names the machine a process number belongs to where the nodes
+// of a BBS run on several machines; empty when it has none.
+std::string machineName();
 
 }  // namespace kivot

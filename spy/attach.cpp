@@ -11,7 +11,6 @@
 #include "platform/fd_io.h"
 #include "platform/screen/terminal_guard.h"
 #include "platform/signal_hub.h"
-#include "platform/spy/run_dir.h"
 #include "spy/node_socket.h"
 
 namespace kivot::spy {
@@ -146,15 +145,20 @@ int attachToNode(const AttachRun& run) {
     run.err << "kivotspy: watching a node needs a terminal on standard input and output\n";
     return 1;
   }
-  if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt);
-      problem && access(run.runDirectory.c_str(), F_OK) == 0) {
-    run.err << "kivotspy: " << *problem << "\n";
+  // The directory and the door are judged before anything is sent, the terminal least of all.
+  OpenedRunDirectory opened = openRunDirectory(run.runDirectory, run.runDirectoryOwner);
+  if (opened.missing) {
+    run.err << "kivotspy: no door is running on node " << nodeText << " (no " << run.runDirectory << ")\n";
     return 1;
   }
-  const std::string path = nodeSocketPath(run.runDirectory, run.node);
-  OwnedFd socketFd(connectNode(path));
+  if (!opened.directory) {
+    run.err << "kivotspy: " << opened.problem << "\n";
+    return 1;
+  }
+  NodeConnection connection = connectNode(*opened.directory, run.node);
+  OwnedFd socketFd(connection.fd);
   if (socketFd.get() < 0) {
-    run.err << "kivotspy: " << connectProblem(run.node, path, errno) << "\n";
+    run.err << "kivotspy: " << (connection.refused ? "refused: " : "") << connection.problem << "\n";
     return 1;
   }
   auto pty = openPseudoTerminal(run.inFd);
@@ -175,11 +179,12 @@ int attachToNode(const AttachRun& run) {
     return 1;
   }
   if (answer->kind == MessageKind::Busy) {
-    run.err << "kivotspy: node " << nodeText << " is watched by " << answer->fields[0] << "\n";
+    run.err << "kivotspy: node " << nodeText << " is watched by " << doorText(answer->fields[0]) << "\n";
     return 1;
   }
   if (answer->kind != MessageKind::Welcome) {
-    const std::string why = answer->kind == MessageKind::Refused ? answer->fields[0] : "the door said something else";
+    const std::string why =
+        answer->kind == MessageKind::Refused ? doorText(answer->fields[0]) : "the door said something else";
     run.err << "kivotspy: node " << nodeText << ": " << why << "\n";
     return 1;
   }

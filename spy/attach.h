@@ -6,6 +6,9 @@
 // terminal: once kivotspy has gone, nothing of the door can read or write there. Ctrl-] detaches;
 // the call goes on headless.
 
+#include <sys/types.h>
+
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,6 +18,7 @@ inline constexpr char kDetachKey = 0x1d;  // Ctrl-]
 
 struct AttachRun {
   std::string runDirectory;
+  std::optional<uid_t> runDirectoryOwner;  // whom it must belong to (run_dir.h)
   int node = 0;
   std::string term;  // TERM, which the door draws for
   int inFd = 0, outFd = 1;

@@ -1,7 +1,5 @@
 #include "spy/kivotspy.h"
 
-#include <unistd.h>
-
 #include <string_view>
 
 #include "edge/program_edge.h"
@@ -22,7 +20,9 @@ const char* const kKivotspyHelp =
     "goes on unwatched. One SysOp watches a node at a time.\n"
     "\n"
     "  KIVOT_RUN   the run directory of the doors' sockets (unset: /run/kivot for root,\n"
-    "              $XDG_RUNTIME_DIR/kivot, or /tmp/kivot-<uid> without XDG_RUNTIME_DIR)\n"
+    "              $XDG_RUNTIME_DIR/kivot, or /tmp/kivot-<uid> without XDG_RUNTIME_DIR,\n"
+    "              which must be your own); a door there counts only when it runs as the\n"
+    "              directory's owner or as root\n"
     "\n"
     "Exit status: 0 after a listing, a detach or the end of the call watched; 1 when a door\n"
     "could not be watched or went away; 2 for a wrong command line; 128 + the signal that\n"
@@ -46,20 +46,26 @@ int runKivotspy(const KivotspyRun& run) {
     return edge::kExitUsage;
   }
   if (run.arguments.empty()) {
-    if (auto problem = runDirectoryProblem(run.runDirectory, std::nullopt);
-        problem && access(run.runDirectory.c_str(), F_OK) == 0) {
-      run.err << "kivotspy: " << *problem << "\n";
+    OpenedRunDirectory opened = openRunDirectory(run.runDirectory, run.runDirectoryOwner);
+    if (opened.missing) {
+      edge::writeOutput(run.out, formatNodeList({}));
+      return edge::kExitDone;
+    }
+    if (!opened.directory) {
+      run.err << "kivotspy: " << opened.problem << "\n";
       return edge::kExitFailure;
     }
-    edge::writeOutput(run.out, formatNodeList(queryNodes(run.runDirectory)));
-    return edge::kExitDone;
+    NodeQuery query = queryNodes(*opened.directory);
+    edge::writeOutput(run.out, formatNodeList(query.entries));
+    for (const std::string& refused : query.refused) run.err << "kivotspy: refused: " << refused << "\n";
+    return query.refused.empty() ? edge::kExitDone : edge::kExitFailure;
   }
   auto node = nodeNumber(run.arguments[0]);
   if (!node) {
     run.err << "kivotspy: \"" << run.arguments[0] << "\" is no node: a number from 1 to 255\n";
     return edge::kExitUsage;
   }
-  return attachToNode({run.runDirectory, *node, run.term, 0, 1, run.err});
+  return attachToNode({run.runDirectory, run.runDirectoryOwner, *node, run.term, 0, 1, run.err});
 }
 
 }  // namespace kivot::spy

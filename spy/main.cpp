@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0));
   if (auto status = edge::answerInformation(program, arguments, std::cout, std::cerr)) return *status;
   return edge::guarded(program.name, std::cerr, [&] {
-    return spy::runKivotspy({arguments, spy::runDirectory(valueOf("KIVOT_RUN"), valueOf("XDG_RUNTIME_DIR"), geteuid()),
-                             valueOf("TERM"), std::cout, std::cerr});
+    const std::string kivotRun = valueOf("KIVOT_RUN"), xdg = valueOf("XDG_RUNTIME_DIR");
+    return spy::runKivotspy({arguments, spy::runDirectory(kivotRun, xdg, geteuid()),
+                             spy::runDirectoryOwner(kivotRun, xdg, geteuid()), valueOf("TERM"), std::cout, std::cerr});
   });
 }

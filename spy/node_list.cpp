@@ -1,12 +1,11 @@
 #include "spy/node_list.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "formats/cp437.h"
+#include "formats/visible_controls.h"
 #include "platform/spy/run_dir.h"
 #include "spy/node_socket.h"
 
@@ -16,9 +15,9 @@ namespace {
 
 constexpr int kAnswerMs = 1000;
 
-std::optional<NodeEntry> askNode(const std::string& path) {
-  OwnedFd fd(connectNode(path));
-  if (fd.get() < 0 || !sendMessage(fd.get(), {MessageKind::Query, {}})) return std::nullopt;
+std::optional<NodeEntry> askNode(int socketFd) {
+  OwnedFd fd(socketFd);
+  if (!sendMessage(fd.get(), {MessageKind::Query, {}})) return std::nullopt;
   auto answer = awaitMessage(fd.get(), kAnswerMs);
   if (!answer || answer->kind != MessageKind::Info) return std::nullopt;
   const auto& f = answer->fields;
@@ -38,9 +37,10 @@ std::string timeText(std::int64_t since) {
   return buf;
 }
 
-// Padded to `width` characters on the screen (the CP437 text is shown as UTF-8).
+// Padded to `width` characters on the screen: what the door said, its control codes made
+// visible, cut to the column, the CP437 text shown as UTF-8.
 std::string cell(const std::string& cp437, std::size_t width) {
-  std::string text = cp437.substr(0, width);
+  std::string text = visibleControls(cp437).substr(0, width);
   std::string out = cp437ToUtf8(text);
   out.append(width - text.size(), ' ');
   return out;
@@ -48,21 +48,19 @@ std::string cell(const std::string& cp437, std::size_t width) {
 
 }  // namespace
 
-std::vector<NodeEntry> queryNodes(const std::string& runDirectory) {
-  std::vector<NodeEntry> entries;
-  DIR* dir = opendir(runDirectory.c_str());
-  if (!dir) return entries;
-  std::vector<std::string> names;
-  while (dirent* d = readdir(dir))
-    if (nodeOfSocketName(d->d_name)) names.emplace_back(d->d_name);
-  closedir(dir);
-  for (const std::string& name : names) {
-    std::string path = runDirectory + "/";
-    path += name;
-    if (auto e = askNode(path)) entries.push_back(*e);
+NodeQuery queryNodes(const RunDirectory& runDirectory) {
+  NodeQuery query;
+  for (const std::string& name : runDirectory.socketNames()) {
+    NodeConnection connection = connectNode(runDirectory, *nodeOfSocketName(name));
+    if (connection.fd >= 0) {
+      if (auto e = askNode(connection.fd)) query.entries.push_back(*e);
+    } else if (connection.refused) {
+      query.refused.push_back(connection.problem);
+    }
   }
-  std::sort(entries.begin(), entries.end(), [](const NodeEntry& a, const NodeEntry& b) { return a.node < b.node; });
-  return entries;
+  std::sort(query.entries.begin(), query.entries.end(),
+            [](const NodeEntry& a, const NodeEntry& b) { return a.node < b.node; });
+  return query;
 }
 
 std::string formatNodeList(const std::vector<NodeEntry>& entries) {
@@ -83,8 +81,7 @@ std::string formatNodeList(const std::vector<NodeEntry>& entries) {
   for (const NodeEntry& e : entries) {
     char node[8];
     std::snprintf(node, sizeof node, "%4d", e.node);
-    row(out, node, e.caller, e.line, e.charset, timeText(e.since),
-        e.watchedBy.empty() ? "-" : cp437ToUtf8(e.watchedBy));
+    row(out, node, e.caller, e.line, e.charset, timeText(e.since), e.watchedBy.empty() ? "-" : doorText(e.watchedBy));
   }
   return out;
 }

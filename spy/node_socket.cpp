@@ -7,9 +7,15 @@
 #include <chrono>
 #include <cstring>
 
+#include "formats/cp437.h"
+#include "formats/visible_controls.h"
+
 namespace kivot::spy {
 
-int connectNode(const std::string& path) {
+namespace {
+
+// A connection to the socket at `path`; -1 with errno set when there is none.
+int connectTo(const std::string& path) {
   sockaddr_un a{};
   if (path.size() >= sizeof a.sun_path) {
     errno = ENAMETOOLONG;
@@ -31,6 +37,7 @@ int connectNode(const std::string& path) {
   return fd;
 }
 
+// The SysOp's words for a connection that failed with `error`.
 std::string connectProblem(int node, const std::string& path, int error) {
   switch (error) {
     case ENOENT:
@@ -44,6 +51,26 @@ std::string connectProblem(int node, const std::string& path, int error) {
       return path + ": " + std::strerror(error);
   }
 }
+
+}  // namespace
+
+NodeConnection connectNode(const RunDirectory& directory, int node) {
+  NodeConnection connection;
+  OwnedFd fd(connectTo(directory.socketPath(node)));
+  if (fd.get() < 0) {
+    connection.problem = connectProblem(node, nodeSocketPath(directory.path(), node), errno);
+    return connection;
+  }
+  if (auto problem = peerProblem(fd.get(), directory, node)) {
+    connection.problem = *problem;
+    connection.refused = true;
+    return connection;
+  }
+  connection.fd = fd.release();
+  return connection;
+}
+
+std::string doorText(std::string_view cp437) { return cp437ToUtf8(visibleControls(cp437)); }
 
 std::optional<Message> awaitMessage(int fd, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -1,5 +1,7 @@
 #include "platform/comm/charset_comm.h"
 
+#include <algorithm>
+
 namespace kivot {
 
 namespace {
@@ -33,6 +35,7 @@ void CharsetComm::openPort(int port, int& portStatus, int dataBits, int parity, 
   output_ = Utf8LineOutput(settings_.emulation == Emulation::Avatar);
   line_.openPort(port, portStatus, dataBits, parity, speed, flowControl, fossil);
   utf8_ = settings_.charset == LineCharset::Utf8;
+  input_ = Utf8LineInput(utf8_ ? StrayBytes::Dropped : StrayBytes::KeptAsCp437);
   lateReport_ = false;
   if (asksTerminal(port)) probe();
 }
@@ -58,6 +61,7 @@ void CharsetComm::probe() {
   }
   line_.writeText(kProbeWipe);
   utf8_ = scanner_.column() == kUtf8Column;
+  input_ = Utf8LineInput(utf8_ ? StrayBytes::Dropped : StrayBytes::KeptAsCp437);
   lateReport_ = !scanner_.found();
   // Unanswered, an answer begun stays held for the rest of it to come late.
   if (!lateReport_) scanner_.finish(typed);
@@ -87,6 +91,7 @@ void CharsetComm::forgetInput() {
   std::string dropped;
   scanner_.finish(dropped);
   heldSinceMicros_ = -1;
+  characterSinceMicros_ = -1;
 }
 
 void CharsetComm::keep(std::string_view typed) {
@@ -94,11 +99,31 @@ void CharsetComm::keep(std::string_view typed) {
     keys_.clear();
     keysPos_ = 0;
   }
-  if (!utf8_) {
-    keys_ += typed;
-    return;
-  }
+  if (typed.empty()) return;
   for (char c : typed) input_.push(static_cast<std::uint8_t>(c), keys_);
+  // The hold counts from the last byte that came.
+  characterSinceMicros_ = input_.holding() ? clock_.microsSinceMidnight() : -1;
+}
+
+void CharsetComm::releaseHeldCharacter() {
+  if (utf8_ || characterSinceMicros_ < 0 || msSince(clock_, characterSinceMicros_) < kCharacterHoldMs) return;
+  if (keysPos_ == keys_.size()) {
+    keys_.clear();
+    keysPos_ = 0;
+  }
+  input_.release(keys_);
+  characterSinceMicros_ = -1;
+}
+
+int CharsetComm::msUntilHeldInput() const {
+  int due = line_.msUntilHeldInput();
+  auto sooner = [&due](std::int64_t ms) {
+    const int left = static_cast<int>(std::max<std::int64_t>(ms, 1));
+    if (due < 0 || left < due) due = left;
+  };
+  if (!utf8_ && characterSinceMicros_ >= 0) sooner(kCharacterHoldMs - msSince(clock_, characterSinceMicros_));
+  if (lateReport_ && heldSinceMicros_ >= 0) sooner(kLateHoldMs - msSince(clock_, heldSinceMicros_));
+  return due;
 }
 
 void CharsetComm::receive() {
@@ -133,15 +158,14 @@ bool CharsetComm::dataWaiting() {
     receiveLate();
     if (lateReport_ || keysPos_ < keys_.size()) return keysPos_ < keys_.size();
   }
-  if (!utf8_) return line_.dataWaiting();
   receive();
+  if (keysPos_ == keys_.size()) releaseHeldCharacter();
   return keysPos_ < keys_.size();
 }
 
 std::uint8_t CharsetComm::readChar() {
   if (!dataWaiting()) return 0;
-  if (keysPos_ < keys_.size()) return static_cast<std::uint8_t>(keys_[keysPos_++]);
-  return line_.readChar();
+  return static_cast<std::uint8_t>(keys_[keysPos_++]);
 }
 
 void CharsetComm::writeText(std::string_view bytes) {

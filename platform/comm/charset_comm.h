@@ -29,6 +29,9 @@ class CharsetComm final : public Comm {
  public:
   static constexpr int kProbeMs = 1000;
   static constexpr int kLateHoldMs = 1000;
+  // How long a CP437 call waits for the rest of a UTF-8 character begun before it takes the bytes
+  // as CP437 characters; a terminal sends a character's bytes together.
+  static constexpr int kCharacterHoldMs = 200;
 
   // The clock and the waiter serve the probe; the waiter may still be under construction.
   CharsetComm(Comm& line, const LineTextSettings& settings, Clock& clock, Waiter& waiter);
@@ -45,9 +48,11 @@ class CharsetComm final : public Comm {
   void flushOutput() override { line_.flushOutput(); }
   bool carrierLost() override { return line_.carrierLost(); }
   void setDtr(bool on) override { line_.setDtr(on); }
+  bool hangsUpCaller() const override { return line_.hangsUpCaller(); }
   int pollFd() const override { return line_.pollFd(); }
   int carrierLookMs() const override { return line_.carrierLookMs(); }
   int lineFd() const override { return line_.lineFd(); }
+  int msUntilHeldInput() const override;
 
   // True once the call is known to be UTF-8 (set, or found by the probe).
   bool utf8() const { return utf8_; }
@@ -59,6 +64,8 @@ class CharsetComm final : public Comm {
   void receive();
   void receiveLate();
   void keep(std::string_view typed);
+  // A character begun on a CP437 call that no more of it followed goes on as CP437 characters.
+  void releaseHeldCharacter();
   void forgetInput();
 
   Comm& line_;
@@ -68,7 +75,8 @@ class CharsetComm final : public Comm {
   bool utf8_ = false;
   bool lateReport_ = false;  // the probe went unanswered: an answer may still come
   CursorReportScanner scanner_;
-  std::int64_t heldSinceMicros_ = -1;  // when the last byte the scanner holds came; -1: none held
+  std::int64_t heldSinceMicros_ = -1;       // when the last byte the scanner holds came; -1: none held
+  std::int64_t characterSinceMicros_ = -1;  // when a character begun came; -1: none is held
   Utf8LineOutput output_;
   Utf8LineInput input_;
   std::string keys_;  // keys ready for the door, CP437

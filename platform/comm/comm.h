@@ -42,14 +42,21 @@ class Comm {
   // True when the line is lost (carrier off, hung up, closed); false when no port is open.
   virtual bool carrierLost() = 0;
   // Drops (false) or raises (true) DTR. On a line without modem lines (a socket) dropping DTR
-  // hangs the connection up.
+  // hangs the connection up, where the door is the line's end (hangsUpCaller).
   virtual void setDtr(bool on) = 0;
+  // Whether dropping DTR hangs the caller up: the door is the line's end (a device it opened, a
+  // connection it made or of which it is the telnet end). A line the BBS passed and keeps (a
+  // handle, standard input and output) is the BBS's to end: the door leaves it up.
+  virtual bool hangsUpCaller() const { return true; }
 
   // For the host's wait: a descriptor to poll for input (-1: none).
   virtual int pollFd() const { return -1; }
   // How often a wait must end to look at the carrier: -1 where losing it wakes a wait on pollFd
   // (a hang-up, an end of file); milliseconds where only asking finds it lost (a modem's DCD).
   virtual int carrierLookMs() const { return -1; }
+  // How soon a wait must end for keys the line holds back (the start of a character waiting for
+  // the rest of it) to be handed on all the same; -1: none are held.
+  virtual int msUntilHeldInput() const { return -1; }
   // The descriptor of the caller's line when it is a terminal (to tell it from the console).
   virtual int lineFd() const { return -1; }
 };

@@ -243,9 +243,10 @@ void HostComm::setDtr(bool on) {
     lines_.setDtr(on);
     return;
   }
-  // A socket has no DTR: dropping it hangs the connection up for good. A pseudo-terminal or a pipe
-  // has nothing to drop; its other end decides when the call ends.
-  if (on || hungUp_ || !lines_.inSocket()) return;
+  // A socket has no DTR: dropping it hangs the connection up for good, where the connection is
+  // the door's to end. A pseudo-terminal or a pipe has nothing to drop; its other end decides
+  // when the call ends, as the BBS does for a handle it passed.
+  if (on || hungUp_ || !ends_.ownEnd || !lines_.inSocket()) return;
   ::shutdown(lines_.in(), SHUT_RDWR);
   if (lines_.out() != lines_.in() && lines_.outSocket()) ::shutdown(lines_.out(), SHUT_RDWR);
   hungUp_ = true;

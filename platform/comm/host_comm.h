@@ -10,7 +10,9 @@
 // - A handle passed in (fd:, telnet:, stdio) or a connection made at start-up (tcp:) is already
 //   driven for the door: the FOSSIL probe answers 1954h. A terminal handle is still put in raw
 //   mode for the call (a cooked terminal would hold keys back until Enter and echo them twice);
-//   close puts its settings back. Dropping DTR on a socket hangs the connection up.
+//   close puts its settings back. Dropping DTR on a socket hangs the connection up only where the
+//   door is the line's end (telnet: of a plain acceptor, tcp:); a handle the BBS passed and keeps
+//   (fd:, DOOR32.SYS, stdio) is never shut down: the BBS's relay or connection stays the BBS's.
 //
 // A lost line (DCD off, end of file, EIO, POLLHUP, a reset, SIGHUP on the controlling terminal)
 // reads as carrier lost; writes to it are dropped at once. Output is gathered and leaves in one
@@ -82,6 +84,7 @@ class HostComm final : public Comm {
   void flushOutput() override;
   bool carrierLost() override;
   void setDtr(bool on) override;
+  bool hangsUpCaller() const override { return open_ && ends_.ownEnd; }
 
   int pollFd() const override { return open_ && !lost_ ? lines_.in() : -1; }
   // DCD is read by asking: a dropped carrier with CLOCAL set wakes no poll.

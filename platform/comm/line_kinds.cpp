@@ -40,10 +40,10 @@ int openDevice(const std::string& path, std::string& problem) {
 
 // Opened at start-up already (the address keeps it), or opened here and closed at close.
 Opened device(const LineAddress& address, std::string& problem) {
-  if (address.inFd >= 0) return LineEnds{.inFd = address.inFd, .outFd = address.outFd, .device = true};
+  if (address.inFd >= 0) return LineEnds{.inFd = address.inFd, .outFd = address.outFd, .device = true, .ownEnd = true};
   int fd = openDevice(address.path, problem);
   if (fd < 0) return std::nullopt;
-  return LineEnds{.inFd = fd, .outFd = fd, .ownsFd = true, .device = true};
+  return LineEnds{.inFd = fd, .outFd = fd, .ownsFd = true, .device = true, .ownEnd = true};
 }
 
 // A handle passed in by whoever started the door.
@@ -59,7 +59,7 @@ Opened telnet(const LineAddress& address, std::string& problem) {
   Opened ends = inherited(address, problem);
   if (ends) {
     ends->telnet = true;
-    ends->offers = address.negotiator == LineAddress::Negotiator::Door;
+    ends->offers = ends->ownEnd = address.negotiator == LineAddress::Negotiator::Door;
   }
   return ends;
 }
@@ -70,7 +70,7 @@ Opened tcp(const LineAddress& address, std::string& problem) {
     problem = "the caller's line " + address.host + ":" + std::to_string(address.tcpPort) + " is not connected";
     return std::nullopt;
   }
-  return LineEnds{.inFd = address.inFd, .outFd = address.inFd};
+  return LineEnds{.inFd = address.inFd, .outFd = address.inFd, .ownEnd = true};
 }
 
 struct KindRow {

@@ -17,6 +17,10 @@ struct LineEnds {
   bool device = false;  // a device the door opens: speed, data bits, parity and flow control apply
   bool telnet = false;  // 255 doubled on output, commands taken out of the input
   bool offers = false;  // the door offers its telnet options at open
+  // The door is the line's end, so its hang-up hangs the caller up: a device it opened, a
+  // connection it made, a telnet connection of which it is the telnet end. A handle the BBS passed
+  // and keeps (its relay, the caller's socket it still serves, standard input and output) is not.
+  bool ownEnd = false;
 };
 
 // The ends of the line the address names; nothing when it cannot carry the caller, with the

@@ -67,7 +67,9 @@ void Utf8LineInput::push(std::uint8_t byte, std::string& keys) {
   while (size_ > 0) {
     const Utf8Step step = decodeUtf8Step(std::string_view(pending_, size_));
     if (step.kind == Utf8Step::Kind::Incomplete) return;
-    if (step.kind == Utf8Step::Kind::Char) {
+    if (step.kind == Utf8Step::Kind::Invalid && stray_ == StrayBytes::KeptAsCp437) {
+      keys.append(pending_, step.length);
+    } else if (step.kind == Utf8Step::Kind::Char) {
       if (step.codePoint < 0x80) {
         keys.push_back(static_cast<char>(step.codePoint));
       } else {
@@ -79,6 +81,11 @@ void Utf8LineInput::push(std::uint8_t byte, std::string& keys) {
     size_ -= step.length;
     std::memmove(pending_, pending_ + step.length, size_);
   }
+}
+
+void Utf8LineInput::release(std::string& keys) {
+  if (stray_ == StrayBytes::KeptAsCp437) keys.append(pending_, size_);
+  size_ = 0;
 }
 
 }  // namespace kivot

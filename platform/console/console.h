@@ -41,7 +41,8 @@ class Console {
   // is headless since. False for a console that never had one.
   virtual bool terminalGone() const { return false; }
   // Hands the terminal to the command interpreter (COMSPEC, else SHELL, else /bin/sh) in cooked
-  // mode on the normal screen, waits until it ends, takes the terminal back and redraws. `intro`
+  // mode on the normal screen, waits until it ends and takes the terminal back; the next present
+  // draws the screen whole. `intro`
   // (CP437, may hold line ends) is shown on the normal screen first, where the SysOp sees it above
   // the interpreter's prompt. Returns the interpreter's exit status, or -1 when it could not be
   // started.

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,15 @@ bool noColor() { return !envOr("NO_COLOR", "").empty(); }
 
 bool wantsTerminal(const HostConsoleOptions& o) {
   return !o.headless && !o.terminalCarriesCaller && isatty(o.inFd) && isatty(o.outFd);
+}
+
+// Standard output is a terminal of the SysOp's that standard error does not reach.
+bool outputTerminalBesidesErrors(const HostConsoleOptions& o) {
+  if (o.terminalCarriesCaller || !isatty(o.outFd)) return false;
+  struct stat out {
+  }, err{};
+  if (fstat(o.outFd, &out) != 0) return false;
+  return fstat(o.errFd, &err) != 0 || !S_ISCHR(err.st_mode) || err.st_rdev != out.st_rdev;
 }
 
 // The terminal opened once more, for our output alone, non-blocking: a terminal that stops
@@ -126,7 +136,8 @@ HostConsole::HostConsole(const HostConsoleOptions& options, SignalHub* signals)
       signals_(signals),
       ownOutput_(openOwnOutput(options)),
       guard_(takeTerminal(options, drawFd(), signals)),
-      keyboard_(guard_ ? options.inFd : -1) {}
+      keyboard_(guard_ ? options.inFd : -1),
+      notesOnOutput_(options.headless && outputTerminalBesidesErrors(options)) {}
 
 HostConsole::~HostConsole() {
   detachTerminal();
@@ -243,11 +254,21 @@ void HostConsole::present() {
       return;
     }
     renderer_.setTerminalSize(ws.ws_row, ws.ws_col);
+    renderer_.setFootnote(cutOffNote(ws.ws_row, ws.ws_col));
   }
   sizeNoteShown_ = false;
   frame_.clear();
   renderer_.render(screen_, frame_);
   if (!frame_.empty() && !writeTerminal(frame_)) goHeadless();
+}
+
+std::string HostConsole::cutOffNote(int rows, int cols) const {
+  // A program that needs the whole screen shows a note of its own; an attached terminal is told
+  // by kivotspy.
+  if (needRows_ > 0 || attached() || (rows >= kScreenRows && cols >= kScreenCols)) return {};
+  const char* lost = rows < kScreenRows ? (cols < kScreenCols ? "last rows and columns" : "last rows") : "last columns";
+  return "Terminal " + std::to_string(cols) + "x" + std::to_string(rows) + " is smaller than the " +
+         std::to_string(kScreenCols) + "x" + std::to_string(kScreenRows) + " screen: its " + lost + " are not shown";
 }
 
 void HostConsole::requireSize(int rows, int cols, std::string_view program) {
@@ -295,6 +316,7 @@ void HostConsole::sysopNote(std::string_view text) {
   // Standard error may be a terminal in raw mode (the caller's own, with KIVOT_COM<n>=stdio),
   // where a bare LF would leave the next line starting below the end of this one.
   writeAll(options_.errFd, cp437ToUtf8(text) + (isatty(options_.errFd) ? "\r\n" : "\n"));
+  if (notesOnOutput_) writeAll(options_.outFd, cp437ToUtf8(text) + "\r\n");
 }
 
 void HostConsole::lastingNote(std::string_view text) {
@@ -327,8 +349,9 @@ int HostConsole::runCommandInterpreter(std::string_view intro) {
   else
     takeForeground(fd);
   guard_->resume();
+  // Drawn whole at the next present, once the program has put its screen in order after the
+  // interpreter (the text shown while it started is no longer wanted).
   renderer_.invalidate();
-  present();
   return status;
 }
 

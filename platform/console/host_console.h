@@ -25,7 +25,9 @@ struct HostConsoleOptions {
   // The terminal on standard input and output carries the caller (KIVOT_COM<n>=stdio, or the
   // line's own device): it is not the SysOp's, so the console is headless.
   bool terminalCarriesCaller = false;
-  // A program without a local screen.
+  // A program without a local screen. Its notes still reach the SysOp's terminal on standard
+  // output (when that is one and does not carry the caller) besides standard error, where that
+  // is not the same terminal: with standard error sent to a log the SysOp still reads them.
   bool headless = false;
   int inFd = 0, outFd = 1, errFd = 2;
   // How long a draw waits on a terminal that takes nothing (a frozen remote session) before it
@@ -82,6 +84,8 @@ class HostConsole final : public Console {
   void goHeadless();
   // The note of the size needed, drawn once for each size the terminal has while too small.
   void showSizeNote(int rows, int cols);
+  // The line on a terminal too small for the whole screen that says so (empty: none).
+  std::string cutOffNote(int rows, int cols) const;
 
   HostConsoleOptions options_;
   TextScreen screen_;
@@ -101,6 +105,7 @@ class HostConsole final : public Console {
   bool sizeNoteShown_ = false;
   int noteRows_ = 0, noteCols_ = 0;        // the size the note was drawn for
   std::vector<std::string> lastingNotes_;  // for standard error once the terminal is given back
+  bool notesOnOutput_ = false;             // a headless program's notes go to standard output too
 };
 
 }  // namespace kivot

@@ -48,11 +48,22 @@ ScreenRenderer::ScreenRenderer(TerminalKind kind, bool monochrome) : kind_(kind)
 }
 
 void ScreenRenderer::setTerminalSize(int rows, int cols) {
-  rows = std::clamp(rows, 1, kScreenRows);
-  cols = std::clamp(cols, 1, kScreenCols);
-  if (rows == rows_ && cols == cols_) return;
-  rows_ = rows;
-  cols_ = cols;
+  if (rows == terminalRows_ && cols == terminalCols_) return;
+  terminalRows_ = rows;
+  terminalCols_ = cols;
+  fitPage();
+}
+
+void ScreenRenderer::setFootnote(std::string text) {
+  if (text == footnote_) return;
+  footnote_ = std::move(text);
+  fitPage();
+}
+
+void ScreenRenderer::fitPage() {
+  const bool footnote = !footnote_.empty() && terminalRows_ > 1;
+  rows_ = std::clamp(terminalRows_ - (footnote ? 1 : 0), 1, kScreenRows);
+  cols_ = std::clamp(terminalCols_, 1, kScreenCols);
   invalidate();
 }
 
@@ -115,6 +126,12 @@ void ScreenRenderer::render(const TextScreen& screen, std::string& out) {
       moveTo(row, col, out);
       drawCell(screen, row, col, out);
     }
+  }
+  if (full && !footnote_.empty() && terminalRows_ > rows_) {
+    moveTo(terminalRows_, 1, out);
+    out += "\x1b[0;7m" + footnote_.substr(0, static_cast<std::size_t>(std::max(terminalCols_, 1))) + "\x1b[0m";
+    pen_ = -1;
+    termRow_ = termCol_ = 0;
   }
   valid_ = true;
 

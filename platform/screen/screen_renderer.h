@@ -22,6 +22,10 @@ class ScreenRenderer {
 
   // The terminal's size; a change redraws everything.
   void setTerminalSize(int rows, int cols);
+  // A line (UTF-8, printable ASCII) kept on the terminal's last row in reverse video, below the
+  // part of the page drawn above it; empty: none, the page uses every row. A change redraws
+  // everything; the line goes with every whole draw.
+  void setFootnote(std::string text);
   // The next render draws every cell and the cursor state, as on a terminal showing anything.
   void invalidate();
   // Appends what brings the terminal from what it showed after the last render to `screen`
@@ -32,6 +36,8 @@ class ScreenRenderer {
   const std::string& attributeSequence(std::uint8_t attr) const { return sgr_[attr]; }
 
  private:
+  // The rows and columns of the page that fit beside the footnote.
+  void fitPage();
   void moveTo(int row, int col, std::string& out);
   void drawCell(const TextScreen& screen, int row, int col, std::string& out);
   bool cursorUpToDate(const HardwareCursor& c, int row, int col) const;
@@ -40,6 +46,8 @@ class ScreenRenderer {
   std::array<std::string, 256> sgr_;
   std::array<std::uint16_t, kScreenRows * kScreenCols> front_{};  // character | attribute << 8
   bool valid_ = false;
+  int terminalRows_ = kScreenRows, terminalCols_ = kScreenCols;
+  std::string footnote_;
   int rows_ = kScreenRows, cols_ = kScreenCols;  // the part of the page that fits
   int termRow_ = 0, termCol_ = 0;                // where the terminal's cursor is; 0: unknown
   int pen_ = -1;                                 // the attribute set last; -1: unknown

@@ -2,7 +2,9 @@
 // Telling a program when files it shows change, so that it acts on a change at once instead of at
 // its next look. A watch only ever hastens a look the program would make anyway: where none can be
 // had (the limit on watches reached, a directory that is not there) nothing is told, and a change
-// the kernel could not keep up with is told as a change of everything watched.
+// the kernel could not keep up with is told as a change of everything watched. A watched directory
+// that goes away (removed, renamed) is told as a change of all its files, and so is one that is
+// there again under its name.
 
 #include <string>
 #include <vector>
@@ -43,6 +45,10 @@ class FileWatch {
   // Why the last watchFiles could watch nothing, for the SysOp (the limit on instances or on
   // watches, a directory that cannot be watched); empty while it watches.
   virtual std::string whyUnwatched() const { return {}; }
+  // How long until the watch wants takeChanges called though nothing was told (-1: never): a
+  // directory of watched files that is not there is looked for again that often, and once it is
+  // back its files count as changed.
+  virtual int msUntilLook() const { return -1; }
 };
 
 }  // namespace kivot

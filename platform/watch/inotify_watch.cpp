@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,8 @@ struct DirectoryEvents {
 };
 constexpr DirectoryEvents kDirectoryEvents[] = {
     {change::kCreated, IN_CREATE},
-    {change::kClosed, IN_CLOSE_WRITE},
+    // A file written elsewhere and linked in (link(2)) is closed by no writer under the name.
+    {change::kClosed, IN_CLOSE_WRITE | IN_CREATE},
     {change::kMovedIn, IN_MOVED_TO},
     // A file watched itself is watched afresh once a new one is under its name.
     {kOnTheFile, kAppearing},
@@ -39,7 +41,8 @@ constexpr DirectoryEvents kDirectoryEvents[] = {
 // watches the same directories, and each event the kernel reports there goes to every door that
 // asked for it, while the writer holds the directory.
 std::uint32_t eventsFor(unsigned changes) {
-  std::uint32_t events = IN_ONLYDIR;
+  // Renamed away, the directory is no longer the one under its name (a removal is told anyway).
+  std::uint32_t events = IN_ONLYDIR | IN_MOVE_SELF;
   for (const DirectoryEvents& d : kDirectoryEvents)
     if (changes & d.change) events |= d.events;
   return events;
@@ -52,6 +55,19 @@ unsigned changesOf(std::uint32_t mask) {
   if (mask & IN_MOVED_TO) c |= change::kMovedIn | change::kWritten;
   if (mask & IN_CLOSE_WRITE) c |= change::kClosed;
   return c;
+}
+
+// What a name just created holds. A file written elsewhere and linked in (link(2)) is closed by no
+// writer under the name: it comes with its contents, and until its writer removes its own name
+// it is a file of two names, which a reader refuses (files/shared_open.h). A writer that creates
+// the file under the name has written nothing yet, or is about to close it (a reader that comes
+// early waits for it: door/message_inbox.h).
+enum class NewFile { Empty, Whole, BesideAnotherName };
+
+NewFile newFileAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return NewFile::Empty;
+  return st.st_nlink > 1 ? NewFile::BesideAnotherName : NewFile::Whole;
 }
 
 std::string upper(std::string_view text) {
@@ -90,6 +106,30 @@ std::int64_t monotonicNs() {
 }
 
 }  // namespace
+
+int InotifyWatch::msUntilLook() const {
+  if (missing_.empty()) return -1;
+  const std::int64_t left = lookAgainNs_ - monotonicNs();
+  return left <= 0 ? 0 : static_cast<int>((left + 999999) / 1000000);
+}
+
+unsigned InotifyWatch::lookForMissing() {
+  if (missing_.empty() || monotonicNs() < lookAgainNs_) return 0;
+  lookAgainNs_ = monotonicNs() + kLookAgainMs * 1000000LL;
+  unsigned tags = 0;
+  for (auto it = missing_.begin(); it != missing_.end();) {
+    struct stat st {};
+    if (::stat(it->first.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      ++it;
+      continue;
+    }
+    tags |= it->second;
+    it = missing_.erase(it);
+  }
+  // What was written there before it could be watched is told now; the next watchFiles watches it.
+  if (tags != 0) asked_.clear();
+  return tags;
+}
 
 int InotifyWatch::msOfRest() const {
   if (restUntilNs_ == 0) return 0;
@@ -131,12 +171,19 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
   // A directory asked for again keeps its watch descriptor: inotify gives the same one back.
   std::map<int, Directory> watching;
   std::vector<std::pair<int, std::string>> present;
+  missing_.clear();
   for (auto& [dir, w] : wanted) {
     unsigned changes = 0;
     for (const Name& n : w.names) changes |= n.changes;
     int wd = ::inotify_add_watch(fd_, dir.c_str(), eventsFor(changes));
     if (wd < 0) {  // not there, not allowed, or the limit on watches: the looks still come
-      whyUnwatched_ = failureText(errno, dir);
+      const int error = errno;
+      if (error == ENOENT || error == ENOTDIR) {
+        // Not there (yet, or for the moment): looked for again.
+        if (missing_.empty()) lookAgainNs_ = monotonicNs() + kLookAgainMs * 1000000LL;
+        for (const Name& n : w.names) missing_[dir] |= n.tag;
+      }
+      whyUnwatched_ = failureText(error, dir);
       continue;
     }
     Directory& d = watching[wd];
@@ -154,14 +201,14 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
   return !watching_.empty();
 }
 
-void InotifyWatch::watchFileOf(int directoryWd, const Directory& dir, const std::string& hostName) {
+void InotifyWatch::watchFileOf(int directoryWd, const Directory& dir, const std::string& hostName, bool untilOnlyName) {
   const std::string upperName = upper(hostName);
   unwatchFileOf(directoryWd, upperName);
   // Not through a link: a link planted under the name is the name's file, and it is refused
   // when read. A name that is not there (yet, or any more) is told of by its directory.
   int wd = ::inotify_add_watch(fd_, (dir.hostPath + "/" + hostName).c_str(), kFileEvents | IN_DONT_FOLLOW);
   if (wd < 0 || watching_.count(wd)) return;
-  files_[wd].push_back({directoryWd, upperName});
+  files_[wd].push_back({directoryWd, upperName, hostName, untilOnlyName});
 }
 
 void InotifyWatch::unwatchFileOf(int directoryWd, const std::string& upperName) {
@@ -185,6 +232,21 @@ unsigned InotifyWatch::tagsFor(const Directory& dir, const std::string& upperNam
 
 unsigned InotifyWatch::directoryEvent(int wd, Directory& dir, const std::string& name, std::uint32_t mask) {
   const std::string upperName = upper(name);
+  unsigned changes = changesOf(mask);
+  if ((mask & IN_CREATE) && tagsFor(dir, upperName, change::kAny) != 0) {
+    switch (newFileAt(dir.hostPath + "/" + name)) {
+      case NewFile::Empty:
+        break;
+      case NewFile::Whole:
+        changes |= change::kClosed;
+        break;
+      case NewFile::BesideAnotherName:
+        // Told, as a file created whole, once the writer's own name has gone: the file itself
+        // tells when its count of names changes.
+        watchFileOf(wd, dir, name, true);
+        return 0;
+    }
+  }
   if (mask & kAppearing)
     for (const Name& n : dir.names)
       if ((n.changes & kOnTheFile) && n.upper == upperName) {
@@ -192,7 +254,7 @@ unsigned InotifyWatch::directoryEvent(int wd, Directory& dir, const std::string&
         watchFileOf(wd, dir, name);
         break;
       }
-  return tagsFor(dir, upperName, changesOf(mask));
+  return tagsFor(dir, upperName, changes);
 }
 
 unsigned InotifyWatch::fileEvent(int wd, std::uint32_t mask) {
@@ -203,9 +265,19 @@ unsigned InotifyWatch::fileEvent(int wd, std::uint32_t mask) {
   // A file's last link removed is told as a change of its attributes (the count of links).
   if (mask & (IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF)) changes |= change::kRemoved;
   unsigned tags = 0;
-  for (const FileName& f : file->second) {
+  for (FileName& f : file->second) {
     auto dir = watching_.find(f.directoryWd);
-    if (dir != watching_.end()) tags |= tagsFor(dir->second, f.upper, changes);
+    if (dir == watching_.end()) continue;
+    unsigned these = changes;
+    if (f.untilOnlyName && !(mask & (IN_DELETE_SELF | IN_MOVE_SELF))) {
+      // Nothing of a file that still has another name, until the count of its names says one.
+      these = 0;
+      if ((mask & IN_ATTRIB) && newFileAt(dir->second.hostPath + "/" + f.hostName) == NewFile::Whole) {
+        f.untilOnlyName = false;
+        these = change::kCreated | change::kWritten | change::kClosed;
+      }
+    }
+    tags |= tagsFor(dir->second, f.upper, these);
   }
   // Moved away, the file is watched on under its new name; gone, its watch is gone too.
   if (mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, wd);
@@ -222,8 +294,8 @@ void InotifyWatch::forget(int wd) {
 }
 
 unsigned InotifyWatch::takeChanges() {
-  if (fd_ < 0 || watching_.empty()) return 0;
-  unsigned tags = 0;
+  unsigned tags = lookForMissing();
+  if (fd_ < 0 || watching_.empty()) return tags;
   bool read = false;
   alignas(inotify_event) char buffer[16 * 1024];
   for (;;) {
@@ -246,8 +318,11 @@ unsigned InotifyWatch::takeChanges() {
         tags |= fileEvent(event.wd, event.mask);
         continue;
       }
-      if (event.mask & IN_IGNORED) {  // the directory went away, and its watch with it
+      // The directory went away, and its watch with it; or it was renamed, and the one under its
+      // name (if any) is another.
+      if (event.mask & (IN_IGNORED | IN_MOVE_SELF)) {
         for (const Name& nm : dir->second.names) tags |= nm.tag;
+        if (event.mask & IN_MOVE_SELF) ::inotify_rm_watch(fd_, event.wd);
         forget(event.wd);
         continue;
       }

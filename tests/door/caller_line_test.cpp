@@ -181,6 +181,26 @@ TEST(DoorStart, KivotWatchIsOnOrOff) {
   }
 }
 
+TEST(DoorStart, KivotFsNamesTheRulesOfTheSharedDirectories) {
+  struct Case {
+    const char* value;  // null: unset
+    ShareSetting share;
+    const char* problem;
+  } cases[] = {
+      {nullptr, ShareSetting::Auto, ""},
+      {"auto", ShareSetting::Auto, ""},
+      {"local", ShareSetting::Local, ""},
+      {"network", ShareSetting::Network, ""},
+      {"nfs", ShareSetting::Auto, "KIVOT_FS=\"nfs\": the rules must be auto, local or network"},
+  };
+  for (const Case& c : cases) {
+    Environment env = c.value ? Environment({{"KIVOT_FS", c.value}}) : Environment();
+    StartSettings s = readStartSettings(env.lookup());
+    EXPECT_EQ(s.share, c.share) << (c.value ? c.value : "unset");
+    EXPECT_EQ(s.problem, c.problem) << (c.value ? c.value : "unset");
+  }
+}
+
 // The line learns the charset as set and as much of the emulation as it needs: AVATAR's commands,
 // and whether the terminal may be asked (a local session has no line to ask).
 TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {
@@ -210,6 +230,27 @@ TEST(DoorStart, TheLineGetsTheCharsetAndTheEmulation) {
   EXPECT_EQ(doorStartFromPath(dir.path() + "/LOCAL/DOOR.SYS", env.lookup()).emulation, Emulation::Ansi);
   EXPECT_EQ(lineTextOf(doorStartFromPath("", env.lookup())).emulation, Emulation::Ascii);
   EXPECT_EQ(lineTextOf(doorStartFromPath(dir.path() + "/DOOR.SYS")).charset, LineCharset::Cp437);
+}
+
+// A drop file that says "local" runs on the console only while the SysOp names no line: with
+// KIVOT_LINE the caller is on that line, as for any other drop file.
+TEST(DoorStart, KivotLineWinsOverALocalDropFile) {
+  testing::TempDir dir;
+  dir.write("DOOR.SYS", test::doorSys("0", "3", "JOHN DOE", "GR"));
+  struct Case {
+    const char* kivotLine;  // null: unset
+    int port;
+    Kind kind;
+  } cases[] = {{nullptr, 0, Kind::None}, {"stdio", 1, Kind::Stdio}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kivotLine ? c.kivotLine : "unset");
+    Environment env;
+    if (c.kivotLine) env = Environment({{"KIVOT_LINE", c.kivotLine}});
+    DoorStart start = doorStartFromPath(dir.path() + "/DOOR.SYS", env.lookup());
+    EXPECT_TRUE(runsCall(start)) << startProblem(start);
+    EXPECT_EQ(start.port, c.port);
+    EXPECT_EQ(start.caller.line.kind, c.kind);
+  }
 }
 
 TEST(DoorStart, RefusalsComeAfterTheDropFileAndStopTheCall) {

@@ -49,15 +49,21 @@ class DoorTest : public ::testing::Test {
     files::RecordFile(dir.file("USERON.BBS"), NodeStatus::kSize).write(n, record.encode());
   }
 
+  // The BBS's own node messages the door is started with; none unless a test sets them.
+  std::shared_ptr<online::BbsNodeMessages> nodeMessages;
+
   // Runs the door on the drop file until it ends; its exit code.
   int run(const std::string& dropFile = "DOOR.SYS") {
     if (writeConfigOnRun) writeConfig();
     DoorStart start = doorStartFromPath(dropFile.empty() ? std::string() : upper(dir.file(dropFile)));
     start.settings.watchFiles = watchFiles;
+    if (nodeMessages) start.nodeMessages = nodeMessages;
     if (start.dropFile.status == DropFileResult::Status::Read && start.dropFile.values.comPortText != "0")
       fake.comm.fossilAnswers = true;
+    start.settings.share = share;
     DoorOptions options;
     options.inbox.useLeases = useLeases;
+    options.delivery = delivery;
     options.logSink = logSink;
     try {
       runDoor(fake.platform, start, options);
@@ -102,6 +108,8 @@ class DoorTest : public ::testing::Test {
   ConfigRecord config;
   bool useLeases = true;
   bool watchFiles = true;  // KIVOT_WATCH
+  ShareSetting share = ShareSetting::Auto;  // as KIVOT_FS would set it
+  files::DeliveryPatience delivery;
   bool writeConfigOnRun = true;
   std::function<std::unique_ptr<LogSink>()> logSink;  // unset: KIVOT_LOG (unset in the tests)
 };

@@ -55,13 +55,45 @@ TEST_F(DoorLogTest, ACallFromStartToEnd) {
   callerTypesAt(8000, "\r\r");
   callerTypesAt(12000, "\r");
   EXPECT_EQ(run(), 0);
+  // The rules of the shared directories once, after the start; the file system's name is the one
+  // the test's temporary directory is on.
+  ASSERT_GE(recorded->events.size(), 2u);
+  EXPECT_TRUE(recorded->events[1].starts_with("node 3 \"John Doe\": shared rules=local semaphore="))
+      << recorded->events[1];
+  EXPECT_TRUE(recorded->events[1].ends_with(" leases=on")) << recorded->events[1];
+  recorded->events.erase(recorded->events.begin() + 1);
   const std::vector<std::string> expected = {
       "node 3 \"John Doe\": start drop=" + upper(dir.file("DOOR.SYS")) + " line=/dev/ttyS0 charset=cp437",
-      "node 3 \"John Doe\": sent to=3 lines=2",
-      "node 3 \"John Doe\": received from John Doe on node 3:",
+      "node 3 \"John Doe\": sent to=3 lines=1",
+      "node 3 \"John Doe\": received from John Doe on node 3 lines=1",
       "node 3 \"John Doe\": end how=returned status=0",
   };
   EXPECT_EQ(recorded->events, expected);
+}
+
+// Every message shown is logged once it is over, whatever another program put into its sender's
+// name: a line end (which cuts the header in two), a vertical tab, an escape sequence, each shown
+// for what it is; a header without its node still counts. The typed lines are counted.
+TEST_F(DoorLogTest, EveryMessageShownIsLoggedWhateverItsSendersNameHolds) {
+  setNode(3, user("John Doe"));
+  dir.mkdir("SEM");
+  dir.write("SEM/NODE3.RA", "\x0b]497 Ann\rSmith \x0b]496 1:\r\nHello\r\nthere\r\n\r\n\x0b]258\x01\r\n"
+                            "\x0b]497 Bob\x0bJones \x0b]496 2:\r\nHi\r\n\r\n\x0b]258\x01\r\n"
+                            "\x0b]497 Cy\x1b[2J \x0b]496 4:\r\n\r\n\x0b]258\x01\r\n"
+                            "\x0b]497 Dee\r\nno node here\r\n\r\n\x0b]258\x01\r\n"
+                            "\x0b]497 E\rF\rG \x0b]496 5:\r\nx\r\n\r\n\x0b]258\x01\r\n");
+  callerTypesAt(6000, "\r\r\r\r\r\r");  // after the first refresh: each stop, then the last
+  callerTypesAt(12000, "\r");
+  EXPECT_EQ(run(), 0);
+  std::vector<std::string> received;
+  for (const std::string& e : recorded->events)
+    if (e.find(": received ") != std::string::npos) received.push_back(e.substr(e.find("received ")));
+  const std::vector<std::string> expected = {
+      "received from Ann^MSmith on node 1 lines=2", "received from Bob^KJones on node 2 lines=1",
+      "received from Cy^[[2J on node 4 lines=0",    "received from Dee on node - lines=1",
+      "received from E^MF^MG on node 5 lines=1",
+  };
+  EXPECT_EQ(received, expected);
 }
 
 TEST_F(DoorLogTest, AHangUpEnds) {
@@ -90,25 +122,33 @@ TEST_F(DoorLogTest, ASignalEnds) {
 
 TEST_F(DoorLogTest, TheSysopsKeysAndTheTimeLimitEnd) {
   // How each end is told, the call run again for each.
+  // On a line the BBS keeps the door hangs nobody up: Alt-H says the SysOp asked for it.
   struct Case {
     std::function<void()> act;
+    bool bbsKeepsTheLine;
     std::string how;
+    int status;
   };
   const Case cases[] = {
-      {[this] { fake.keys().pressAlt(scan::kAltX); }, "sysop-ended"},
-      {[this] { fake.keys().pressAlt(scan::kAltH); }, "sysop-hung-up"},
-      {[this] { dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "0")); }, "time-up"},
+      {[this] { fake.keys().pressAlt(scan::kAltX); }, false, "sysop-ended", 0},
+      {[this] { fake.keys().pressAlt(scan::kAltH); }, false, "sysop-hung-up", 0},
+      {[this] { fake.keys().pressAlt(scan::kAltH); }, true, "sysop-asked-hang-up", kExitHangUpAsked},
+      {[this] { dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "0")); }, false, "time-up", 0},
+      {[this] { dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "0")); }, true, "time-up", kExitHangUpAsked},
+      // A BBS's SIGHUP is its word that the caller hung up.
+      {[this] { fake.waiter.endSignal = SIGHUP; }, true, "hung-up", 128 + SIGHUP},
   };
   for (const Case& c : cases) {
     recorded->events.clear();
     dir.write("DOOR.SYS", doorSys("1", "3"));
+    fake.comm.hangsUp = !c.bbsKeepsTheLine;
     if (c.how == "time-up")
       c.act();
     else
       at(1500, c.act);
-    EXPECT_EQ(run(), 0) << c.how;
+    EXPECT_EQ(run(), c.status) << c.how;
     ASSERT_FALSE(recorded->events.empty()) << c.how;
-    EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=" + c.how + " status=0");
+    EXPECT_EQ(recorded->events.back(), "node 3 \"John Doe\": end how=" + c.how + " status=" + std::to_string(c.status));
   }
 }
 
@@ -143,8 +183,8 @@ TEST_F(DoorLogTest, ADoorWithoutItsFileWatchSaysSoOnce) {
 TEST_F(DoorLogTest, ADoorThatCannotStartSaysWhy) {
   EXPECT_EQ(run("NOSUCH.SYS"), 1);
   ASSERT_EQ(recorded->events.size(), 1u);
-  EXPECT_EQ(recorded->events[0],
-            "node - \"\": refused " + upper(dir.file("NOSUCH.SYS")) + " not found or BBS type not recognized status=1");
+  EXPECT_EQ(recorded->events[0], "node - \"\": refused " + upper(dir.file("NOSUCH.SYS")) +
+                                     " not found or BBS type not recognized (There is no such file.) status=1");
 }
 
 TEST(DoorLogText, NamesAndTextsStayOnOneLine) {
@@ -178,6 +218,19 @@ TEST(DoorLogFile, ALineHasTimeProgramPidAndEvent) {
   EXPECT_TRUE(std::regex_match(
       line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4} kivot\[4711\] node 1 "A": start\n)")))
       << line;
+}
+
+// A system log nobody listens to (no /dev/log, as in a container) is said once, as a log file
+// that cannot be written is; the call goes on.
+TEST(DoorLogSyslog, AnUnreachableSystemLogIsToldOnce) {
+  kivot::testing::TempDir dir;
+  std::string note;
+  DoorLog log(syslogSink(dir.file("no-log")));
+  log.setFailureNote([&](const std::string& n) { note += n + "\n"; });
+  log.sent(1, 1);
+  log.sent(2, 1);
+  EXPECT_EQ(note, "kivot: the log could not be written: the system log " + dir.file("no-log") +
+                      " cannot be reached (No such file or directory)\n");
 }
 
 TEST(DoorLogFile, NeverThroughALinkNorIntoAnythingButAFile) {

@@ -156,10 +156,11 @@ TEST(DropFileReaders, Door32NamesTheLineItself) {
     std::optional<Kind> kind;
     int fd;
   } cases[] = {
-      {"0", "0", "0", std::nullopt, -1}, {"0", "junk", "0", std::nullopt, -1},   {"1", "5", "1", Kind::Handle, 5},
-      {"2", "3", "1", Kind::Telnet, 3},  {" 2 ", " 12 ", "1", Kind::Telnet, 12}, {"2", "-1", "1", Kind::Invalid, -1},
-      {"2", "", "1", Kind::Invalid, -1}, {"1", "3a", "1", Kind::Invalid, -1},    {"3", "3", "1", Kind::Invalid, -1},
-      {"", "3", "1", Kind::Invalid, -1},
+      // "Local" is the caller on standard input and output, whatever line 2 says.
+      {"0", "0", "1", Kind::Stdio, 0},     {"0", "junk", "1", Kind::Stdio, 0}, {"0", "21", "1", Kind::Stdio, 0},
+      {"1", "5", "1", Kind::Handle, 5},    {"2", "3", "1", Kind::Telnet, 3},   {" 2 ", " 12 ", "1", Kind::Telnet, 12},
+      {"2", "-1", "1", Kind::Invalid, -1}, {"2", "", "1", Kind::Invalid, -1},  {"1", "3a", "1", Kind::Invalid, -1},
+      {"3", "3", "1", Kind::Invalid, -1},  {"", "3", "1", Kind::Invalid, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + "/" + c.handle);
@@ -171,7 +172,7 @@ TEST(DropFileReaders, Door32NamesTheLineItself) {
     if (!r.line) continue;
     EXPECT_EQ(r.line->kind, *c.kind);
     EXPECT_EQ(r.line->inFd, c.fd);
-    EXPECT_EQ(r.line->outFd, c.fd);
+    EXPECT_EQ(r.line->outFd, *c.kind == Kind::Stdio ? 1 : c.fd);
     if (r.line->kind != Kind::Invalid) {
       EXPECT_EQ(r.line->negotiator, LineAddress::Negotiator::Bbs);  // the BBS's connection: no offers
     }
@@ -270,11 +271,24 @@ TEST(DropFile, FoundThroughDosPathsOrNotFound) {
   ASSERT_EQ(r.status, DropFileResult::Status::Read) << r.problem;
   EXPECT_EQ(r.type, 2);
   EXPECT_EQ(r.values.userName, "mARY-jANE sMITH");
-  EXPECT_EQ(readDropFile(dir.path() + "/NODE4/DOOR.SYS").status, DropFileResult::Status::NotFound);
+  // What is there instead is told apart.
   dir.write("users.bbs", "x\r\n");
-  EXPECT_EQ(readDropFile(dir.path() + "/USERS.BBS").status, DropFileResult::Status::NotFound);
   dir.mkdir("chain.txt");
-  EXPECT_EQ(readDropFile(dir.path() + "/CHAIN.TXT").status, DropFileResult::Status::NotFound);
+  const struct {
+    const char* name;
+    DropFileResult::Status status;
+    std::string_view problem;
+  } absent[] = {
+      {"/NODE4/DOOR.SYS", DropFileResult::Status::NotFound, "Its directory does not exist."},
+      {"/NODE3/DOOR32.SYS", DropFileResult::Status::NotFound, "There is no such file."},
+      {"/CHAIN.TXT", DropFileResult::Status::NotFound, "It is a directory."},
+      {"/USERS.BBS", DropFileResult::Status::UnknownName, "The file is there, but no drop file has its name: "},
+  };
+  for (const auto& a : absent) {
+    DropFileResult missing = readDropFile(dir.path() + a.name);
+    EXPECT_EQ(missing.status, a.status) << a.name;
+    EXPECT_TRUE(missing.problem.starts_with(a.problem)) << a.name << ": " << missing.problem;
+  }
   // Linux BBSes write DOOR32.SYS in lower case.
   dir.write("node1/door32.sys", door32("2", "9"));
   DropFileResult d32 = readDropFile(dir.path() + "/NODE1/DOOR32.SYS");

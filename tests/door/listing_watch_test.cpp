@@ -1,7 +1,14 @@
 // The listing with a file watch: a change told by the watch is shown at once rather than at the
 // next five-second refresh, bursts are gathered, and without a watch the refresh comes as before.
 // Also the listing's other ways of drawing less or more: keys already waiting are one refresh, and
-// a page the driver wrote over (chat, the time warning) is drawn whole at the next refresh.
+// nothing is drawn over the driver's own text (the end of a chat, the time warning) until it has
+// been read; the page then comes back as it was.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+
 #include "tests/door/door_fixture.h"
 
 namespace kivot::door::test {
@@ -195,43 +202,42 @@ TEST_F(ListingWatchTest, AUsedKeyBehindUnusedOnesStillActs) {
   EXPECT_EQ(pages(), 2);
 }
 
-// Chat scrolls the screen under the page: the next refresh draws it whole, later ones in place.
-TEST_F(ListingWatchTest, AfterAChatTheNextRefreshDrawsTheWholePage) {
-  std::vector<std::string> fresh, afterChat;
+// Chat scrolls the screen under the page. Its last words stay while a refresh would come, and the
+// page comes back as it was at the caller's next key.
+TEST_F(ListingWatchTest, AfterAChatThePageComesBackAtTheNextKey) {
+  std::vector<std::string> fresh, held, back;
   snapshotAt(900, fresh);
-  std::vector<int> drawn;
   at(1000, [&] { fake.keys().pressAlt(scan::kAltC); });
   at(1500, [&] { fake.keys().type("Hi there\r"); });
   at(1600, [&] { fake.keys().type("\x1b"); });
-  at(1700, [&] { drawn.push_back(pages()); });
-  snapshotAt(6500, afterChat);
-  at(6500, [&] { drawn.push_back(pages()); });
-  at(11500, [&] { drawn.push_back(pages()); });
-  callerTypesAt(12000, "\r");
+  snapshotAt(6500, held);  // past the refresh the page would have had
+  callerTypesAt(7000, "x");
+  snapshotAt(7100, back);
+  callerTypesAt(8000, "\r");
   fake.clock.setSeconds(12 * 3600 + 0.2);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(drawn, (std::vector<int>{1, 2, 2}));
-  EXPECT_EQ(afterChat, fresh);
+  EXPECT_NE(std::find(held.begin(), held.end(), "SysOp Chat Mode Ended."), held.end());
+  EXPECT_EQ(back, fresh);
 }
 
-TEST_F(ListingWatchTest, AfterTheTimeWarningTheNextRefreshDrawsTheWholePage) {
+// The time warning stays a few seconds while nobody types, then the page comes back.
+TEST_F(ListingWatchTest, TheTimeWarningStaysAWhileThenThePageComesBack) {
   dir.write("DOOR.SYS", doorSys("1", "3", "JOHN DOE", "GR", "3"));  // the warning at the 60th second
-  std::vector<std::string> fresh, afterWarning;
+  std::vector<std::string> fresh, held, back;
   snapshotAt(900, fresh);
-  std::optional<int> atWarning;
+  std::optional<std::int64_t> warnedAt;
   for (std::int64_t ms = 55000; ms <= 62000; ms += 20)
-    at(ms, [&] {
-      if (!atWarning && fake.comm.sent.find("WARNING") != std::string::npos) atWarning = pages();
+    at(ms, [&, ms] {
+      if (!warnedAt && fake.comm.sent.find("WARNING") != std::string::npos) warnedAt = ms;
     });
-  snapshotAt(67000, afterWarning);
-  int later = 0;
-  at(67000, [&] { later = pages(); });
-  callerTypesAt(68000, "\r");
+  snapshotAt(66000, held);
+  snapshotAt(70000, back);
+  callerTypesAt(71000, "\r");
   EXPECT_EQ(run(), 0);
-  ASSERT_TRUE(atWarning);
-  EXPECT_EQ(*atWarning, 1);  // the warning comes on the page as it was drawn
-  EXPECT_EQ(later, 2);       // the next refresh drew it whole
-  EXPECT_EQ(afterWarning, fresh);
+  ASSERT_TRUE(warnedAt);
+  EXPECT_LE(*warnedAt, 61000);
+  EXPECT_NE(std::find(held.begin(), held.end(), "WARNING -- Time remaining: 2 minutes."), held.end());
+  EXPECT_EQ(back, fresh);
 }
 
 // An idle listing wakes for its refreshes and when the status bar's minutes change, no more.
@@ -239,6 +245,44 @@ TEST_F(ListingWatchTest, AnIdleListingWakesOnlyWhenSomethingIsDue) {
   callerTypesAt(60000, "\r");
   EXPECT_EQ(run(), 0);
   EXPECT_LE(fake.waiter.waits, 12 + 2 + 2);  // twelve refreshes, a minute change, start-up's
+}
+
+}  // namespace
+}  // namespace kivot::door::test
+
+namespace kivot::door::test {
+namespace {
+
+// On a network file system the watch hears nothing of another machine: there the listing looks at
+// the stats of its files every second, so a message or a logon written elsewhere (no event at all
+// here) is on the screen within about a second, where the local rules wait for the refresh.
+TEST_F(ListingWatchTest, UnderNetworkRulesWhatNoWatchHearsArrivesWithinASecond) {
+  const std::string message = "\x0b]497 John Doe \x0b]496 5:\r\nFrom afar\r\n\r\n\x0b]258\x01\r\n";
+  for (ShareSetting rules : {ShareSetting::Local, ShareSetting::Network}) {
+    SCOPED_TRACE(rules == ShareSetting::Network ? "network" : "local");
+    share = rules;
+    fake.comm.sent.clear();
+    setNode(2, user("Alice Walker", 2400, "Helsinki", 1));
+    std::string logonSoon, messageSoon;
+    at(1500, [&] {
+      setNode(2, user("Eve Newcomer", 9600, "Turku", 2));
+      // The fake second passes in no time; another machine writes at a moment of its own.
+      struct timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+      ::utimensat(AT_FDCWD, dir.file("USERON.BBS").c_str(), later, 0);
+    });
+    at(2700, [&] { logonSoon = fake.comm.sent; });
+    at(5600, [&] { dir.write("SEM/NODE3.RA", message); });
+    at(6800, [&] { messageSoon = fake.comm.sent; });
+    callerTypesAt(12000, "\r\r");
+    callerTypesAt(14000, "\r");
+    EXPECT_EQ(run(), 0);
+    const bool network = rules == ShareSetting::Network;
+    EXPECT_EQ(logonSoon.find("Eve Newcomer") != std::string::npos, network);
+    EXPECT_EQ(messageSoon.find("From afar") != std::string::npos, network);
+    EXPECT_EQ(count("From afar"), 1) << "shown once either way";
+    EXPECT_FALSE(dir.exists("SEM/NODE3.RA"));
+    EXPECT_FALSE(dir.exists("SEM/NODE3.RA.CLAIMED"));
+  }
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ TEST(MessageFile, HeaderTextOrNoneWhenTheLayoutIsLacking) {
       {"\x0b]497 John Doe\x0b]496 3:", std::nullopt},
       {"\x0b]497 \x0b]496 3:", std::nullopt},
       {"\x0b]497", std::nullopt},
+      // Whatever a name holds, the node is behind the last second code.
+      {"\x0b]497 Ann\x0bSmith \x0b]496 3:", "Message from Ann Smith on node 3:"},
+      {"\x0b]497 A \x0b]496 B \x0b]496 4:", "Message from A  ]496 B on node 4:"},
   };
   for (const Case& c : cases) EXPECT_EQ(headerText(c.line), c.shown) << c.line;
 }

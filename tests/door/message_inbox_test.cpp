@@ -110,6 +110,46 @@ TEST_F(InboxTest, WithoutLeasesTheSizeMustHoldStill) {
   EXPECT_FALSE(dir.exists("NODE5.RA"));
 }
 
+// Without leases (a network file system), a sender that holds its write lock is still at work: the
+// file is kept however long its size holds still, and finished once the lock is given back.
+TEST_F(InboxTest, WithoutLeasesAWriterHoldingItsLockKeepsTheFile) {
+  append(encodeMessage("Jo", 3, {"one", ""}));
+  int writer = ::open(messagePath().c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(writer, F_OFD_SETLK, &lock), 0);
+  MessageInbox inbox(messagePath(), fake.waiter, InboxOptions{.useLeases = false});
+  EXPECT_EQ(take(inbox).size(), 4u) << "what is whole is shown at once";
+  EXPECT_GT(fake.waiter.sleeps, 0) << "a fresh claim waits a little for the lock";
+  for (int look = 0; look < 3; ++look) EXPECT_EQ(take(inbox), Lines{}) << look;
+  EXPECT_TRUE(claimedLeft());
+  std::string late = encodeMessage("Jo", 3, {"two", ""});
+  ASSERT_EQ(::write(writer, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+  ::close(writer);  // the lock goes with it
+  EXPECT_EQ(take(inbox).at(1), "two");
+  EXPECT_EQ(take(inbox), Lines{});
+  EXPECT_FALSE(claimedLeft());
+}
+
+// A sender that puts its message in place by a link and an unlink (a file system that cannot
+// rename without replacing) leaves a second name for a moment: the claimed file is waited for,
+// not set aside; one that keeps its second name is set aside as any unfit name.
+TEST_F(InboxTest, ASecondNameForAMomentIsWaitedForNotSetAside) {
+  append(encodeMessage("Jo", 3, {"linked", ""}));
+  std::filesystem::create_hard_link(messagePath(), dir.file("NODE5.RA.1234.tmp"));
+  fake.waiter.after(25, [&] { std::filesystem::remove(dir.file("NODE5.RA.1234.tmp")); });
+  MessageInbox inbox(messagePath(), fake.waiter);
+  EXPECT_EQ(take(inbox).at(1), "linked");
+  EXPECT_FALSE(dir.exists("NODE5.RA.ASIDE1"));
+
+  append(encodeMessage("Jo", 3, {"kept", ""}));
+  std::filesystem::create_hard_link(messagePath(), dir.file("ELSEWHERE"));
+  EXPECT_EQ(take(inbox), Lines{});
+  EXPECT_TRUE(dir.exists("NODE5.RA.ASIDE1"));
+}
+
 // A writer that keeps the file open over many looks: the claimed file stays, however long its
 // size holds still, until the writer has written and closed it.
 TEST_F(InboxTest, AWriterThatHoldsTheFileOpenNeverLosesItsMessage) {
@@ -238,9 +278,32 @@ TEST_F(InboxTest, NoCountOfSetAsideNamesStopsTheMessages) {
   EXPECT_EQ(asides, 8);
 }
 
-TEST_F(InboxTest, MissingDirectoryIsAnError) {
-  MessageInbox inbox(dir.file("nowhere/NODE5.RA"), fake.waiter);
-  EXPECT_EQ(testing::dosErrorOf([&] { take(inbox); }), 76);
+// A semaphore directory that is not there holds nothing; the look says why (the door decides
+// whether that is an error), and takes the messages up again once a directory is back under the
+// name, a claimed file of the old one forgotten.
+TEST_F(InboxTest, AMissingDirectoryHoldsNothingAndIsSaid) {
+  MessageInbox missing(dir.file("nowhere/NODE5.RA"), fake.waiter);
+  EXPECT_TRUE(take(missing).empty());
+  ASSERT_TRUE(missing.directoryGone());
+  EXPECT_EQ(missing.directoryGone()->code(), 76);
+
+  dir.mkdir("SEM");
+  const std::string path = dir.file("SEM/NODE5.RA");
+  MessageInbox inbox(path, fake.waiter);
+  dir.write("SEM/NODE5.RA.CLAIMED", encodeMessage("Al", 4, {"held", ""}));
+  InboxDelivery held = inbox.collect();  // claimed, not yet delivered
+  EXPECT_FALSE(inbox.directoryGone());
+  std::filesystem::rename(dir.file("SEM"), dir.file("SEM.OLD"));
+  EXPECT_TRUE(take(inbox).empty());
+  EXPECT_TRUE(inbox.directoryGone());
+  inbox.delivered(held);  // its file went with the directory: nothing to delete, no error
+  dir.mkdir("SEM");
+  dir.write("SEM/NODE5.RA", encodeMessage("Bo", 2, {"after its return", ""}));
+  std::vector<std::string> lines = take(inbox);
+  EXPECT_FALSE(inbox.directoryGone());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "after its return");
+  EXPECT_TRUE(dir.exists("SEM.OLD/NODE5.RA.CLAIMED")) << "the old directory's files are not the door's any more";
 }
 
 }  // namespace

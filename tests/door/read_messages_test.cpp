@@ -1,5 +1,5 @@
-// Online messages for the own node, picked up at a refresh of the listing and shown with their
-// stops, while the own activity file says that the caller reads.
+// Online messages for the own node, picked up as the listing starts and at its refreshes, and
+// shown with their stops, while the own activity file says that the caller reads.
 #include <cctype>
 #include <filesystem>
 
@@ -55,6 +55,22 @@ TEST_F(ReadTest, MessagesAtTheNextRefreshWithTheirStops) {
             (std::vector<std::string>{"Message from John Doe on node 3:", "one", "two", "three", "",
                                       "Press (Enter) To Continue: ", "Message from Alice Walker on node 5:", "hi", "",
                                       "Press (Enter) To Continue: ", "Press (Enter) To Continue: "}));
+}
+
+// A message already waiting when the caller comes in: the first page, then the message, before
+// the listing has waited at all.
+TEST_F(ReadTest, AMessageWaitingAtEntryIsShownWithTheFirstPage) {
+  dir.write("SEM/NODE3.RA", encodeMessage("Alice Walker", 5, {"hi", ""}));
+  std::string sentAtFirstWait;
+  at(1, [&] { sentAtFirstWait = fake.comm.sent; });
+  callerTypesAt(1000, "\r");
+  callerTypesAt(2000, "\r");
+  callerTypesAt(3000, "\r");
+  EXPECT_EQ(run(), 0);
+  const auto page = sentAtFirstWait.find(")end Message To Node"), message = sentAtFirstWait.find("Message from");
+  EXPECT_NE(page, std::string::npos);
+  EXPECT_NE(message, std::string::npos);
+  EXPECT_LT(page, message);
 }
 
 // The activity file is the one under the node's name however the BBS spells it (empty: none);

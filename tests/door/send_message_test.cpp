@@ -1,7 +1,11 @@
 // Sending an online message from the listing: the destination prompt and its refusals, the
 // message editor, the confirmation, the bytes appended to NODE<n>.RA and the own activity file.
 #include "door/send_message.h"
+
+#include <filesystem>
+
 #include "door/message_file.h"
+#include "door/send_message.h"
 #include "tests/door/door_fixture.h"
 
 namespace kivot::door::test {
@@ -53,6 +57,35 @@ TEST_F(SendTest, TwoLinesToNodeFiveAndTheActivityMeanwhile) {
     EXPECT_NE(sent.find(text), std::string::npos) << text;
 }
 
+// What the file system will not take for a while (here a second name that stays) fails the send:
+// one line to the caller, nothing written, the activity put back, and the call goes on.
+TEST_F(SendTest, AMessageTheFileSystemWillNotTakeIsAFailedSendNotTheEnd) {
+  dir.write("SEM/NODE5.RA", "waiting\r\n");
+  std::filesystem::create_hard_link(dir.file("SEM/NODE5.RA"), dir.file("SEM/NODE5.LNK"));
+  dir.write("USERDOES.3", "Reading the news\r\n");
+  int tries = 0;
+  delivery.totalMs = 100;
+  delivery.pause = [&](int) { ++tries; };
+  std::vector<std::string> screen;
+  callerTypesAt(1000, "S5\rHello there\r\rY");
+  snapshotAt(2000, screen);
+  callerTypesAt(3000, "\r");
+  std::vector<std::string> listing;
+  snapshotAt(4000, listing);
+  callerTypesAt(5000, "\r");
+  EXPECT_EQ(run(), 0);
+  EXPECT_GT(tries, 1);
+  EXPECT_EQ(messageFile(5), "waiting\r\n");
+  EXPECT_EQ(dir.read("USERDOES.3"), "Reading the news\r\n");
+  EXPECT_EQ(fake.comm.sent.find("Message Sent."), std::string::npos);
+  std::string shown;
+  for (const std::string& r : screen) shown += r + "\n";
+  EXPECT_NE(shown.find("Message Could Not Be Delivered.\n\nPress (Enter) To Continue:"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(listing[20], "(S)end Message To Node, (Enter) To Continue:") << "back in the listing";
+}
+
 TEST_F(SendTest, ASemaphoreDirectoryWrittenWithoutItsSeparatorStillGetsTheMessage) {
   config.setSemaphorePath(dir.path() + "/SEM");
   callerTypesAt(1000, "S5\rHi\r\rY\r");
@@ -60,6 +93,35 @@ TEST_F(SendTest, ASemaphoreDirectoryWrittenWithoutItsSeparatorStillGetsTheMessag
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(messageFile(5), message({"Hi", ""}));
   EXPECT_FALSE(dir.exists("SEMNODE5.RA"));
+}
+
+// A BBS whose own node messages reach a caller at its menus takes the message where it can; where
+// it cannot (the caller is in a door), NODE<n>.RA carries it as ever. Never both.
+class RecordingNodeMessages final : public online::BbsNodeMessages {
+ public:
+  explicit RecordingNodeMessages(bool takes) : takes_(takes) {}
+  bool deliver(int node, const online::NodeMessage& message) override {
+    delivered.push_back(std::to_string(node) + " " + std::string(message.senderName) + "/" +
+                        std::to_string(message.senderNode) + " " + std::to_string(message.lines.size()));
+    return takes_;
+  }
+  std::string_view name() const override { return "testbbs"; }
+  std::vector<std::string> delivered;
+
+ private:
+  bool takes_;
+};
+
+TEST_F(SendTest, TheBbssOwnNodeMessagesCarryItWhereTheyCan) {
+  for (bool takes : {true, false}) {
+    SCOPED_TRACE(takes ? "the BBS takes it" : "NODE5.RA carries it");
+    std::filesystem::remove(dir.file("SEM/NODE5.RA"));
+    auto bbs = std::make_shared<RecordingNodeMessages>(takes);
+    nodeMessages = bbs;
+    EXPECT_EQ(send("5\rHello\rthere\r\rY\r\r"), 0);
+    EXPECT_EQ(bbs->delivered, std::vector<std::string>{"5 John Doe/3 2"});
+    EXPECT_EQ(messageFile(5), takes ? "" : message({"Hello", "there", ""}));
+  }
 }
 
 TEST_F(SendTest, AbortsTouchNothing) {

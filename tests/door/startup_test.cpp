@@ -80,9 +80,16 @@ TEST_F(StartupTest, HeadlessTheMessageGoesToTheNoteWithoutWaiting) {
   EXPECT_EQ(fake.console.notes.at(0), "You Must Specify The Full Path And Filename To DOOR.SYS");
 }
 
+// The same line for both, and a second one that tells them apart.
 TEST_F(StartupTest, DropFileNotFoundOrOfNoKnownTypeEndsBeforeTheDriver) {
   dir.write("USERS.BBS", "x\r\n");
-  for (const char* file : {"NODE9/DOOR.SYS", "USERS.BBS"}) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"NODE9/DOOR.SYS", "Its directory does not exist."},
+      {"USERS.BBS",
+       "The file is there, but no drop file has its name: the door reads DORINFO1.DEF, DOOR.SYS, INFO.BBS, "
+       "CALLINFO.BBS, SFDOORS.DAT, CHAIN.TXT, PCBOARD.SYS and DOOR32.SYS."},
+  };
+  for (const auto& [file, cause] : cases) {
     fake::FakePlatform p;
     std::string path = upper(dir.file(file));
     int code = -1;
@@ -94,7 +101,7 @@ TEST_F(StartupTest, DropFileNotFoundOrOfNoKnownTypeEndsBeforeTheDriver) {
     std::string message = "ERROR: " + path + " not found or BBS type not recognized";
     EXPECT_EQ(code, kExitFailure);
     EXPECT_EQ(p.console.screen().rowText(2).substr(0, 7), "ERROR: ");
-    EXPECT_EQ(p.console.notes, std::vector<std::string>{message});
+    EXPECT_EQ(p.console.notes, (std::vector<std::string>{message, cause}));
     EXPECT_EQ(p.comm.openCount, 0);
     EXPECT_EQ(p.waiter.waits, 0);
   }

@@ -26,14 +26,17 @@ class ChatTest : public DriverTest {
   void callerAt(int second, std::string bytes) {
     fake.waiter.after(second * 1000, [this, bytes = std::move(bytes)] { fake.comm.callerTypes(bytes); });
   }
-  // What the caller received between the chat's opening and closing lines.
+  // What the caller received between the chat's opening and closing lines; what came after the
+  // closing line (the screen drawn again) is left in `afterChat`.
   std::string chatted() {
     std::string sent = fake.comm.takeSent();
     EXPECT_EQ(sent.substr(0, kChatStart.size()), kChatStart);
-    if (sent.size() < kChatStart.size() + kChatEnd.size()) return "<chat did not end>";
-    EXPECT_EQ(sent.substr(sent.size() - kChatEnd.size()), kChatEnd);
-    return sent.substr(kChatStart.size(), sent.size() - kChatStart.size() - kChatEnd.size());
+    const auto end = sent.rfind(kChatEnd);
+    if (sent.size() < kChatStart.size() + kChatEnd.size() || end == std::string::npos) return "<chat did not end>";
+    afterChat = sent.substr(end + kChatEnd.size());
+    return sent.substr(kChatStart.size(), end - kChatStart.size());
   }
+  std::string afterChat;
 };
 
 TEST_F(ChatTest, AltCStartsChatAndColoursSwitchOncePerChangeOfTypist) {
@@ -45,6 +48,11 @@ TEST_F(ChatTest, AltCStartsChatAndColoursSwitchOncePerChangeOfTypist) {
   sysopAt(5, "q");
   EXPECT_EQ(driver.waitForKey(), "q");
   EXPECT_EQ(chatted(), kCaller + "ab" + kSysop + "cd" + kCaller + "e" + kSysop);
+  // The key reached the door; the caller's screen (the cleared screen of the start) comes back at
+  // the door's next step.
+  EXPECT_EQ(afterChat, "");
+  EXPECT_EQ(driver.getKey(), "");
+  EXPECT_EQ(fake.comm.takeSent(), "\x1b[0m\x1b[2J\x1b[H\x1b[1;1H");
   EXPECT_EQ(driver.tables().num(16), 0);
 }
 

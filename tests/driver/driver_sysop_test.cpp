@@ -61,6 +61,19 @@ TEST_F(DriverTest, AltHOnALineDropsDtrFor55Ticks) {
   EXPECT_TRUE(fake.comm.sentBeforeHangUp.ends_with("\x1b[0m"));  // the reset, before the line drops
 }
 
+// On a line the BBS keeps (a handle it passed, standard input and output) the door never drops
+// the line: Alt-H shows the hang-up, ends the call and asks the BBS to hang up by its exit status.
+TEST_F(DriverTest, AltHOnALineTheBbsKeepsAsksTheBbsToHangUp) {
+  fake.comm.hangsUp = false;
+  ASSERT_TRUE(start());
+  fake.keys().pressAlt(scan::kAltH);
+  EXPECT_EQ(endsWith([&] { driver.getKey(); }), kExitHangUpAsked);
+  EXPECT_TRUE(fake.comm.dtrLog.empty());
+  EXPECT_EQ(fake.comm.closeCount, 1);
+  EXPECT_EQ(fake.console.notes.front(), " Hanging Up...");
+  EXPECT_TRUE(fake.comm.sent.ends_with("\x1b[0m"));  // the caller's colours still reset
+}
+
 struct TimeKeyCase {
   int entry9, entry14;
   std::uint8_t scan;
@@ -105,13 +118,14 @@ TEST_F(DriverTest, TimeKeysMoveTheMinutesShown) {
 
 TEST_F(DriverTest, ShellTellsTheCallerAndKeepsHisTypingQueued) {
   ASSERT_TRUE(start());
+  driver.sendText("On the screen before");
   fake.comm.takeSent();
   const std::int32_t before = driverClock();
   const int flushesBefore = fake.comm.outputFlushes;
   fake.console.onShell = [&] {
     EXPECT_GT(fake.comm.outputFlushes, flushesBefore) << "the caller's notice leaves before the shell";
     EXPECT_NE(row(2).find("SysOp DOS Shell Function:"), std::string::npos);
-    EXPECT_NE(row(4).find("Type EXIT to return to door"), std::string::npos);
+    EXPECT_NE(row(4).find("Type exit to return to door"), std::string::npos);
     EXPECT_EQ(fake.console.screen().cursor().row, 5);
     EXPECT_EQ(fake.console.screen().cursor().col, 1);
     EXPECT_EQ(row(25), std::string(80, ' '));  // the local screen was cleared for the shell
@@ -124,11 +138,16 @@ TEST_F(DriverTest, ShellTellsTheCallerAndKeepsHisTypingQueued) {
   driver.pollSysopKeys();
   EXPECT_EQ(fake.console.shells, 1);
   // The interpreter's own screen gets the SysOp's text as well.
-  EXPECT_EQ(fake.console.shellIntro, "\r\nSysOp DOS Shell Function:\r\n\r\nType EXIT to return to door");
+  EXPECT_EQ(fake.console.shellIntro, "\r\nSysOp DOS Shell Function:\r\n\r\nType exit to return to door");
   EXPECT_EQ(fake.comm.takeSent(), "\r\n\r\nThe SysOp has shelled to DOS...\r\n"
                                   "\r\n\r\nThe SysOp has Returned from DOS, Thanks for Waiting!\r\n\r\n");
   EXPECT_EQ(row(25).substr(1, 8), "Jane Doe");
   EXPECT_EQ(row(25).substr(71), " 58 min. ");  // the time in the shell counts
+  // The local screen shows what the caller sees: nothing of the SysOp's text.
+  EXPECT_EQ(row(1).substr(0, 20), "On the screen before");
+  EXPECT_EQ(row(3).substr(0, 31), "The SysOp has shelled to DOS...");
+  EXPECT_EQ(row(6).substr(0, 52), "The SysOp has Returned from DOS, Thanks for Waiting!");
+  for (int r = 1; r <= 23; ++r) EXPECT_EQ(row(r).find("Shell Function"), std::string::npos) << r;
   EXPECT_EQ(fake.comm.input, "abc");
   EXPECT_EQ(fake.keys().pending(), 1u);
 }

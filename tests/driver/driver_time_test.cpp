@@ -42,27 +42,34 @@ INSTANTIATE_TEST_SUITE_P(Remaining, MinutesLeft,
                                            MinutesCase{"100", 0, " 100 min."},  // ten characters, cut at column 80
                                            MinutesCase{"99999999", 0, " 99999999"}));  // too many seconds for 32 bits
 
+// Time check finds the warning due; it is given where the door next looks for a key, not in the
+// middle of what the door draws.
 TEST_F(DriverTest, WarningComesOnceBelowTheThresholdAndAltEqualsRearmsIt) {
   ASSERT_TRUE(start({.minutes = "3"}));  // 179 seconds left
   fake.comm.takeSent();
   advanceDriverSeconds(59);
-  driver.timeCheck();
+  driver.getKey();
   EXPECT_EQ(fake.comm.takeSent(), "");  // 120 left: not below the threshold
   advanceDriverSeconds(1);
   driver.timeCheck();
-  driver.timeCheck();
+  driver.sendText("drawn");
+  EXPECT_EQ(fake.comm.takeSent(), "drawn");
+  driver.getKey();
+  driver.getKey();
   EXPECT_EQ(fake.comm.takeSent(), "\x07" + kWarning);
 
   fake.keys().pressAlt(scan::kAltEquals);
-  driver.pollSysopKeys();
+  driver.getKey();
   advanceDriverSeconds(60);
-  driver.timeCheck();
+  driver.getKey();
   EXPECT_EQ(fake.comm.takeSent(), "\x07" + kWarning);
 }
 
-TEST_F(DriverTest, TwoMinutesLeftWarnsDuringStartUp) {
+TEST_F(DriverTest, TwoMinutesLeftAtStartUpWarnAtTheFirstLookForAKey) {
   ASSERT_TRUE(start({.minutes = "2"}));
-  EXPECT_EQ(fake.comm.sent, "\x07" + kWarning + "\x1b[0m\x1b[2J\x1b[H");
+  EXPECT_EQ(fake.comm.takeSent(), "\x1b[0m\x1b[2J\x1b[H");
+  driver.getKey();
+  EXPECT_EQ(fake.comm.takeSent(), "\x07" + kWarning);
 }
 
 TEST_F(DriverTest, NoWarningWhenTheThresholdIsZero) {
@@ -112,6 +119,7 @@ TEST_F(DriverTest, WithoutStatusBarWarningsEndAndMessagesStillHappen) {
   ASSERT_TRUE(start({.minutes = "1"}));
   EXPECT_EQ(row(24), std::string(80, ' '));
   EXPECT_EQ(row(25), std::string(80, ' '));
+  driver.getKey();
   EXPECT_NE(fake.comm.sent.find(kWarning), std::string::npos);
   advanceDriverSeconds(59);
   EXPECT_EQ(endsWith([&] { driver.timeCheck(); }), 0);
@@ -141,7 +149,13 @@ TEST_F(DriverTest, InactivityWarnsAfter271AndDisconnectsAfter301) {
   fake.waiter.at(microsAtDriverSecond(idleStart + 301), [&] { EXPECT_FALSE(sentHas(kInactivityTimeout)); });
 
   EXPECT_EQ(endsWith([&] { driver.waitForKey(); }), 0);
-  EXPECT_TRUE(sentHas(kInactivityWarning + kInactivityTimeout));
+  // The warning stays a few seconds, the screen comes back, and then the end.
+  const std::string& sent = fake.comm.sent;
+  const auto warning = sent.find(kInactivityWarning), screenBack = sent.find("\x1b[0m\x1b[2J\x1b[H", warning),
+             timeout = sent.find(kInactivityTimeout, screenBack);
+  EXPECT_NE(warning, std::string::npos);
+  EXPECT_NE(screenBack, std::string::npos);
+  EXPECT_NE(timeout, std::string::npos);
   EXPECT_TRUE(fake.comm.sentBeforeHangUp.ends_with(kInactivityTimeout + "\x1b[0m"));
   EXPECT_EQ(fake.console.lastingNotes, (std::vector<std::string>{"* User Inactivity Timeout, Disconnecting *",
                                                                  " Hanging Up...", "  Returning to BBS..."}));
@@ -151,6 +165,18 @@ TEST_F(DriverTest, InactivityWarnsAfter271AndDisconnectsAfter301) {
   EXPECT_EQ(fake.comm.dtrLog, (std::vector<bool>{false, true}));
   // Each pass blocks until the next driver second.
   EXPECT_LE(fake.waiter.waits, 310);
+}
+
+// On a line the BBS keeps, the time limit ends the call as ever (so does the inactivity limit,
+// through the same hang-up), but the hang-up is the BBS's: nothing drops on the line, and the
+// exit status asks the BBS to hang up.
+TEST_F(DriverTest, LimitsOnALineTheBbsKeepsAskTheBbsToHangUp) {
+  fake.comm.hangsUp = false;
+  ASSERT_TRUE(start({.minutes = "1"}));  // 59 seconds left, the inactivity limit is 300
+  advanceDriverSeconds(59);
+  EXPECT_EQ(endsWith([&] { driver.timeCheck(); }), kExitHangUpAsked);
+  EXPECT_TRUE(fake.comm.dtrLog.empty());
+  EXPECT_EQ(driver.endReason(), EndReason::TimeUp);
 }
 
 TEST_F(DriverTest, AKeyStartsAFreshInactivityPeriod) {

@@ -3,7 +3,9 @@
 // HEADER.ANS and a semaphore directory, and the door started on it as a caller on a socket with
 // its console on a pseudo-terminal.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "files/record_file.h"
 #include "formats/config_record.h"
@@ -52,6 +54,29 @@ class DoorBbs {
   TempDir dir;
   ConfigRecord config;
 };
+
+// The listing's prompt, on row 21 when the listing waits.
+inline constexpr std::string_view kListingPrompt = "(S)end Message To Node, (Enter) To Continue:";
+
+// An online message is on its way to the caller's screen: the caller passes its stop and the
+// one behind the messages, then leaves the listing with Enter. The door's exit status, or
+// nothing when a screen did not come.
+inline std::optional<int> passMessageAndLeave(Program& p) {
+  constexpr std::string_view kStop = "Press (Enter) To Continue:";
+  auto stops = [&] {
+    int n = 0;
+    const std::string text = p.caller().text();
+    for (auto at = text.find(kStop); at != std::string::npos; at = text.find(kStop, at + 1)) ++n;
+    return n;
+  };
+  if (!p.waitUntil([&] { return stops() == 1; })) return std::nullopt;
+  p.sendCaller("\r");
+  if (!p.waitUntil([&] { return stops() == 2; })) return std::nullopt;
+  p.sendCaller("\r");
+  if (!p.waitUntil([&] { return p.caller().rowText(21) == kListingPrompt; })) return std::nullopt;
+  p.sendCaller("\r");
+  return p.waitExit();
+}
 
 // The caller presses S and names the destination node; true once the message editor waits for
 // the first line.

@@ -88,14 +88,34 @@ TEST_F(DoorLines, Door32SerialHandleOnAPseudoTerminal) {
   EXPECT_EQ(p.callerBytes().find("\xFF\xFB"), std::string::npos) << "no telnet on a serial line";
 }
 
-TEST_F(DoorLines, Door32LocalSessionUsesNoLine) {
-  RunOptions o = door32("0", "0");
-  o.caller = CallerLine::None;
-  Program p(o);
-  ASSERT_TRUE(p.waitConsole("Local Mode"));
-  ASSERT_TRUE(p.waitConsole("Alice Walker"));
-  p.sendConsole(keys::kEnter);
-  EXPECT_EQ(p.waitExit(), 0);
+// DOOR32.SYS comm type 0 as Envy and Synchronet's standard I/O doors write it: "local", with the
+// door on a terminal of the BBS's that carries the caller (Envy names its own socket on line 2).
+// That terminal is the caller's line, with or without KIVOT_LINE=stdio: Esc and a letter, which
+// a console would take for the SysOp's Alt keys (shell, hang-up, end, chat, time), are the
+// caller's keys and do nothing; nothing of the status bar reaches him.
+TEST_F(DoorLines, Door32LocalOnTheBbssTerminalHoldsNoSysopKey) {
+  dir.write("shell.sh", "#!/bin/sh\necho opened > " + dir.file("shell-opened") + "\n");
+  ASSERT_EQ(::chmod(dir.file("shell.sh").c_str(), 0755), 0);
+  for (const char* kivotLine : {"", "stdio"}) {
+    SCOPED_TRACE(*kivotLine ? kivotLine : "KIVOT_LINE unset");
+    std::filesystem::remove(dir.file("kivot.log"));
+    RunOptions o = door32("0", "21");
+    o.caller = CallerLine::None;  // the door's standard input and output: the BBS's terminal
+    o.env["SHELL"] = o.env["COMSPEC"] = dir.file("shell.sh");
+    o.env["KIVOT_LOG"] = dir.file("kivot.log");
+    if (*kivotLine) o.env["KIVOT_LINE"] = kivotLine;
+    Program p(o);
+    ASSERT_TRUE(p.waitConsole(kPrompt)) << p.stderrBytes();
+    EXPECT_TRUE(p.console().contains("Alice Walker"));
+    for (char key : std::string_view("jhxrc-=")) p.sendConsole(std::string("\x1b") + key);
+    p.sendConsole("\r");
+    EXPECT_EQ(p.waitExit(), 0);
+    EXPECT_FALSE(dir.exists("shell-opened")) << "the caller opened the SysOp's shell";
+    EXPECT_FALSE(p.console().contains("Baud (Fossil)")) << "the status bar reached the caller";
+    const std::string log = dir.read("kivot.log");
+    EXPECT_NE(log.find("line=stdio"), std::string::npos) << log;
+    EXPECT_NE(log.find("end how=returned status=0"), std::string::npos) << log;
+  }
 }
 
 TEST_F(DoorLines, Door32ShortOrWithAHandleThatIsNotOpenIsRefused) {

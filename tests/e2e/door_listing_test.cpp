@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/platform.h"
 #include "tests/e2e/door_bbs.h"
 
 namespace kivot::e2e {
@@ -79,8 +80,8 @@ TEST_F(DoorListing, AtTimeUpTheColourResetIsTheLastTheCallerGets) {
   dir.write("NODE3/DOOR.SYS", door::test::doorSys("1", "3", "JOHN DOE", "GR", "1"));
   Program p(o);
   ASSERT_TRUE(p.waitCaller(kPrompt));
-  p.sendConsole(keys::alt('-'));  // the SysOp takes the last minute away
-  EXPECT_EQ(p.waitExit(), 0);
+  p.sendConsole(keys::alt('-'));              // the SysOp takes the last minute away
+  EXPECT_EQ(p.waitExit(), kExitHangUpAsked);  // on a handle the BBS passed (fd:), its hang-up
   const std::string& bytes = p.callerBytes();
   EXPECT_TRUE(bytes.ends_with("\x1b[1;31;40mSorry, daily time limit exceeded -- call back tomorrow.\r\n\x1b[0m"))
       << bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 80));
@@ -203,6 +204,23 @@ TEST_F(DoorListing, ACallerWhoHangsUpDuringTheErrorReportEndsTheWait) {
     EXPECT_NE(p.stderrBytes().find("Error 62 at checkpoint 30"), std::string::npos) << p.stderrBytes();
     EXPECT_FALSE(p.consoleInRawMode());
   }
+}
+
+// The SysOp's terminal is smaller than the screen: its last row says so, in place of the part of
+// the status bar that would fit; the caller's screen is not touched.
+TEST_F(DoorListing, ASysopTerminalSmallerThanTheScreenSaysSo) {
+  storeConfig();
+  RunOptions o = door(3);
+  o.rows = 24;
+  Program p(o);
+  ASSERT_TRUE(p.waitCaller(kPrompt));
+  ASSERT_TRUE(p.waitConsole(std::string(kPrompt)));
+  ASSERT_TRUE(p.waitConsole("Terminal 80x24 is smaller than the 80x25 screen: its last rows are not shown"));
+  EXPECT_EQ(p.console().rowText(24), "Terminal 80x24 is smaller than the 80x25 screen: its last rows are not shown");
+  EXPECT_EQ(p.console().rowText(21), kPrompt);
+  EXPECT_FALSE(p.caller().contains("Terminal 80x24"));
+  p.sendCaller("\r");
+  EXPECT_EQ(p.waitExit(), 0);
 }
 
 // A local session (no caller's line) whose console's terminal is closed: nobody is left, so it ends

@@ -120,9 +120,7 @@ TEST_F(DoorMessages, ADoorKilledWhileShowingMessagesShowsThemAgainAtItsNextStart
   };
   {
     Program five(door(5, "ALICE WALKER"));
-    ASSERT_TRUE(five.waitCaller(kPrompt));
-    five.sendCaller("x");  // a key the listing does not use looks for messages at once
-    ASSERT_TRUE(five.waitCaller("Do not lose me"));
+    ASSERT_TRUE(five.waitCaller("Do not lose me"));  // waiting at entry: shown with the first page
     ASSERT_TRUE(five.waitUntil([&] { return stops(five) == 1; }));
     five.sendCaller("\r");
     ASSERT_TRUE(five.waitUntil([&] { return stops(five) == 2; }));  // the last stop
@@ -131,8 +129,6 @@ TEST_F(DoorMessages, ADoorKilledWhileShowingMessagesShowsThemAgainAtItsNextStart
   }
   EXPECT_TRUE(dir.exists("SEM/NODE5.RA.CLAIMED"));
   Program again(door(5, "ALICE WALKER"));
-  ASSERT_TRUE(again.waitCaller(kPrompt));
-  again.sendCaller("x");
   ASSERT_TRUE(again.waitCaller("Do not lose me"));
   ASSERT_TRUE(again.waitUntil([&] { return stops(again) == 1; }));
   again.sendCaller("\r");
@@ -155,8 +151,6 @@ TEST_F(DoorMessages, AHeldFilesLatePartArrivesInTheSameCallOnce) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
   Program five(door(5, "ALICE WALKER"));
-  ASSERT_TRUE(five.waitCaller(kPrompt));
-  five.sendCaller("x");
   ASSERT_TRUE(five.waitCaller("First part"));
   ASSERT_EQ(::write(fd, second.data(), second.size()), static_cast<ssize_t>(second.size()));
   ::close(fd);

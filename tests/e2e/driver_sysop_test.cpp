@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/platform.h"
 #include "tests/e2e/driver_e2e.h"
 
 namespace kivot::e2e {
@@ -35,14 +36,23 @@ TEST(DriverSysop, AltHInLocalModeTouchesNoLine) {
   EXPECT_TRUE(consoleShowed(p, 25, " Hanging Up..."));
 }
 
-TEST(DriverSysop, AltHOnASocketClosesTheLineBeforeTheEnd) {
+// Where the door is the telnet end it hangs the connection up itself; a handle the BBS passed
+// (fd:) is the BBS's to hang up: the door ends at once and asks for it by its exit status.
+TEST(DriverSysop, AltHHangsUpTheDoorsOwnConnectionAndAsksTheBbsForItsOwn) {
+  {
+    Program p(driverRun(CallerLine::Telnet, {"wait"}));
+    ASSERT_TRUE(p.waitConsole("(Fossil)"));
+    p.sendConsole(keys::alt('h'));
+    ASSERT_TRUE(p.waitCallerLineClosed());
+    EXPECT_TRUE(p.running());  // DTR is held low for 55 ticks before the door ends
+    ASSERT_TRUE(p.waitConsole(" Hanging Up..."));
+    EXPECT_EQ(p.waitExit(), 0);
+  }
   Program p(driverRun(CallerLine::Socket, {"wait"}));
   ASSERT_TRUE(p.waitConsole("(Fossil)"));
   p.sendConsole(keys::alt('h'));
-  ASSERT_TRUE(p.waitCallerLineClosed());
-  EXPECT_TRUE(p.running());  // DTR is held low for 55 ticks before the door ends
-  ASSERT_TRUE(p.waitConsole(" Hanging Up..."));
-  EXPECT_EQ(p.waitExit(), 0);
+  EXPECT_EQ(p.waitExit(), kExitHangUpAsked);
+  EXPECT_TRUE(consoleShowed(p, 25, " Hanging Up..."));
 }
 
 TEST(DriverSysop, ChatBothWaysWithColoursWrapAndEsc) {
@@ -126,10 +136,11 @@ TEST(DriverSysop, ShellRunsOnTheConsoleWhileTheCallerWaits) {
   p.sendConsole(keys::alt('j'));
   ASSERT_TRUE(p.waitCaller("The SysOp has shelled to DOS..."));
   ASSERT_TRUE(p.waitConsole("in the shell"));
-  EXPECT_TRUE(p.console().contains("Type EXIT to return to door"));  // above the shell's output
+  EXPECT_TRUE(p.console().contains("Type exit to return to door"));  // above the shell's output
   p.sendCaller("q");                                                 // stays queued while the shell runs
   p.sendConsole("typed at the prompt\r");
-  ASSERT_TRUE(p.waitCaller("The SysOp has Returned from DOS, Thanks for Waiting!"));
+  // The key typed meanwhile brings the caller's screen back at once.
+  ASSERT_TRUE(p.waitCallerBytes("The SysOp has Returned from DOS, Thanks for Waiting!"));
   ASSERT_TRUE(p.waitConsole("Test Caller"));  // the status bar is back
   ASSERT_TRUE(p.waitCaller("key 71"));
   p.sendCaller("x");

@@ -243,5 +243,31 @@ TEST_F(KivotnodeEndToEnd, ExitStatusesAndMessagesAsAnEventSeesThem) {
   }
 }
 
+// Owners across machines: the real program writes its own machine's host name beside the process,
+// and leaves another machine's ended process to that machine (and to its time).
+TEST_F(KivotnodeEndToEnd, AnOwnerOfAnotherMachineIsLeftToItsTime) {
+  storeConfig();
+  const std::string self = std::to_string(::getpid());
+  ASSERT_EQ(runToEnd({"set", "1", "--name", "Here", "--pid", self}), 0);
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(dir.read("OWNER.1").substr(0, self.size() + 1 + std::string(host).size()), self + "@" + host);
+  // Node 2's caller is on another machine, whose process number means nothing here.
+  ASSERT_EQ(runToEnd({"set", "2", "--name", "Elsewhere"}), 0);
+  dir.write("OWNER.2", "999999999@another-machine 0 0 Elsewhere\r\n");
+  Program list(kivotnode({"list", "--json"}));
+  EXPECT_EQ(list.waitExit(), 0);
+  EXPECT_NE(list.stdoutBytes().find("\"node\": 2,\n      \"online\": true"), std::string::npos) << list.stdoutBytes();
+  Program sweep(kivotnode({"sweep"}));
+  EXPECT_EQ(sweep.waitExit(), 0);
+  EXPECT_EQ(sweep.stdoutBytes(), "");
+  EXPECT_TRUE(dir.exists("OWNER.2"));
+  // The same line of this machine, or of before machines were named, is judged here.
+  dir.write("OWNER.2", std::string("999999999@") + host + " 0 0 Elsewhere\r\n");
+  Program swept(kivotnode({"sweep"}));
+  EXPECT_EQ(swept.waitExit(), 0);
+  EXPECT_EQ(swept.stdoutBytes(), "freed node 2 (Elsewhere): process 999999999 has ended\n");
+}
+
 }  // namespace
 }  // namespace kivot::e2e

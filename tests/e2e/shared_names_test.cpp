@@ -1,8 +1,10 @@
 // Another local user plants names where the programs write (a link to a file only root may read, a
 // named pipe, a directory), in directories every user may write, as many BBSes keep them; each
 // program, run as root on its real path, refuses the name, writes nothing through it and says which
-// name it refused. Files replaced whole survive a full disk. Runs only as root: the names are
-// planted as "nobody" (setpriv), the programs run as root as they do on many hobby systems.
+// name it refused. In a call that is a message not delivered or an activity left as it is, and the
+// call goes on: a stranger's name is not the BBS's fault. Files replaced whole survive a full disk.
+// Runs only as root: the names are planted as "nobody" (setpriv), the programs run as root as they
+// do on many hobby systems.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <tuple>
 
 #include "tests/e2e/door_bbs.h"
+#include "tests/e2e/strangers.h"
 #include "tests/support/small_disk.h"
 
 namespace kivot::e2e {
@@ -24,28 +27,6 @@ constexpr std::string_view kVictim = "root's own file, mode 0600\n";
 constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
 
 enum class Kind { Link, Pipe, Directory };
-
-// Runs a command as user and group 65534 (nobody); true when it succeeded.
-bool asNobody(const std::vector<std::string>& command) {
-  std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-  argv.insert(argv.end(), command.begin(), command.end());
-  pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    ::execvp("setpriv", args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  pid_t done;
-  do {
-    done = ::waitpid(pid, &status, 0);
-  } while (done < 0 && errno == EINTR);
-  return done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 class PlantedNames : public DoorBbs {
  public:
@@ -87,18 +68,24 @@ class PlantedNames : public DoorBbs {
     return p.stderrBytes();
   }
 
-  // Node 3's caller starts a message to node 5; `then` runs once the editor waits for a line.
-  std::string failingCall(const std::function<void(Program&)>& then) {
+  // Node 3's caller starts a message to node 5; `finish` ends it once the editor waits for a line
+  // (and returns what the caller is then told), after which the call goes on: the caller is back
+  // in the listing and leaves it. The door's log.
+  std::string callThatGoesOn(const std::function<std::string(Program&)>& finish) {
     RunOptions o = door(3);
-    o.console = false;  // the error report then ends the door at once
+    o.console = false;
+    o.env["KIVOT_LOG"] = dir.file("kivot.log");
     Program three(o);
     EXPECT_TRUE(three.waitCaller(kPrompt));
-    three.sendCaller("S");
-    EXPECT_TRUE(three.waitCaller("Destination Node:"));
-    three.sendCaller("5\r");
-    then(three);
-    EXPECT_EQ(three.waitExit(), 1) << three.caller().text();
-    return three.stderrBytes();
+    EXPECT_TRUE(startMessageTo(three, 5));
+    const std::string told = finish(three);
+    EXPECT_TRUE(three.waitCaller(told)) << three.caller().text();
+    EXPECT_TRUE(three.waitCaller("Press (Enter) To Continue:"));
+    three.sendCaller("\r");
+    EXPECT_TRUE(three.waitUntil([&] { return three.caller().rowText(21) == kPrompt; })) << three.caller().text();
+    three.sendCaller("\r");
+    EXPECT_EQ(three.waitExit(), 0) << three.stderrBytes();
+    return dir.exists("kivot.log") ? dir.read("kivot.log") : "";
   }
 
   TempDir vault;  // where the files only root may read live
@@ -111,27 +98,6 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"a caller sends a message", "SEM/NODE5.RA",
-     [](PlantedNames& t, Kind k) {
-       t.plant("SEM/NODE5.RA", k);
-       return t.failingCall([](Program& p) {
-         ASSERT_TRUE(p.waitCaller("Enter A Blank Line When Done."));
-         p.sendCaller("touch /tmp/x\r\rY");
-       });
-     }},
-    {"a caller starts writing", "USERDOES.3",
-     [](PlantedNames& t, Kind k) {
-       t.plant("USERDOES.3", k);
-       return t.failingCall([](Program&) {});
-     }},
-    {"a caller aborts a message", "USERDOES.3",
-     [](PlantedNames& t, Kind k) {
-       return t.failingCall([&](Program& p) {
-         ASSERT_TRUE(p.waitCaller("Enter A Blank Line When Done."));
-         t.plant("USERDOES.3", k);  // swapped in while the caller writes
-         p.sendCaller("\rN");
-       });
-     }},
     {"kivotnode set --doing", "USERDOES.3",
      [](PlantedNames& t, Kind k) {
        t.plant("USERDOES.3", k);
@@ -198,8 +164,7 @@ const Case kCases[] = {
 class SharedNames : public ::testing::TestWithParam<std::tuple<std::size_t, Kind>> {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "plants names as another user (nobody): runs only as root";
-    if (!asNobody({"true"})) GTEST_SKIP() << "setpriv cannot run a command as nobody here";
+    if (std::string why = strangersUnavailable(); !why.empty()) GTEST_SKIP() << why;
   }
 };
 
@@ -211,18 +176,82 @@ TEST_P(SharedNames, TheNameIsRefusedAndNothingIsWrittenThroughIt) {
   EXPECT_NE(said.find(t.dir.file(c.name) + ": refused: it is "), std::string::npos) << c.what << ":\n" << said;
 }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<std::size_t, Kind>>& info) {
-  static constexpr const char* kKinds[] = {"Link", "Pipe", "Directory"};
+constexpr const char* kKinds[] = {"Link", "Pipe", "Directory"};
+constexpr const char* kKindTexts[] = {"a symbolic link", "a named pipe", "a directory"};
+
+std::string caseName(const char* what, Kind kind) {
   std::string name;
-  for (const char* p = kCases[std::get<0>(info.param)].what; *p; ++p)
+  for (const char* p = what; *p; ++p)
     if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-  return name + "_" + kKinds[static_cast<int>(std::get<1>(info.param))];
+  return name + "_" + kKinds[static_cast<int>(kind)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, SharedNames,
                          ::testing::Combine(::testing::Range<std::size_t>(0, std::size(kCases)),
                                             ::testing::Values(Kind::Link, Kind::Pipe, Kind::Directory)),
-                         caseName);
+                         [](const ::testing::TestParamInfo<std::tuple<std::size_t, Kind>>& param) {
+                           return caseName(kCases[std::get<0>(param.param)].what, std::get<1>(param.param));
+                         });
+
+// In a call a planted name costs only what it stands for: a message to node 5 is not delivered
+// (the caller is told so in one line), the own activity file is left as it is; the caller is back
+// in the listing, and the log says which name was refused and what it is.
+struct CallCase {
+  const char* what;
+  const char* name;                                     // the planted name, relative to the BBS directory
+  const char* outcome;                                  // what the log says did not happen for it
+  std::function<std::string(PlantedNames&, Kind)> run;  // plants and runs the call; its log
+};
+
+const CallCase kCallCases[] = {
+    {"a caller sends a message", "SEM/NODE5.RA", "message to node 5 not sent",
+     [](PlantedNames& t, Kind k) {
+       t.plant("SEM/NODE5.RA", k);
+       return t.callThatGoesOn([](Program& p) {
+         p.sendCaller("touch /tmp/x\r\rY");
+         return "Message Could Not Be Delivered.";
+       });
+     }},
+    {"a caller starts writing", "USERDOES.3", "the node's activity left as it is",
+     [](PlantedNames& t, Kind k) {
+       t.plant("USERDOES.3", k);
+       return t.callThatGoesOn([](Program& p) {
+         p.sendCaller("hello\r\rY");
+         return "Message Sent.";
+       });
+     }},
+    {"a caller aborts a message", "USERDOES.3", "the node's activity left as it is",
+     [](PlantedNames& t, Kind k) {
+       return t.callThatGoesOn([&](Program& p) {
+         t.plant("USERDOES.3", k);  // swapped in while the caller writes
+         p.sendCaller("\rN");
+         return "Message Aborted.";
+       });
+     }},
+};
+
+class PlantedNamesInACall : public SharedNames {};
+
+TEST_P(PlantedNamesInACall, EndNoCall) {
+  const CallCase& c = kCallCases[std::get<0>(GetParam())];
+  const Kind kind = std::get<1>(GetParam());
+  PlantedNames t;
+  const std::string log = c.run(t, kind);
+  EXPECT_EQ(t.vault.read("victim"), kVictim) << c.what;
+  const std::string refused = std::string("refused file=") + t.dir.file(c.name) + ": " +
+                              kKindTexts[static_cast<int>(kind)] + "; " + c.outcome + "\n";
+  EXPECT_NE(log.find(refused), std::string::npos) << c.what << ":\n" << log;
+  EXPECT_EQ(log.find("error code="), std::string::npos) << log;
+  EXPECT_NE(log.find("end how=returned status=0"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(t.dir.file(c.name)))) << "left as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, PlantedNamesInACall,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, std::size(kCallCases)),
+                                            ::testing::Values(Kind::Link, Kind::Pipe, Kind::Directory)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::size_t, Kind>>& param) {
+                           return caseName(kCallCases[std::get<0>(param.param)].what, std::get<1>(param.param));
+                         });
 
 // Names planted where the listing reads cost only their own lines: the nodes show their status
 // text and "Waiting For A Call", and nobody's listing ends in an error report.

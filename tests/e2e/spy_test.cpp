@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/platform.h"
 #include "tests/e2e/door_bbs.h"
 
 namespace kivot::e2e {
@@ -133,11 +134,11 @@ TEST_F(Spy, TheSysopKeysWorkOnTheAttachedTerminal) {
   s->sendConsole(keys::kEsc);
   ASSERT_TRUE(waitBoth(*s, d, [&] { return d.caller().contains("SysOp Chat Mode Ended."); }));
 
-  // Alt-H hangs the caller up and the door ends as from a console.
+  // Alt-H ends the call as from a console; the line is a handle the BBS passed (fd:), so the
+  // door leaves the hang-up to the BBS and says so by its exit status.
   s->sendConsole(keys::alt('h'));
-  ASSERT_TRUE(waitBoth(*s, d, [&] { return d.callerLineClosed(); }));
-  ASSERT_TRUE(waitBoth(d, *s, [&] { return s->console().contains(" Hanging Up..."); }));
-  EXPECT_EQ(d.waitExit(), 0);
+  EXPECT_EQ(d.waitExit(), kExitHangUpAsked);
+  EXPECT_TRUE(hasText(d.stderrBytes(), " Hanging Up...")) << d.stderrBytes();
   ASSERT_TRUE(waitBoth(d, *s, [&] { return !s->running(); }));
   EXPECT_EQ(s->waitExit(), 0);
   EXPECT_FALSE(s->consoleInRawMode());

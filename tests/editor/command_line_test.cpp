@@ -131,6 +131,27 @@ TEST_F(KivotcfgTools, AFirstImportStartsFromTheEditorsFirstRunRecord) {
   EXPECT_EQ(r.statusText(8), "New-User Logging On");
 }
 
+// A CONFIG.RA whose name lengths run past their fields (255 for 30, 40 for 35, 61 for 60): the
+// names are the texts in the fields, without the zeros or blanks behind them.
+TEST_F(KivotcfgTools, OverLongNameLengthsFromConfigRaAreCutToTheirFields) {
+  std::string ra = kivot::test::configRa("The Fox Den", "Ann Sysop", "C:\\RA\\SEM\\");
+  ra[1258] = '\xFF';
+  ra.replace(1258 + 1 + 11, 19, std::string(19, '\0'));
+  ra[1374] = 40;
+  ra[3027] = 61;
+  dir_.write("CONFIG.RA", ra);
+  ASSERT_EQ(run({"--import", "-"}, "node_count = 5\n").status, 0);
+  ConfigRecord r = loadConfig(dir_.file("KIVOT.CFG"));
+  EXPECT_EQ(r.bytes()[ConfigRecord::kBbsNameOffset], 11);
+  EXPECT_EQ(r.bytes()[ConfigRecord::kSysopNameOffset], 9);
+  EXPECT_EQ(r.bbsName(), "The Fox Den");
+  EXPECT_EQ(r.sysopName(), "Ann Sysop");
+  EXPECT_EQ(r.semaphorePath(), "C:\\RA\\SEM\\");
+  Ran exported = run({"--export", "-"});
+  EXPECT_NE(exported.out.find("= The Fox Den\n"), std::string::npos) << exported.out;
+  EXPECT_EQ(exported.out.find("\\x00"), std::string::npos) << exported.out;
+}
+
 TEST_F(KivotcfgTools, ARelativeSemaphoreDirectoryIsImportedWithANote) {
   Ran ran = run({"--import", "-"}, "semaphore_path = SEM/\n");
   EXPECT_EQ(ran.status, 0);

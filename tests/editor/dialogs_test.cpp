@@ -15,21 +15,26 @@ using namespace keys;
 std::string code(int c) { return std::string(1, static_cast<char>(c)); }
 
 // The picker over the menu background, waiting for a key: the ◘ on the cell of the code, the
-// rest of the grid ♦ in its own colours, the frame, the title and the shadow.
+// rest of the grid ♦ in its own colours, the frame, the title and the shadow. The mark is in its
+// cell's colours, or, where those are one colour, in white (black on light grey).
 TEST(PickerScreen, GridFrameShadowAndMark) {
   struct Case {
-    int code, markRow, markCol;
+    int code, markRow, markCol, markAttr;
   };
-  for (Case c : {Case{15, 11, 47}, Case{32, 13, 32}, Case{0, 11, 32}, Case{127, 18, 47},
-                 Case{0xC8, 15, 40}}) {  // 0xC8 blinks: it starts on its low seven bits, 0x48
+  for (Case c : {Case{15, 11, 47, 15}, Case{32, 13, 32, 32}, Case{0, 11, 32, 15}, Case{127, 18, 47, 127},
+                 Case{0x11, 12, 33, 0x1F}, Case{0x77, 18, 39, 0x70},
+                 Case{0xC8, 15, 40, 0x48}}) {  // 0xC8 blinks: it starts on its low seven bits, 0x48
     fake::FakePlatform p;
     TextScreen& s = p.console.screen();
     drawBackground(s);
     Picture seen;
     bool gridColoured = true, marked = false;
+    int markAttr = -1;
     StepScript script(p, {[&] {
                         marked = s.charAt(c.markRow, c.markCol) == 8;
-                        s.put(c.markRow, c.markCol, 4, s.attrAt(c.markRow, c.markCol));
+                        markAttr = s.attrAt(c.markRow, c.markCol);
+                        s.put(c.markRow, c.markCol, 4,
+                              static_cast<std::uint8_t>((c.markRow - 11) * 16 + c.markCol - 32));
                         seen = picture(s, 10, 30, 21, 51);
                         for (int b = 0; b < 8; ++b)
                           for (int f = 0; f < 16; ++f) gridColoured &= s.attrAt(11 + b, 32 + f) == b * 16 + f;
@@ -37,6 +42,7 @@ TEST(PickerScreen, GridFrameShadowAndMark) {
                       }});
     pickColour(p.platform, code(c.code), " Page Text ");
     EXPECT_TRUE(marked) << c.code;
+    EXPECT_EQ(markAttr, c.markAttr) << c.code;
     EXPECT_TRUE(gridColoured) << c.code;
     expectPicture(seen,
                   {

@@ -66,6 +66,7 @@ class FakeComm final : public Comm {
     if (!on && dtrLog.empty()) sentBeforeHangUp = sent;
     dtrLog.push_back(on);
   }
+  bool hangsUpCaller() const override { return hangsUp; }
 
   // Script and record.
   void callerTypes(std::string_view bytes) { input.append(bytes); }
@@ -76,6 +77,7 @@ class FakeComm final : public Comm {
   }
 
   bool fossilAnswers = false;  // the probe answers 1954h
+  bool hangsUp = true;         // false: the line is the BBS's to hang up
   bool open = false;
   bool lost = false;
   int openedPort = -1;

@@ -2,11 +2,7 @@
 // also on a file system that cannot rename without replacing (NFS refuses the flag with EINVAL).
 #include <gtest/gtest.h>
 
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,27 +34,12 @@ std::string claimProblems() {
   return {};
 }
 
-// From here on renameat2 fails as on a file system without RENAME_NOREPLACE.
-void refuseRenameWithFlags() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-    std::perror("seccomp filter");
-    _exit(2);
-  }
-}
-
 TEST(ClaimFile, RenamesBesideItselfNeverOverAnotherClaim) { EXPECT_EQ(claimProblems(), ""); }
 
 TEST(ClaimFile, TheSameWhereTheFileSystemCannotRenameWithoutReplacing) {
   EXPECT_EXIT(
       {
-        refuseRenameWithFlags();
+        kivot::testing::refuseRenameWithFlags();
         std::string problems = claimProblems();
         std::fputs(problems.c_str(), stderr);
         _exit(problems.empty() ? 0 : 1);

@@ -4,10 +4,16 @@
 // without root's right to ignore file permissions.
 
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <functional>
 
 #include "files/dos_error.h"
@@ -24,6 +30,22 @@ inline int dosErrorOf(const std::function<void()>& operation) {
     return e.code();
   }
   return 0;
+}
+
+// From here on renameat2 fails in this process as on a file system without RENAME_NOREPLACE (NFS,
+// SMB, sshfs answer EINVAL); for a child of runInChild.
+inline void refuseRenameWithFlags() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+    std::perror("seccomp filter");
+    _exit(2);
+  }
 }
 
 // Exit status of runUnprivileged when the user could not be changed.

@@ -1,7 +1,10 @@
 // Text files: line and field input, the whole-file helpers, and their error codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <vector>
 
 #include "files/dos_error.h"
@@ -117,6 +120,34 @@ TEST(FilesTextReader, OpenIfPresentTellsAMissingFileFromAMissingDirectory) {
   EXPECT_EQ(dosErrorOf([&] { TextReader r("/dev/zero"); }), err::kPathFileAccess);
   EXPECT_EQ(dosErrorOf([&] { TextReader r("/dev/zero", Links::Follow); }), err::kPathFileAccess);
   EXPECT_EQ(dosErrorOf([&] { TextReader r(dir.file("USERDOES.3")); }), err::kFileNotFound);
+}
+
+// The beginning of a file and its owner, whatever its size: a sparse file of a gigabyte costs a
+// few bytes to read; a name that is no regular file reads as no file.
+TEST(FilesTextReader, TheStartOfAFileIsReadUpToItsLimit) {
+  TempDir dir;
+  dir.write("OWNER.1", "0 0 0 Ann\r\n");
+  {
+    std::ofstream sparse(dir.file("OWNER.2"));
+    sparse.seekp((std::int64_t{1} << 30) - 1);
+    sparse.put('x');
+  }
+  ASSERT_EQ(mkfifo(dir.file("OWNER.3").c_str(), 0600), 0);
+  auto small = readStartIfPresent({dir.file("OWNER.1")}, 16);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->bytes, "0 0 0 Ann\r\n");
+  EXPECT_TRUE(small->whole);
+  EXPECT_EQ(small->owner, ::geteuid());
+  auto exact = readStartIfPresent({dir.file("OWNER.1")}, 11);
+  ASSERT_TRUE(exact);
+  EXPECT_TRUE(exact->whole) << "a file of the limit's size ends within it";
+  auto large = readStartIfPresent({dir.file("OWNER.2")}, 16);
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->bytes, std::string(16, '\0'));
+  EXPECT_FALSE(large->whole);
+  EXPECT_FALSE(readStartIfPresent({dir.file("OWNER.3")}, 16));
+  EXPECT_FALSE(readStartIfPresent({dir.file("OWNER.4")}, 16));
+  EXPECT_EQ(dosErrorOf([&] { readStartIfPresent({dir.file("NODIR/OWNER.1")}, 16); }), err::kPathNotFound);
 }
 
 TEST(FilesTextReader, FirstLineIfPresent) {

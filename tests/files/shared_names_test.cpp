@@ -171,5 +171,26 @@ TEST(SharedNames, NamesSetAsideNeverRunOutAndOnlyTheNewestStay) {
   EXPECT_EQ(setAside(dir.file("NODE1.RA.CLAIMED"), prefix, 8), std::nullopt);  // gone meanwhile
 }
 
+// What someone put under a set-aside name by hand stays however old it is: a regular file and a
+// directory with something in it, set aside before all the others, are past the newest eight
+// when the next name is set aside, and are still there; the old links are gone.
+TEST(SharedNames, OldSetAsideFilesAndFullDirectoriesAreKept) {
+  TempDir dir;
+  std::string prefix = dir.file("NODE1.RA.ASIDE");
+  dir.write("NODE1.RA.ASIDE1", "a message put there by hand");
+  dir.write("NODE1.RA.ASIDE2/inside", "x");
+  dir.write("NODE1.RA.ASIDE3", "");  // an empty file holds nothing, but is a file all the same
+  for (int k = 4; k <= 20; ++k) std::filesystem::create_symlink("victim", prefix + std::to_string(k));
+  std::filesystem::create_symlink("victim", dir.file("NODE1.RA.CLAIMED"));
+
+  ASSERT_EQ(setAside(dir.file("NODE1.RA.CLAIMED"), prefix, 8), prefix + "21");
+  EXPECT_EQ(dir.read("NODE1.RA.ASIDE1"), "a message put there by hand");
+  EXPECT_EQ(dir.read("NODE1.RA.ASIDE2/inside"), "x");
+  EXPECT_TRUE(dir.exists("NODE1.RA.ASIDE3"));
+  EXPECT_FALSE(std::filesystem::is_symlink(prefix + "4")) << "an old link goes";
+  long left = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  EXPECT_EQ(left, 8 + 3);
+}
+
 }  // namespace
 }  // namespace kivot::files

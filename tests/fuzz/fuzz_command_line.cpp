@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "door/text_rules.h"
 #include "formats/node_status.h"
 #include "nodetool/command_line.h"
 #include "nodetool/node_files.h"
 #include "nodetool/node_text.h"
+#include "online/text_rules.h"
 
 namespace {
 

@@ -23,16 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (type == 7 && (result.values.userName.size() > 25 || result.values.comPortText.size() != 1)) __builtin_trap();
     auto node = kivot::door::ownNodeFrom(result.values.ownNodeNumber);
     if (node && (*node < 1 || *node > 255)) __builtin_trap();
-    // Only DOOR32.SYS names a line: a handle of 0 or more, or why not, naming the file; a local
-    // session names none and is port 0.
+    // Only DOOR32.SYS names a line, always: a handle of 0 or more, standard input and output for
+    // "local", or why not, naming the file; its port only says that there is a line.
     using Kind = kivot::LineAddress::Kind;
-    if (result.line && type != 8) __builtin_trap();
+    if (result.line.has_value() != (type == 8)) __builtin_trap();
     if (result.line && result.line->kind == Kind::Invalid && result.line->reason.find(kPaths[type - 1]) != 0)
       __builtin_trap();
     if (result.line && result.line->kind != Kind::Invalid &&
-        ((result.line->kind != Kind::Handle && result.line->kind != Kind::Telnet) || result.line->inFd < 0))
+        ((result.line->kind != Kind::Handle && result.line->kind != Kind::Telnet && result.line->kind != Kind::Stdio) ||
+         result.line->inFd < 0))
       __builtin_trap();
-    if (type == 8 && !result.line && result.values.comPortText != "0") __builtin_trap();
+    if (type == 8 && result.values.comPortText != "1") __builtin_trap();
     for (char c : result.values.comPortText)
       if ((type == 1 || type == 2 || type == 4) && (c < '0' || c > '9')) __builtin_trap();
   }

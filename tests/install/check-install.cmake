@@ -1,7 +1,8 @@
 # The install test: installs the build into a directory of its own (as `make install DESTDIR=...`
 # does), runs every installed program's --version, checks the man pages and examples, then removes
 # it all again with the uninstall script and checks that nothing is left.
-# usage: cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DVERSION=<x.y.z> -DPROGRAMS=a;b -P check-install.cmake
+# usage: cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DVERSION=<x.y.z> -DPROGRAMS=a;b -DBINDIR=<dir>
+#        -P check-install.cmake
 set(destdir "${BUILD}/install-test")
 file(REMOVE_RECURSE "${destdir}")
 set(prefix /usr/local)
@@ -41,6 +42,16 @@ endforeach()
 if(NOT IS_DIRECTORY "${root}/share/doc/kivot/examples" OR NOT examples)
   message(FATAL_ERROR "no examples installed")
 endif()
+# The examples name the programs where this build installs them.
+foreach(example ${examples})
+  file(READ "${root}/share/doc/kivot/examples/${example}" text)
+  string(REGEX MATCHALL "/[A-Za-z0-9_./+]*/bin/kivot[a-z]*" named "${text}")
+  foreach(program ${named})
+    if(NOT program MATCHES "^${BINDIR}/kivot")
+      message(FATAL_ERROR "${example} names ${program}, not ${BINDIR}/...")
+    endif()
+  endforeach()
+endforeach()
 
 # Nothing beyond the files the manifest lists, and after the uninstall none of them.
 file(STRINGS "${BUILD}/install_manifest_kivot.txt" listed)

@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "door/listing_entry.h"
-#include "door/node_owner.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "nodetool/kivotnode.h"
+#include "online/listing_entry.h"
+#include "online/node_owner.h"
 #include "platform/process_probe.h"
 #include "tests/files/files_test_support.h"
 #include "tests/support/dead_pid.h"
@@ -67,15 +67,15 @@ TEST_F(Kivotnode, SetWritesTheRecordTheDoorReads) {
   EXPECT_EQ(n.statusCode, 4);
   EXPECT_EQ(n.activityText, "");
   EXPECT_FALSE(dir.exists("USERDOES.3"));  // without --doing no activity file
-  EXPECT_EQ(door::nodeEntry(3, n, dir.path() + "/", ConfigRecord::defaults()),
-            (door::EntryValues{"  3", "Ann Smith", "33600", "Leiden", "External Door"}));
+  EXPECT_EQ(online::nodeEntry(3, n, dir.path() + "/", ConfigRecord::defaults()),
+            (online::EntryValues{"  3", "Ann Smith", "33600", "Leiden", "External Door"}));
 
   run({"set", "1", "--name", "Sam Sysop"});
   n = record(1);
   EXPECT_EQ(n.baud, 0u);  // a local caller
   EXPECT_EQ(n.statusCode, 1);
-  EXPECT_EQ(door::nodeEntry(1, n, dir.path() + "/", ConfigRecord::defaults()),
-            (door::EntryValues{"  1", "Sam Sysop", "Local", "", "Browsing The Menus"}));
+  EXPECT_EQ(online::nodeEntry(1, n, dir.path() + "/", ConfigRecord::defaults()),
+            (online::EntryValues{"  1", "Sam Sysop", "Local", "", "Browsing The Menus"}));
 }
 
 TEST_F(Kivotnode, SetCreatesOrExtendsTheFileAndTouchesNoOtherRecord) {
@@ -100,7 +100,7 @@ TEST_F(Kivotnode, DoingWritesTheActivityLineAndFreeRemovesIt) {
   run({"set", "5", "--name", "Cy", "--status", "255", "--doing", std::string(90, 'd') + "\x1b[5m"});
   EXPECT_EQ(dir.read("USERDOES.5"), std::string(70, 'd') + "\r\n");
   EXPECT_EQ(record(5).activityText, std::string(10, 'd'));  // what status 255 shows without the file
-  EXPECT_EQ(door::readActivity(dir.file("USERDOES.5")), std::string(70, 'd'));
+  EXPECT_EQ(online::readActivity(dir.file("USERDOES.5")), std::string(70, 'd'));
 
   dir.write("USERON.BBS", dir.read("USERON.BBS") + std::string(NodeStatus::kSize, '\x33'));  // node 6
   std::string sixth = dir.read("USERON.BBS").substr(5 * NodeStatus::kSize);
@@ -326,9 +326,10 @@ TEST_F(Kivotnode, AFullStandardOutputIsAFailure) {
 // record that names no owner (RemoteAccess's own) is never touched.
 class KivotnodeOwners : public Kivotnode {
  protected:
-  Ran runAt(std::int64_t now, std::vector<std::string_view> arguments) {
-    door::OwnerChecks checks = door::OwnerChecks::host();
+  Ran runAt(std::int64_t now, std::vector<std::string_view> arguments, std::string machine = "bbs-a") {
+    online::OwnerChecks checks = online::OwnerChecks::host();
     checks.now = [now] { return now; };
+    checks.machine = std::move(machine);
     std::ostringstream out, err;
     Ran ran;
     ran.status = runKivotnode({arguments, dir.path().c_str(), dir.path().c_str(), out, err, &checks});
@@ -336,23 +337,29 @@ class KivotnodeOwners : public Kivotnode {
     ran.err = err.str();
     return ran;
   }
+  std::optional<online::NodeOwner> ownerOf(int node) {
+    online::OwnerFile file = online::OwnerFiles(dir.path() + "/").read(node);
+    if (file.kind != online::OwnerFile::Kind::Owner) return std::nullopt;
+    return file.owner;
+  }
   std::string self = std::to_string(::getpid());
 };
 
 TEST_F(KivotnodeOwners, SetKeepsTheOwnerBesideTheRecord) {
   storeConfig(3);
   EXPECT_EQ(runAt(1000, {"set", "1", "--name", "Ann Smith", "--pid", self, "--ttl", "30"}).status, kExitDone);
-  auto owner = door::readNodeOwner(dir.path() + "/", 1);
+  auto owner = ownerOf(1);
   ASSERT_TRUE(owner);
   EXPECT_EQ(owner->pid, ::getpid());
   EXPECT_EQ(owner->startTicks, processStartTicks(::getpid()).value());
   EXPECT_EQ(owner->until, 1000 + 30 * 60);
   EXPECT_EQ(owner->name, "Ann Smith");
+  EXPECT_EQ(owner->machine, "bbs-a") << "the process is this machine's";
   EXPECT_EQ(dir.read("USERON.BBS").size(), NodeStatus::kSize) << "the record keeps its 214 bytes";
 
   // A later set renews the time; one without an owner takes the owner file away.
   runAt(2000, {"set", "1", "--name", "Ann Smith", "--ttl", "30"});
-  EXPECT_EQ(door::readNodeOwner(dir.path() + "/", 1)->until, 2000 + 30 * 60);
+  EXPECT_EQ(ownerOf(1)->until, 2000 + 30 * 60);
   run({"set", "1", "--name", "Ann Smith"});
   EXPECT_FALSE(dir.exists("OWNER.1"));
   run({"set", "2", "--name", "Bob", "--ttl", "5"});
@@ -375,10 +382,10 @@ TEST_F(KivotnodeOwners, ListAndSweepFreeWhatLapsedAndNothingElse) {
   runAt(1000, {"set", "3", "--name", "Cy", "--ttl", "60"});
   run({"set", "4", "--name", "Ra Caller"});  // no owner
   // Ann's process "ends": the owner file names a process that no longer runs.
-  door::NodeOwner ann = *door::readNodeOwner(dir.path() + "/", 1);
+  online::NodeOwner ann = *ownerOf(1);
   ann.pid = kivot::testing::deadPid();
   ann.startTicks = 0;
-  dir.write("OWNER.1", door::encodeOwnerLine(ann) + "\r\n");
+  dir.write("OWNER.1", online::encodeOwnerLine(ann) + "\r\n");
 
   // Eleven minutes on: Bob's time ran out, Cy's has not.
   const std::int64_t later = 1000 + 11 * 60;
@@ -403,6 +410,80 @@ TEST_F(KivotnodeOwners, ListAndSweepFreeWhatLapsedAndNothingElse) {
   EXPECT_EQ(record(3).userName, "Cy");
   EXPECT_EQ(record(4).userName, "Ra Caller");
   EXPECT_EQ(runAt(later, {"sweep"}).out, "") << "a second sweep finds nothing";
+}
+
+// Two machines share the RA directory: each judges only its own processes, and leaves the other's
+// to their time; an owner line of before machines were named is this machine's.
+TEST_F(KivotnodeOwners, EachMachineJudgesOnlyItsOwnProcesses) {
+  storeConfig(4);
+  const long deadPid = kivot::testing::deadPid();
+  const std::string dead = std::to_string(deadPid);
+  runAt(1000, {"set", "1", "--name", "On A", "--pid", self}, "bbs-a");
+  runAt(1000, {"set", "2", "--name", "On B", "--pid", self, "--ttl", "10"}, "bbs-b");
+  runAt(1000, {"set", "3", "--name", "Old Line", "--pid", self});
+  for (int node : {1, 2}) {  // both processes end
+    online::NodeOwner owner = *ownerOf(node);
+    owner.pid = deadPid;
+    owner.startTicks = 0;
+    dir.write("OWNER." + std::to_string(node), online::encodeOwnerLine(owner) + "\r\n");
+  }
+  dir.write("OWNER.3", dead + " 0 0 Old Line\r\n");
+
+  auto onlineAt = [&](std::int64_t now, const std::string& machine) {
+    auto nodes = nlohmann::json::parse(runAt(now, {"list", "--json"}, machine).out)["nodes"];
+    std::vector<bool> online;
+    for (const auto& node : nodes) online.push_back(node["online"]);
+    return online;
+  };
+  EXPECT_EQ(onlineAt(1100, "bbs-a"), (std::vector<bool>{false, true, false, false}));
+  EXPECT_EQ(onlineAt(1100, "bbs-b"), (std::vector<bool>{true, false, false, false}));
+  // On A, B's caller stays until B's sweep or his time; A's own are freed.
+  EXPECT_EQ(
+      runAt(1100, {"sweep"}, "bbs-a").out,
+      "freed node 1 (On A): process " + dead + " has ended\nfreed node 3 (Old Line): process " + dead + " has ended\n");
+  EXPECT_EQ(record(2).userName, "On B");
+  EXPECT_EQ(runAt(1000 + 11 * 60, {"sweep"}, "bbs-a").out, "freed node 2 (On B): its time ran out\n");
+}
+
+// Owner files count only from root and the owner of USERON.BBS: another local user's (in a
+// directory every user may write) neither frees a live caller's node nor keeps a lapsed one, and
+// the sweep says which it left alone. Runs as root, which may give files away.
+TEST_F(KivotnodeOwners, AStrangersOwnerFileIsIgnoredAndTheSweepSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "gives files to other users: runs only as root";
+  storeConfig(3);
+  constexpr uid_t kBbs = 4242, kStranger = 65534;
+  run({"set", "1", "--name", "Ann Smith"});                        // a live caller without an owner
+  runAt(1000, {"set", "2", "--name", "Bob Jones", "--ttl", "1"});  // lapsed, its file the BBS's
+  ASSERT_EQ(::chown(dir.file("USERON.BBS").c_str(), kBbs, kBbs), 0);
+  ASSERT_EQ(::chown(dir.file("OWNER.2").c_str(), kBbs, kBbs), 0);
+  online::NodeOwner bob = *ownerOf(2);
+  // The stranger frees Ann with a lapsed owner, and keeps Bob with a live one in place of his.
+  dir.write("OWNER.1", online::encodeOwnerLine({0, 0, 1, "Ann Smith"}) + "\r\n");
+  dir.write("OWNER.2.NEW", online::encodeOwnerLine({1, 0, 0, "Bob Jones"}) + "\r\n");
+  for (const char* name : {"OWNER.1", "OWNER.2.NEW"})
+    ASSERT_EQ(::chown(dir.file(name).c_str(), kStranger, kStranger), 0);
+  std::filesystem::rename(dir.file("OWNER.2.NEW"), dir.file("OWNER.2"));
+
+  const std::int64_t later = 1000 + 2 * 60;
+  auto nodes = nlohmann::json::parse(runAt(later, {"list", "--json"}).out)["nodes"];
+  EXPECT_TRUE(nodes[0]["online"]) << "Ann is not freed by a stranger's word";
+  EXPECT_TRUE(nodes[1]["online"]) << "nor is Bob, whose owner file no longer counts";
+
+  Ran swept = runAt(later, {"sweep"});
+  EXPECT_EQ(swept.status, kExitDone) << swept.err;
+  const std::string only = ", and only root and uid 4242, who owns USERON.BBS, may say who owns a node\n";
+  EXPECT_EQ(swept.out, "ignored OWNER.1: it belongs to nobody (uid 65534)" + only +
+                           "ignored OWNER.2: it belongs to nobody (uid 65534)" + only)
+      << swept.out;
+  EXPECT_EQ(record(1).userName, "Ann Smith");
+  EXPECT_EQ(record(2).userName, "Bob Jones");
+  EXPECT_TRUE(dir.exists("OWNER.1") && dir.exists("OWNER.2")) << "a stranger's file is left to the SysOp";
+
+  // Bob's own owner file back: his time ran out, and the sweep frees him.
+  dir.write("OWNER.2", online::encodeOwnerLine(bob) + "\r\n");
+  ASSERT_EQ(::chown(dir.file("OWNER.2").c_str(), kBbs, kBbs), 0);
+  EXPECT_EQ(runAt(later, {"sweep"}).out.substr(0, 40), "freed node 2 (Bob Jones): its time ran o");
+  EXPECT_FALSE(record(2).occupied());
 }
 
 TEST_F(KivotnodeOwners, AnOwnerFileOfAnotherCallerIsRemovedButItsRecordStays) {

@@ -63,6 +63,67 @@ TEST(CharsetComm, Utf8ConvertsBothWays) {
   EXPECT_EQ(line.fake.outputFlushes, 1);
 }
 
+// What a caller types on a CP437 call: UTF-8 characters become their CP437 keys (a BBS that
+// passes a UTF-8 terminal's keys through untranslated), every byte that forms none stays the CP437
+// character it is, whether it came alone or with the rest, in one read or cut anywhere.
+struct TypedCase {
+  std::string_view typed;
+  std::string_view keys;
+};
+
+const TypedCase kTypedOnCp437[] = {
+    {"Gr\xc3\xbc\xc3\x9f"
+     "e \xc2\xbd",
+     "Gr\x81\xe1"
+     "e \xab"},  // "Grüße ½" from a UTF-8 terminal
+    {"Gr\x81\xe1"
+     "e \xab",
+     "Gr\x81\xe1"
+     "e \xab"},               // the same from a CP437 terminal
+    {"\xe2\x82\xac!", "?!"},  // a character CP437 lacks
+    {"\xc3"
+     "A",
+     "\xc3"
+     "A"},                             // a lead byte that nothing continues
+    {"\xe2\x95x", "\xe2\x95x"},        // a character cut off
+    {"\x80\xbf\xff", "\x80\xbf\xff"},  // bytes no character starts with
+    {"\xc0\xaf", "\xc0\xaf"},          // an overlong form
+    {"\xed\xa0\x80", "\xed\xa0\x80"},  // a surrogate
+    {"\x1b[A\x84", "\x1b[A\x84"},      // a cursor key and a CP437 letter
+    {"\x84\xc3", "\x84\xc3"},          // a lead byte last: taken once the hold ends
+};
+
+TEST(CharsetComm, Cp437CallsReadTypedUtf8AsUtf8AndEveryOtherByteAsCp437) {
+  for (const TypedCase& c : kTypedOnCp437) {
+    for (std::size_t cut = 0; cut <= c.typed.size(); ++cut) {
+      Line line(LineCharset::Cp437);
+      line.open();
+      line.fake.callerTypes(std::string(c.typed.substr(0, cut)));
+      std::string keys = line.keys();
+      line.fake.callerTypes(std::string(c.typed.substr(cut)));
+      keys += line.keys();
+      line.clock.advanceMs(CharsetComm::kCharacterHoldMs);
+      keys += line.keys();
+      EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.typed) << " cut at " << cut;
+    }
+  }
+}
+
+TEST(CharsetComm, ACharacterBegunOnACp437CallWaitsForItsRestOnlyAWhile) {
+  Line line(LineCharset::Cp437);
+  line.open();
+  EXPECT_EQ(line.comm.msUntilHeldInput(), -1);
+  line.fake.callerTypes("\xc3");
+  EXPECT_FALSE(line.comm.dataWaiting());
+  EXPECT_EQ(line.comm.msUntilHeldInput(), CharsetComm::kCharacterHoldMs);  // the wait ends for it
+  line.clock.advanceMs(CharsetComm::kCharacterHoldMs - 1);
+  EXPECT_FALSE(line.comm.dataWaiting());
+  EXPECT_EQ(line.comm.msUntilHeldInput(), 1);
+  line.clock.advanceMs(1);
+  EXPECT_EQ(line.keys(), "\xc3");
+  EXPECT_EQ(line.comm.msUntilHeldInput(), -1);
+}
+
 TEST(CharsetComm, ASequenceCutAcrossTwoReadsIsOneKey) {
   Line line(LineCharset::Utf8);
   line.open();

@@ -298,9 +298,7 @@ TEST_F(HostCommTest, CloseAndHangUpSendWhatWasGathered) {
   open(comm, "fd:" + std::to_string(door));
   comm.writeText("Goodbye");
   comm.setDtr(false);
-  EXPECT_EQ(readCaller(caller, 8), "Goodbye");
-  char c;
-  EXPECT_EQ(::read(caller, &c, 1), 0) << "then the connection ends";
+  EXPECT_EQ(readCaller(caller, 7), "Goodbye");
 }
 
 // The answers to the client's commands keep their place among the door's output, and leave with it.
@@ -404,6 +402,36 @@ TEST_F(HostCommTest, WriteGivesUpOnACallerWhoStopsReading) {
     comm.writeText("more");
     EXPECT_LT(std::chrono::steady_clock::now() - before, 400ms);  // dropped, not waited for
   }
+}
+
+// A slow caller who goes on reading is no caller who stopped: each piece the line takes gives the
+// send the whole stall limit again, so a text that takes many times the limit to go out arrives
+// whole and the line stays up.
+TEST_F(HostCommTest, ASlowButMovingCallerIsWaitedForPastTheStallLimit) {
+  HostComm comm(300ms);
+  auto [door, caller] = sockets();
+  open(comm, "fd:" + std::to_string(door));
+  const std::size_t size = 1 << 20;
+  // About 16 KiB each 50 ms: three seconds and more for the whole, ten times the limit.
+  auto reader = std::async(std::launch::async, [caller = caller, size] {
+    std::size_t got = 0;
+    char buf[16384];
+    while (got < size) {
+      pollfd p{caller, POLLIN, 0};
+      if (::poll(&p, 1, kWaitMs) <= 0) break;
+      ssize_t n = ::read(caller, buf, sizeof buf);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+      ::poll(nullptr, 0, 50);  // the slow caller's pace
+    }
+    return got;
+  });
+  auto started = std::chrono::steady_clock::now();
+  comm.writeText(std::string(size, 'x'));
+  comm.flushOutput();
+  EXPECT_GT(std::chrono::steady_clock::now() - started, 900ms) << "the line was not slow enough to tell";
+  EXPECT_FALSE(comm.carrierLost());
+  EXPECT_EQ(reader.get(), size);
 }
 
 TEST_F(HostCommTest, WriteThatMustWaitCallsTheWaitHookOnceFirst) {
@@ -543,16 +571,44 @@ TEST_F(HostCommTest, DtrOnAPseudoTerminalIsQuietAndKeepsTheLine) {
   EXPECT_EQ(readCaller(p.master, 2), "up");
 }
 
-TEST_F(HostCommTest, DroppingDtrOnASocketHangsUp) {
-  auto [door, caller] = sockets();
-  HostComm comm;
-  open(comm, "fd:" + std::to_string(door));
-  comm.setDtr(false);
-  char c;
-  EXPECT_EQ(::read(caller, &c, 1), 0) << "the caller sees the end of the connection";
-  comm.setDtr(true);
-  EXPECT_TRUE(comm.carrierLost());
-  comm.writeText("dropped");
+// Dropping DTR on a socket hangs the connection up where the door is its end: a telnet
+// connection of which it is the telnet end (a plain acceptor's). A handle the BBS passed and keeps
+// (fd:, a DOOR32.SYS handle: Synchronet's relay, a socket the BBS still serves) is never shut
+// down, or the BBS's connection would be broken for the rest of the call: the door leaves it up.
+TEST_F(HostCommTest, DroppingDtrHangsUpOnlyASocketThatIsTheDoorsToEnd) {
+  struct Case {
+    const char* kind;
+    bool hangsUp;
+  } cases[] = {{"telnet:", true}, {"fd:", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto [door, caller] = sockets();
+    HostComm comm;
+    open(comm, c.kind + std::to_string(door));
+    EXPECT_EQ(comm.hangsUpCaller(), c.hangsUp);
+    comm.setDtr(false);
+    ::fcntl(caller, F_SETFL, O_NONBLOCK);
+    char chunk[64];
+    ssize_t n;
+    pollfd p{caller, POLLIN, 0};
+    // What the door sent first (its telnet offers), then the end of the connection or nothing.
+    do {
+      ::poll(&p, 1, c.hangsUp ? 5000 : 0);
+      n = ::read(caller, chunk, sizeof chunk);
+    } while (n > 0);
+    if (c.hangsUp) {
+      EXPECT_EQ(n, 0) << "the caller sees the end of the connection";
+      comm.setDtr(true);
+      EXPECT_TRUE(comm.carrierLost());
+    } else {
+      EXPECT_EQ(n, -1) << "the connection stays up";
+      EXPECT_FALSE(comm.carrierLost());
+      comm.writeText("still here");
+      comm.flushOutput();
+      EXPECT_EQ(readCaller(caller, 10), "still here");
+    }
+    comm.writeText("dropped");
+  }
 }
 
 TEST_F(HostCommTest, BadLineIsLostFromTheStartWithANote) {

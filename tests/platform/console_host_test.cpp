@@ -160,14 +160,17 @@ TEST_F(ConsoleTest, KeysTypedOnTheTerminalArrive) {
   EXPECT_EQ(keys, (std::vector<BiosKey>{{0, 72, false}, {'x', 45, false}, {27, 1, false}}));
 }
 
+// Nothing is drawn and no key is read. A program without a local screen still writes its notes on
+// the SysOp's terminal, since its standard error goes elsewhere.
 TEST_F(ConsoleTest, HeadlessWhenNotTheSysOpsTerminal) {
   struct Case {
     const char* what;
     bool pty, carriesCaller, headless;
+    std::string onTerminal;
   } cases[] = {
-      {"pipes", false, false, false},
-      {"terminal carrying the caller", true, true, false},
-      {"program without a local screen", true, false, true},
+      {"pipes", false, false, false, ""},
+      {"terminal carrying the caller", true, true, false, ""},
+      {"program without a local screen", true, false, true, "Note ░\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,7 +197,7 @@ TEST_F(ConsoleTest, HeadlessWhenNotTheSysOpsTerminal) {
     }
     std::string drawn, noted;
     readAvailable(c.pty ? pty.master : out[0], drawn, 50);
-    EXPECT_EQ(drawn, "");
+    EXPECT_EQ(drawn, c.onTerminal);
     readAvailable(err[0], noted, 50);
     EXPECT_EQ(noted, "Note ░\n");
     EXPECT_FALSE(std::filesystem::exists(marker)) << "a shell ran without a console";
@@ -258,12 +261,13 @@ TEST_F(ConsoleTest, CommandInterpreterGetsTheTerminalCookedAndNothingElse) {
     std::string seen;
     ASSERT_TRUE(readUntil(pty.master, seen, "before"));
     EXPECT_EQ(console.runCommandInterpreter(), c.status);
+    console.present();
     readAvailable(pty.master, seen);
     if (c.status == 7) {
       auto left = seen.find("\x1b[?1049l"), ran = seen.find("in the shell"), back = seen.rfind("\x1b[?1049h");
       EXPECT_TRUE(left < ran && ran < back) << "main screen for the shell, then back";
     }
-    // Taken back raw and drawn again whole.
+    // Taken back raw, and drawn again whole at the next present.
     termios t{};
     tcgetattr(pty.slave, &t);
     EXPECT_FALSE(t.c_lflag & ICANON);

@@ -182,6 +182,39 @@ TEST_F(RendererTest, SmallerTerminalShowsTheTopLeftOfThePage) {
   EXPECT_EQ(small.cursorCol(), 60);
 }
 
+// A footnote takes the terminal's last row; the page gets the rows above it, and the footnote
+// stays through partial draws and comes back with whole ones.
+TEST_F(RendererTest, AFootnoteKeepsTheLastRowOfTheTerminal) {
+  VtScreen small(24, 70);
+  renderer.setTerminalSize(24, 70);
+  const std::string note = "Terminal 70x24 is smaller than the 80x25 screen: its last rows and columns are not shown";
+  renderer.setFootnote(note);
+  for (int row = 1; row <= kScreenRows; ++row)
+    screen.writeAt(row, 1, std::string(80, static_cast<char>('A' + row)), 0x17);
+  screen.cursor() = {25, 80, true, CursorShape::Underline};
+  auto render = [&] {
+    std::string out;
+    renderer.render(screen, out);
+    small.feed(out);
+  };
+  render();
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(small.rowText(row), std::string(70, static_cast<char>('A' + row)));
+  EXPECT_EQ(small.rowText(24), note.substr(0, 70));
+  EXPECT_TRUE(small.cell(24, 1).reverse);
+  EXPECT_EQ(small.cursorRow(), 23);
+  screen.writeAt(5, 1, "changed", 0x17);
+  render();
+  EXPECT_EQ(small.rowText(5).substr(0, 7), "changed");
+  EXPECT_EQ(small.rowText(24), note.substr(0, 70));
+  renderer.setFootnote("");  // the terminal fits again
+  renderer.setTerminalSize(25, 80);
+  VtScreen fits(25, 80);
+  std::string out;
+  renderer.render(screen, out);
+  fits.feed(out);
+  EXPECT_EQ(differences(fits, screen), "");
+}
+
 TEST(Renderer, MonochromeShowsAttributesAsAMonochromeDisplay) {
   ScreenRenderer mono(TerminalKind::Xterm, true);
   struct {

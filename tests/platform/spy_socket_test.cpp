@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/spy/run_dir.h"
@@ -129,11 +131,11 @@ TEST(RunDirectory, OnlyNodeSocketsAreTakenForNodes) {
 TEST(RunDirectory, IsMadeOursAndRefusedWhenOthersCouldPutASocketThere) {
   testing::TempDir tmp;
   const std::string made = tmp.file("run");
-  EXPECT_EQ(prepareRunDirectory(made, geteuid(), std::nullopt), std::nullopt);
+  EXPECT_TRUE(prepareRunDirectory(made, geteuid(), std::nullopt).directory);
   struct stat st {};
   ASSERT_EQ(stat(made.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
-  EXPECT_EQ(prepareRunDirectory(made, geteuid(), std::nullopt), std::nullopt);  // there already
+  EXPECT_TRUE(prepareRunDirectory(made, geteuid(), std::nullopt).directory);  // there already
 
   const std::string link = tmp.file("link");
   ASSERT_EQ(symlink(made.c_str(), link.c_str()), 0);
@@ -148,14 +150,78 @@ TEST(RunDirectory, IsMadeOursAndRefusedWhenOthersCouldPutASocketThere) {
       {tmp.file("no/such/parent"), "cannot create"},
   };
   for (const auto& [path, why] : refused) {
-    auto problem = prepareRunDirectory(path, geteuid(), std::nullopt);
-    ASSERT_TRUE(problem) << path;
-    EXPECT_NE(problem->find(why), std::string::npos) << *problem;
+    for (bool door : {true, false}) {
+      if (!door && why == "cannot create") continue;
+      OpenedRunDirectory opened =
+          door ? prepareRunDirectory(path, geteuid(), std::nullopt) : openRunDirectory(path, std::nullopt);
+      EXPECT_FALSE(opened.directory) << path;
+      EXPECT_NE(opened.problem.find(why), std::string::npos) << opened.problem;
+    }
   }
-  auto other = prepareRunDirectory(made, geteuid() + 1, std::nullopt);
-  ASSERT_TRUE(other);
-  EXPECT_NE(other->find("belongs to another user"), std::string::npos);
-  EXPECT_EQ(runDirectoryProblem(made, std::nullopt), std::nullopt);  // kivotspy looks at any owner's
+  OpenedRunDirectory other = prepareRunDirectory(made, geteuid() + 1, std::nullopt);
+  EXPECT_FALSE(other.directory);
+  EXPECT_NE(other.problem.find("belongs to another user"), std::string::npos);
+  EXPECT_NE(openRunDirectory(made, geteuid() + 1).problem.find("belongs to another user"), std::string::npos);
+  EXPECT_TRUE(openRunDirectory(made, std::nullopt).directory);  // KIVOT_RUN: any owner's
+  EXPECT_TRUE(openRunDirectory(tmp.file("none"), std::nullopt).missing);
+}
+
+// /tmp/kivot-<uid> must be kivotspy's own user's; the others may be the BBS's user's.
+TEST(RunDirectory, OnlyTheDirectoryInTmpMustBeTheUsersOwn) {
+  EXPECT_EQ(runDirectoryOwner("", "", 1000), 1000u);
+  EXPECT_EQ(runDirectoryOwner("", "/run/user/1000", 1000), std::nullopt);
+  EXPECT_EQ(runDirectoryOwner("", "", 0), std::nullopt);  // /run/kivot, made for the BBS's user
+  EXPECT_EQ(runDirectoryOwner("/srv/bbs/run", "", 1000), std::nullopt);
+}
+
+// A socket is bound, reached and removed through the directory as opened: the name swapped
+// afterwards for a link to another directory (as a user who may write the directory above could)
+// reaches nothing there.
+TEST(RunDirectory, ASwappedNameReachesNothing) {
+  testing::TempDir tmp;
+  const std::string run = tmp.file("run");
+  OpenedRunDirectory opened = prepareRunDirectory(run, geteuid(), std::nullopt);
+  ASSERT_TRUE(opened.directory) << opened.problem;
+  const RunDirectory& directory = *opened.directory;
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const std::string through = directory.socketPath(5);
+  ASSERT_LT(through.size(), sizeof a.sun_path);
+  std::memcpy(a.sun_path, through.data(), through.size());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  close(fd);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(run + "/node5.sock")));
+  EXPECT_EQ(directory.socketNames(), std::vector<std::string>{"node5.sock"});
+
+  // Swapped: the real directory moved away, a link to a directory of the victim's in its place.
+  std::filesystem::rename(run, tmp.file("moved"));
+  std::filesystem::create_directory(tmp.file("victim"));
+  tmp.write("victim/node5.sock", "the victim's file");
+  ASSERT_EQ(symlink(tmp.file("victim").c_str(), run.c_str()), 0);
+  directory.removeSocket(5);
+  EXPECT_EQ(tmp.read("victim/node5.sock"), "the victim's file");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp.file("moved/node5.sock"))));
+}
+
+// kivotspy believes the door at the other end only when the kernel says it runs as the
+// directory's owner or as root.
+TEST(RunDirectory, APeerIsBelievedWhenItIsTheDirectorysOwnerOrRoot) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair), 0);
+  RunDirectory ours("/run/ours", -1, geteuid());
+  RunDirectory anothers("/run/another", -1, geteuid() + 1);
+  EXPECT_EQ(peerProblem(pair[0], ours, 3), std::nullopt);
+  auto refused = peerProblem(pair[0], anothers, 3);
+  if (geteuid() == 0) {
+    EXPECT_EQ(refused, std::nullopt) << "root runs every door it may";
+  } else {
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("the door on node 3 runs as "), std::string::npos) << *refused;
+    EXPECT_NE(refused->find("neither /run/another's owner"), std::string::npos) << *refused;
+  }
+  close(pair[0]);
+  close(pair[1]);
 }
 
 }  // namespace

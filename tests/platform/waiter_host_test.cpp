@@ -51,7 +51,10 @@ class PipeComm final : public Comm {
   void fossilPurgeInput(int) override {}
   bool dataWaiting() override {
     pollfd p{pipe_.read, POLLIN, 0};
-    return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    const bool readable = poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+    // As the host's line finds the end of a hung-up line: by looking, and then has nothing to poll.
+    if (losesLineAtItsEnd && (p.revents & POLLHUP) && !readable) lost_ = true;
+    return readable;
   }
   std::uint8_t readChar() override {
     char c = 0;
@@ -61,18 +64,24 @@ class PipeComm final : public Comm {
   void flushOutput() override { ++flushes; }
   bool carrierLost() override { return pipe_.write < 0; }
   void setDtr(bool) override {}
-  int pollFd() const override { return pipe_.read; }
+  int pollFd() const override { return lost_ ? -1 : pipe_.read; }
 
   int flushes = 0;
+  bool losesLineAtItsEnd = false;
 
  private:
   Pipe pipe_;
+  bool lost_ = false;
 };
 
 // A console whose keyboard reads a pipe, as the host's reads its terminal.
 class PipeKeyboardConsole final : public Console {
  public:
   void sysopTypes(std::string_view bytes) { pipe_.put(bytes); }
+  void terminalHangsUp() {
+    ::close(pipe_.write);
+    pipe_.write = -1;
+  }
 
   TextScreen& screen() override { return screen_; }
   Keyboard& keyboard() override { return keyboard_; }
@@ -205,6 +214,60 @@ TEST(HostWaiter, HungUpLineDoesNotWakeEveryWait) {
   auto start = Clock::now();
   waiter.waitForInput(100);
   EXPECT_GE(elapsedMs(start), 100) << "the dead line must not end every wait at once";
+}
+
+// A watch with a descriptor to poll on which nothing ever changes.
+class QuietWatch final : public FileWatch {
+ public:
+  bool watchFiles(const std::vector<WatchedFile>&) override { return true; }
+  unsigned takeChanges() override { return 0; }
+  int pollFd() const override { return pipe_.read; }
+
+ private:
+  Pipe pipe_;
+};
+
+// A hang-up found by the wait's own look (the end read where it looks for a key or a caller's
+// byte) leaves it nothing to poll for: the wait ends then, with or without the watch, rather than
+// at its time-out, whatever ended the waits before; the next wait blocks as ever.
+TEST(HostWaiter, AHangUpFoundOnTheWayIntoAWaitEndsIt) {
+  struct Case {
+    const char* what;
+    bool console, watched;
+  } cases[] = {
+      {"the console's terminal", true, false},
+      {"the console's terminal, watching files", true, true},
+      {"the caller's line", false, false},
+      {"the caller's line, watching files", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PipeKeyboardConsole console;
+    PipeComm comm;
+    comm.losesLineAtItsEnd = true;
+    QuietWatch watch;
+    HostWaiter waiter(console, comm, nullptr, &watch);
+    auto wait = [&](int ms) { c.watched ? waiter.waitForInputOrChange(ms) : waiter.waitForInput(ms); };
+    // A wait that a key or a caller's byte ends before it blocks, as most do in a call.
+    if (c.console) {
+      console.sysopTypes("a");
+      wait(kLong);
+      ASSERT_TRUE(console.keyboard().readKey());
+      console.terminalHangsUp();
+    } else {
+      comm.callerTypes("b");
+      wait(kLong);
+      ASSERT_EQ(comm.readChar(), 'b');
+      comm.callerHangsUp();
+    }
+    auto start = Clock::now();
+    wait(kLong);
+    EXPECT_LT(elapsedMs(start), kLong / 2);
+    EXPECT_EQ(c.console ? console.keyboard().pollFd() : comm.pollFd(), -1);
+    start = Clock::now();
+    wait(100);
+    EXPECT_GE(elapsedMs(start), 100) << "the hang-up ends one wait, not every one";
+  }
 }
 
 // The wait for the caller's terminal to answer: only the line ends it, and it blocks meanwhile.

@@ -55,6 +55,7 @@ TEST_F(InotifyWatchTest, TellsWhichWatchedFileChangedAndNothingOfOthers) {
 TEST_F(InotifyWatchTest, AMessageFileCountsOnceItsWriterIsDone) {
   int fd = ::open(dir.file("SEM/NODE5.RA").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   ASSERT_GE(fd, 0);
+  EXPECT_EQ(taken(watch), 0u) << "created empty by its writer";
   ASSERT_EQ(::write(fd, "line\r\n", 6), 6);
   EXPECT_EQ(taken(watch), 0u) << "still held by its writer";
   ::close(fd);
@@ -62,6 +63,28 @@ TEST_F(InotifyWatchTest, AMessageFileCountsOnceItsWriterIsDone) {
   dir.write("SEM/temp", "message");
   EXPECT_EQ(taken(watch), 0u);
   ASSERT_EQ(std::rename(dir.file("SEM/temp").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
+  EXPECT_EQ(taken(watch), kInbox);
+}
+
+// Written elsewhere and put in place by a link (link(2)): no writer closes it under the name.
+// Beside its writer's own name it has two names, which a reader refuses: it counts once that
+// name has gone (here, or in another directory), or at once when it went before the watch looked.
+TEST_F(InotifyWatchTest, AMessageFileLinkedInCountsOnceItIsItsOwn) {
+  for (const char* temp : {"SEM/temp", "elsewhere"}) {
+    SCOPED_TRACE(temp);
+    dir.write(temp, "message");
+    EXPECT_EQ(taken(watch), 0u);
+    ASSERT_EQ(::link(dir.file(temp).c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
+    EXPECT_EQ(taken(watch), 0u) << "two names";
+    ASSERT_EQ(::unlink(dir.file(temp).c_str()), 0);
+    EXPECT_EQ(taken(watch), kInbox);
+    ASSERT_EQ(::unlink(dir.file("SEM/NODE5.RA").c_str()), 0);
+    EXPECT_EQ(taken(watch), 0u) << "taken away";
+  }
+  dir.write("SEM/temp", "message");
+  EXPECT_EQ(taken(watch), 0u);
+  ASSERT_EQ(::link(dir.file("SEM/temp").c_str(), dir.file("SEM/NODE5.RA").c_str()), 0);
+  ASSERT_EQ(::unlink(dir.file("SEM/temp").c_str()), 0);
   EXPECT_EQ(taken(watch), kInbox);
 }
 
@@ -127,9 +150,68 @@ TEST(InotifyWatch, AWatchedFileIsToldOfHoweverItChangesAndOthersWakeNobody) {
   EXPECT_EQ(taken(watch), kPage) << "the file that replaced it written in place";
 }
 
+// The listing's files linked into place: told once they are their files' only names, when a
+// reader takes them.
+TEST(InotifyWatch, ARecordOrActivityFileLinkedInIsToldOnceItIsItsOwn) {
+  TempDir dir;
+  InotifyWatch watch;
+  const unsigned kShown = change::kCreated | change::kWritten | change::kMovedIn | change::kRemoved;
+  ASSERT_TRUE(watch.watchFiles({{dir.file("USERON.BBS"), kShown, kPage}, {dir.file("USERDOES.7"), kShown, kPage}}));
+  for (const char* name : {"USERON.BBS", "USERDOES.7"}) {
+    SCOPED_TRACE(name);
+    dir.write("temp", "contents");
+    EXPECT_EQ(taken(watch), 0u);
+    ASSERT_EQ(::link(dir.file("temp").c_str(), dir.file(name).c_str()), 0);
+    EXPECT_EQ(taken(watch), 0u) << "two names";
+    ASSERT_EQ(::unlink(dir.file("temp").c_str()), 0);
+    EXPECT_EQ(taken(watch), kPage);
+    appendTo(dir.file(name), " more");
+    EXPECT_EQ(taken(watch), kPage) << "written in place afterwards";
+  }
+}
+
 TEST_F(InotifyWatchTest, ADirectoryThatGoesAwayTellsOfEverythingInIt) {
   std::filesystem::remove_all(dir.file("SEM"));
   EXPECT_EQ(taken(watch) & kInbox, kInbox);
+}
+
+// A directory removed, or renamed away and another made under its name: the watch lets the old
+// one go, looks for the name again within kLookAgainMs, tells of its files once one is there
+// (what was written before it could be watched), and the next watchFiles watches the new one;
+// the old one, wherever it went, tells nothing more.
+TEST(InotifyWatch, ADirectoryThatComesBackIsWatchedAgain) {
+  for (bool renamed : {false, true}) {
+    SCOPED_TRACE(renamed ? "renamed away" : "removed");
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("SEM"));
+    InotifyWatch watch;
+    const std::vector<WatchedFile> files = {{dir.file("SEM/NODE5.RA"), change::kClosed | change::kMovedIn, kInbox},
+                                            {dir.file("USERON.BBS"), change::kAny, kPage}};
+    ASSERT_TRUE(watch.watchFiles(files));
+    EXPECT_EQ(watch.msUntilLook(), -1);
+    if (renamed)
+      std::filesystem::rename(dir.file("SEM"), dir.file("SEM.OLD"));
+    else
+      std::filesystem::remove_all(dir.file("SEM"));
+    EXPECT_EQ(taken(watch), kInbox);
+    EXPECT_TRUE(watch.watchFiles(files)) << "asked again, as the next refresh does: the rest is still watched";
+    const int look = watch.msUntilLook();
+    EXPECT_GE(look, 0);
+    EXPECT_LE(look, InotifyWatch::kLookAgainMs);
+    ::poll(nullptr, 0, look);
+    EXPECT_EQ(watch.takeChanges(), 0u) << "not there yet";
+    std::filesystem::create_directory(dir.file("SEM"));
+    ::poll(nullptr, 0, watch.msUntilLook());
+    EXPECT_EQ(watch.takeChanges(), kInbox) << "there again: what it holds may be new";
+    EXPECT_EQ(watch.msUntilLook(), -1);
+    EXPECT_TRUE(watch.watchFiles(files));
+    dir.write("SEM/NODE5.RA", "message");
+    EXPECT_EQ(taken(watch), kInbox);
+    if (renamed) {
+      dir.write("SEM.OLD/NODE5.RA", "to the old one");
+      EXPECT_EQ(taken(watch), 0u);
+    }
+  }
 }
 
 TEST(InotifyWatch, NothingWatchableIsNoWatch) {

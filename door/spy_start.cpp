@@ -1,4 +1,4 @@
-#include "door/watch_start.h"
+#include "door/spy_start.h"
 
 #include "driver/driver.h"
 
@@ -40,18 +40,18 @@ std::string charsetName(LineCharset charset) {
 
 }  // namespace
 
-std::optional<WatchStart> watchStartOf(const DoorStart& start) {
+std::optional<SpyStart> spyStartOf(const DoorStart& start) {
   std::optional<int> node =
       start.settings.node ? start.settings.node : ownNodeFrom(start.dropFile.values.ownNodeNumber);
   if (!node) return std::nullopt;
-  WatchStart watch;
-  watch.settings = {start.settings.runDirectory, start.settings.spyGroup};
-  watch.info.node = *node;
-  watch.info.caller = start.dropFile.values.userName;
-  Driver::capitaliseName(watch.info.caller);
-  watch.info.line = lineKindOf(start.caller.line);
-  watch.info.charset = charsetName(start.settings.charset);
-  return watch;
+  SpyStart spy;
+  spy.settings = {start.settings.runDirectory, start.settings.spyGroup};
+  spy.info.node = *node;
+  spy.info.caller = start.dropFile.values.userName;
+  Driver::capitaliseName(spy.info.caller);
+  spy.info.line = lineKindOf(start.caller.line);
+  spy.info.charset = charsetName(start.settings.charset);
+  return spy;
 }
 
 }  // namespace kivot::door

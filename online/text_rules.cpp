@@ -1,4 +1,4 @@
-#include "door/text_rules.h"
+#include "online/text_rules.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include "formats/byte_scan.h"
 #include "formats/cp437.h"
 
-namespace kivot::door {
+namespace kivot::online {
 
 std::string fitTo(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
@@ -59,4 +59,4 @@ std::string_view blankControls(std::string_view text, std::string& scratch) {
   return scratch;
 }
 
-}  // namespace kivot::door
+}  // namespace kivot::online

@@ -3,6 +3,7 @@
 // from its status record and activity file, a free node from its label file.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 
-namespace kivot::door {
+namespace kivot::online {
 
 struct EntryValues {
   std::string nodeText;  // right-aligned in 3
@@ -55,12 +56,18 @@ EntryValues occupiedEntry(const NodeStatus& record, const std::optional<std::str
                           const ConfigRecord& config);
 EntryValues freeEntry(int node, const std::optional<NodeLabel>& label);
 
+// The steps of building an entry, in the order they begin: an occupied node's activity file, then
+// its values from the status text or from the activity; a free node's label file, then its values
+// from "Waiting For A Call" or from the label.
+enum class EntryStep { Activity, StatusText, OccupiedValues, Label, WaitingForCall, FreeValues };
+using EntryStepReached = std::function<void(EntryStep)>;
+
 // What the listing says of node `node` with this record: an occupied node from the record and
-// its activity file, a free one from its label file. `checkpoint`, when given, is set to the
-// door's checkpoint of each step as it begins, so that the error trap knows where a file failed.
+// its activity file, a free one from its label file. `reached`, when given, is told of each step
+// as it begins, so that the door's error trap knows where a file failed.
 // `names`, when given, are those of raDirectory listed once (a reader of every node): a file
 // that is not among them is not there, and one that is is read by its host path.
 EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDirectory, const ConfigRecord& config,
-                      int* checkpoint = nullptr, const files::DirectoryNames* names = nullptr);
+                      const EntryStepReached& reached = {}, const files::DirectoryNames* names = nullptr);
 
-}  // namespace kivot::door
+}  // namespace kivot::online

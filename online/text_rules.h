@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kivot::door {
+namespace kivot::online {
 
 // The text cut to `width` characters or padded with blanks up to it.
 std::string fitTo(std::string_view text, std::size_t width);
@@ -21,4 +21,4 @@ std::string blankControls(std::string_view text);
 // copy, kept in `scratch`.
 std::string_view blankControls(std::string_view text, std::string& scratch);
 
-}  // namespace kivot::door
+}  // namespace kivot::online

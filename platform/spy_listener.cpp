@@ -1,7 +1,7 @@
-#include "platform/node_watch.h"
+#include "platform/spy_listener.h"
 
+#include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +14,7 @@
 
 #include "platform/spy/run_dir.h"
 #include "platform/spy/spy_messages.h"
+#include "platform/user_names.h"
 
 namespace kivot {
 
@@ -54,14 +55,6 @@ std::optional<gid_t> groupNamed(const std::string& name) {
   return std::nullopt;
 }
 
-// Who watches, as a second SysOp is told: the user the kernel says the peer runs as.
-std::string userNamed(uid_t uid) {
-  char buf[4096];
-  passwd pw{}, *found = nullptr;
-  if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found) return found->pw_name;
-  return "uid " + std::to_string(uid);
-}
-
 void refuse(int fd, const std::string& why) {
   spy::sendMessage(fd, {MessageKind::Refused, {why}});
   close(fd);
@@ -69,28 +62,29 @@ void refuse(int fd, const std::string& why) {
 
 }  // namespace
 
-NodeWatch::NodeWatch(HostConsole& console, SignalHub* signals) : console_(console), signals_(signals) {}
+SpyListener::SpyListener(HostConsole& console, SignalHub* signals) : console_(console), signals_(signals) {}
 
-NodeWatch::~NodeWatch() {
+SpyListener::~SpyListener() {
   endSession(false);
   for (const Peer& p : peers_) close(p.fd);
   closeSocket();
 }
 
-void NodeWatch::unlinkSocket(void* data) {
+void SpyListener::unlinkSocket(void* data) {
   const ForSignals& s = *static_cast<const ForSignals*>(data);
-  if (s.path[0] != '\0') unlink(s.path);
+  if (s.directoryFd >= 0) unlinkat(s.directoryFd, s.name, 0);
 }
 
-void NodeWatch::closeSocket() {
+void SpyListener::closeSocket() {
   if (listenFd_ < 0) return;
   registration_.reset();
-  unlink(path_.c_str());
+  runDirectory_.removeSocket(info_.node);
+  runDirectory_ = {};
   close(listenFd_);
   listenFd_ = -1;
 }
 
-std::optional<std::string> NodeWatch::listen(const WatchSettings& settings, const NodeWatchInfo& info) {
+std::optional<std::string> SpyListener::listen(const SpyListenSettings& settings, const SpyInfo& info) {
   closeSocket();
   info_ = info;
   since_ = static_cast<std::int64_t>(std::time(nullptr));
@@ -99,40 +93,48 @@ std::optional<std::string> NodeWatch::listen(const WatchSettings& settings, cons
     spyGroup_ = groupNamed(settings.spyGroup);
     if (!spyGroup_) return "KIVOT_SPY_GROUP=\"" + settings.spyGroup + "\": no such group";
   }
-  if (auto problem = spy::prepareRunDirectory(settings.runDirectory, geteuid(), spyGroup_)) return problem;
-  std::string path = spy::nodeSocketPath(settings.runDirectory, info.node);
-  if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return path + ": the path is too long for a socket";
-  const sockaddr_un address = addressOf(path);
+  spy::OpenedRunDirectory prepared = spy::prepareRunDirectory(settings.runDirectory, geteuid(), spyGroup_);
+  if (!prepared.directory) return prepared.problem;
+  const spy::RunDirectory& directory = *prepared.directory;
+  // Named for the SysOp as it is known; bound, changed and removed through the directory's
+  // descriptor, so that a name swapped meanwhile reaches nothing.
+  const std::string path = spy::nodeSocketPath(settings.runDirectory, info.node);
+  const std::string name = spy::nodeSocketName(info.node);
+  const std::string through = directory.socketPath(info.node);
+  if (through.size() >= sizeof(sockaddr_un{}.sun_path)) return path + ": the path is too long for a socket";
+  const sockaddr_un address = addressOf(through);
   OwnedFd fd(unixSocket());
   if (fd.get() < 0) return std::string("no socket: ") + std::strerror(errno);
   if (!bindTo(fd.get(), address)) {
     if (errno != EADDRINUSE) return path + ": " + std::strerror(errno);
     if (someoneListens(address))
       return "another door is running on node " + std::to_string(info.node) + " (" + path + ")";
-    unlink(path.c_str());  // left by a door that is gone
+    directory.removeSocket(info.node);  // left by a door that is gone
     if (!bindTo(fd.get(), address)) return path + ": " + std::strerror(errno);
   }
   // The directory lets nobody else in meanwhile.
   const bool forGroup = spyGroup_.has_value();
-  if ((forGroup && chown(path.c_str(), static_cast<uid_t>(-1), *spyGroup_) != 0) ||
-      chmod(path.c_str(), forGroup ? 0660 : 0600) != 0 || ::listen(fd.get(), 8) != 0) {
+  if ((forGroup &&
+       fchownat(directory.fd(), name.c_str(), static_cast<uid_t>(-1), *spyGroup_, AT_SYMLINK_NOFOLLOW) != 0) ||
+      fchmodat(directory.fd(), name.c_str(), forGroup ? 0660 : 0600, 0) != 0 || ::listen(fd.get(), 8) != 0) {
     std::string why = path + ": " + std::strerror(errno);
-    unlink(path.c_str());
+    directory.removeSocket(info.node);
     return why;
   }
-  path_ = path;
-  std::memcpy(forSignals_.path, path.c_str(), path.size() + 1);
+  runDirectory_ = std::move(*prepared.directory);
+  forSignals_.directoryFd = runDirectory_.fd();
+  std::memcpy(forSignals_.name, name.c_str(), name.size() + 1);
   registration_.set(signals_, {.putBack = unlinkSocket, .takeAgain = nullptr, .data = &forSignals_});
   listenFd_ = fd.release();
   return std::nullopt;
 }
 
-std::string NodeWatch::watchedBy() const {
+std::string SpyListener::watchedBy() const {
   if (sessionFd_ >= 0) return watcher_;
   return console_.hasOwnTerminal() ? "console" : "";
 }
 
-void NodeWatch::addPollFds(std::vector<pollfd>& fds) {
+void SpyListener::addPollFds(std::vector<pollfd>& fds) {
   // The console let the terminal go by itself (kivotspy went away, its terminal hung up).
   if (sessionFd_ >= 0 && !console_.attached()) endSession(true);
   const Clock::time_point now = Clock::now();
@@ -147,7 +149,7 @@ void NodeWatch::addPollFds(std::vector<pollfd>& fds) {
   for (const Peer& p : peers_) fds.push_back({p.fd, POLLIN, 0});
 }
 
-void NodeWatch::serve(const pollfd* fds, std::size_t count) {
+void SpyListener::serve(const pollfd* fds, std::size_t count) {
   bool accepting = false;
   for (std::size_t i = 0; i < count; ++i) {
     const pollfd& p = fds[i];
@@ -172,14 +174,14 @@ void NodeWatch::serve(const pollfd* fds, std::size_t count) {
   if (accepting) acceptPeers();
 }
 
-int NodeWatch::msUntilDue() const {
+int SpyListener::msUntilDue() const {
   if (peers_.empty()) return -1;
   auto first = std::min_element(peers_.begin(), peers_.end(),
                                 [](const Peer& a, const Peer& b) { return a.deadline < b.deadline; });
   return std::max(1, msUntil(first->deadline));
 }
 
-void NodeWatch::acceptPeers() {
+void SpyListener::acceptPeers() {
   for (;;) {
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // none left (or a peer gone before we took it)
@@ -198,7 +200,7 @@ void NodeWatch::acceptPeers() {
   }
 }
 
-bool NodeWatch::answer(const Peer& peer) {
+bool SpyListener::answer(const Peer& peer) {
   const int fd = peer.fd;
   spy::Received got = spy::receiveMessage(fd);
   if (got.status == spy::Received::Status::Nothing) return true;
@@ -218,7 +220,7 @@ bool NodeWatch::answer(const Peer& peer) {
   return false;
 }
 
-void NodeWatch::attach(const Peer& peer, const std::string& term, int terminalFd) {
+void SpyListener::attach(const Peer& peer, const std::string& term, int terminalFd) {
   const int fd = peer.fd;
   OwnedFd terminal(terminalFd);
   if (sessionFd_ >= 0) {
@@ -235,10 +237,11 @@ void NodeWatch::attach(const Peer& peer, const std::string& term, int terminalFd
     return;
   }
   sessionFd_ = fd;
-  watcher_ = userNamed(peer.uid);
+  // Who watches, as a second SysOp is told: the user the kernel says the peer runs as.
+  watcher_ = userName(peer.uid);
 }
 
-void NodeWatch::endSession(bool tell) {
+void SpyListener::endSession(bool tell) {
   if (sessionFd_ < 0) return;
   console_.detachTerminal();
   spy::sendMessage(sessionFd_, {tell ? MessageKind::Detached : MessageKind::Ended, {}});

@@ -1,11 +1,10 @@
-#include "door/listing_entry.h"
+#include "online/listing_entry.h"
 
-#include "door/checkpoints.h"
-#include "door/text_rules.h"
 #include "files/dos_error.h"
 #include "files/text_file.h"
+#include "online/text_rules.h"
 
-namespace kivot::door {
+namespace kivot::online {
 
 namespace {
 
@@ -82,9 +81,9 @@ EntryValues freeEntry(int node, const std::optional<NodeLabel>& label) {
 }
 
 EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDirectory, const ConfigRecord& config,
-                      int* checkpoint, const files::DirectoryNames* names) {
-  auto reach = [checkpoint](int step) {
-    if (checkpoint) *checkpoint = step;
+                      const EntryStepReached& reached, const files::DirectoryNames* names) {
+  auto reach = [&reached](EntryStep step) {
+    if (reached) reached(step);
   };
   // The path to read a node's file by, or none when the listed names lack it.
   auto pathOf = [&](const std::string& name) -> std::optional<std::string> {
@@ -92,17 +91,17 @@ EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDir
     return names->hostPathOf(name);
   };
   if (record.occupied()) {
-    reach(checkpoint::kActivity);
+    reach(EntryStep::Activity);
     auto path = pathOf(activityName(node));
     auto activity = path ? readActivity(*path) : std::nullopt;
-    reach(activity ? checkpoint::kOccupiedValues : checkpoint::kStatusCode);
+    reach(activity ? EntryStep::OccupiedValues : EntryStep::StatusText);
     return occupiedEntry(record, activity, config);
   }
-  reach(checkpoint::kLabel);
+  reach(EntryStep::Label);
   auto path = pathOf(labelName(node));
   auto label = path ? readNodeLabel(*path) : std::nullopt;
-  reach(label ? checkpoint::kFreeValues : checkpoint::kWaitingForCall);
+  reach(label ? EntryStep::FreeValues : EntryStep::WaitingForCall);
   return freeEntry(node, label);
 }
 
-}  // namespace kivot::door
+}  // namespace kivot::online

@@ -20,34 +20,34 @@
 #include "platform/fd_io.h"
 #include "platform/host_waiter.h"
 #include "platform/signal_hub.h"
+#include "platform/spy/run_dir.h"
 
 namespace kivot {
 
 // What kivotspy lists for the node.
-struct NodeWatchInfo {
+struct SpyInfo {
   int node = 0;
   std::string caller;   // CP437
   std::string line;     // the kind of line, in a word or two
   std::string charset;  // as the door was told it
 };
 
-struct WatchSettings {
+struct SpyListenSettings {
   std::string runDirectory;
   std::string spyGroup;  // KIVOT_SPY_GROUP, a group name or number; empty: none
 };
 
-class NodeWatch final : public WaitSource {
+class SpyListener final : public WaitSource {
  public:
-  explicit NodeWatch(HostConsole& console, SignalHub* signals = nullptr);
+  explicit SpyListener(HostConsole& console, SignalHub* signals = nullptr);
   // Tells an attached kivotspy that the call is over, puts its terminal back, removes the socket.
-  ~NodeWatch() override;
-  NodeWatch(const NodeWatch&) = delete;
-  NodeWatch& operator=(const NodeWatch&) = delete;
+  ~SpyListener() override;
+  SpyListener(const SpyListener&) = delete;
+  SpyListener& operator=(const SpyListener&) = delete;
 
   // Listens on the node's socket; why it cannot (the call then runs unwatchable), or nothing.
-  std::optional<std::string> listen(const WatchSettings& settings, const NodeWatchInfo& info);
+  std::optional<std::string> listen(const SpyListenSettings& settings, const SpyInfo& info);
   bool listening() const { return listenFd_ >= 0; }
-  const std::string& socketPath() const { return path_; }
 
   void addPollFds(std::vector<pollfd>& fds) override;
   void serve(const pollfd* fds, std::size_t count) override;
@@ -68,21 +68,23 @@ class NodeWatch final : public WaitSource {
   void closeSocket();
   std::string watchedBy() const;
 
-  // What the signal hub's step removes: the path in a buffer the handler may read.
+  // What the signal hub's step removes: the socket's name in the run directory, in memory the
+  // handler may read.
   struct ForSignals {
-    char path[108]{};
+    int directoryFd = -1;
+    char name[16]{};
   };
   static void unlinkSocket(void* data);
 
   HostConsole& console_;
   SignalHub* signals_;
-  NodeWatchInfo info_;
+  SpyInfo info_;
   std::optional<gid_t> spyGroup_;
   std::int64_t since_ = 0;
   int listenFd_ = -1;
-  std::string path_;
-  std::vector<Peer> peers_;  // connected, not yet said what they want
-  int sessionFd_ = -1;       // the kivotspy attached
+  spy::RunDirectory runDirectory_;  // the socket's, held open while it listens
+  std::vector<Peer> peers_;         // connected, not yet said what they want
+  int sessionFd_ = -1;              // the kivotspy attached
   std::string watcher_;
   ForSignals forSignals_;
   RestoreRegistration registration_;

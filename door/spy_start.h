@@ -5,15 +5,15 @@
 #include <optional>
 
 #include "door/door.h"
-#include "platform/node_watch.h"
+#include "platform/spy_listener.h"
 
 namespace kivot::door {
 
-struct WatchStart {
-  WatchSettings settings;
-  NodeWatchInfo info;
+struct SpyStart {
+  SpyListenSettings settings;
+  SpyInfo info;
 };
 
-std::optional<WatchStart> watchStartOf(const DoorStart& start);
+std::optional<SpyStart> spyStartOf(const DoorStart& start);
 
 }  // namespace kivot::door

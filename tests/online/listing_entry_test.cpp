@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "door/listing_entry.h"
-#include "door/text_rules.h"
+#include "online/listing_entry.h"
+#include "online/text_rules.h"
 #include "tests/files/files_test_support.h"
 
-namespace kivot::door {
+namespace kivot::online {
 namespace {
 
 using testing::TempDir;
@@ -111,4 +111,4 @@ TEST(TextRules, FieldsFitTheirColumnsAndControlsAreBlanked) {
 }
 
 }  // namespace
-}  // namespace kivot::door
+}  // namespace kivot::online

@@ -24,9 +24,9 @@
 
 #include "driver/driver.h"
 #include "platform/host_platform.h"
-#include "platform/node_watch.h"
 #include "platform/spy/run_dir.h"
 #include "platform/spy/spy_messages.h"
+#include "platform/spy_listener.h"
 #include "tests/bench/idle_driver.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,7 +49,7 @@ Idle idleDriver(const std::string& runDir, bool watched, int seconds, int stopFd
   Idle idle;
   {
     kivot::HostPlatform host(kivot::parseLineAddress(1, "fd:" + std::to_string(line[0])), false);
-    if (watched) host.watchNode({runDir, ""}, {1, "Idle Caller", "handle", "cp437"});
+    if (watched) host.listenForSpy({runDir, ""}, {1, "Idle Caller", "handle", "cp437"});
     CountingWaiter waiter(host.platform().waiter);
     kivot::Platform platform{host.platform().clock, waiter, host.platform().console, host.platform().comm};
     kivot::Driver driver(platform);
