@@ -411,9 +411,9 @@ TEST_F(HostCommTest, ASlowButMovingCallerIsWaitedForPastTheStallLimit) {
   HostComm comm(300ms);
   auto [door, caller] = sockets();
   open(comm, "fd:" + std::to_string(door));
-  const std::size_t size = 1 << 20;
+  constexpr std::size_t size = 1 << 20;
   // About 16 KiB each 50 ms: three seconds and more for the whole, ten times the limit.
-  auto reader = std::async(std::launch::async, [caller = caller, size] {
+  auto reader = std::async(std::launch::async, [caller = caller] {
     std::size_t got = 0;
     char buf[16384];
     while (got < size) {
