@@ -49,10 +49,7 @@ double runMs(const std::string& dir, const std::vector<const char*>& argv) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using kivot::bench::median;
 
 }  // namespace
 
