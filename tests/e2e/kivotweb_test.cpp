@@ -383,8 +383,8 @@ class HandedSocket {
       address.sin_family = AF_INET;
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       socklen_t length = sizeof address;
-      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length);
-      ::listen(listenFd_, 16);
+      EXPECT_EQ(::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length), 0);
+      EXPECT_EQ(::listen(listenFd_, 16), 0);
       ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
       port_ = ntohs(address.sin_port);
     } else {

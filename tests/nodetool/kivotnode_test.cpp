@@ -346,7 +346,7 @@ class KivotnodeMessages : public Kivotnode {
     ran.err = err.str();
     return ran;
   }
-  static std::string fromSysop(std::vector<std::string> body, std::string from = "SysOp") {
+  static std::string fromSysop(const std::vector<std::string>& body, const std::string& from = "SysOp") {
     return online::encodeMessage(from, online::kSysopNode, body);
   }
 };
