@@ -42,7 +42,7 @@ TEST_F(KivotwebEndToEnd, ServesTheJsonKivotnodePrints) {
   HttpAnswer answer = fetch(port, "/nodes.json");
   EXPECT_EQ(answer.status, 200u);
   EXPECT_EQ(answer.field("content-type"), "application/json");
-  EXPECT_EQ(answer.field("access-control-allow-origin"), "*");
+  EXPECT_EQ(answer.field("access-control-allow-origin"), "") << "no other site's page reads it";
   EXPECT_EQ(answer.field("cache-control"), "no-store");
   EXPECT_EQ(answer.body, kivotnode({"list", "--json"}).out);
 
