@@ -1,7 +1,9 @@
 # make            build the four programs (build/)
 # make test       build and run every test, then again under AddressSanitizer and UBSan, then the
-#                 fuzz targets for a bounded time, and build the programs as a release
-# make release-check  build the programs as a release (-O3) with every warning an error
+#                 fuzz targets for a bounded time, build everything as a release, and lint (where
+#                 clang-tidy is installed)
+# make release-check  build everything the tests build as a release (-O3) with g++ and clang++,
+#                 every warning an error
 # make bench      build the benchmarks and print their figures; fails when one misses a goal
 # make test-machines  one BBS on two machines (the second over sshfs, in namespaces of its own):
 #                 a soak of doors sending to each other with kills, races and owners across them;
@@ -10,8 +12,7 @@
 # make demo       start the door locally on the sample BBS under demo/ (needs a terminal)
 # make install    install the programs, man pages and examples under PREFIX (/usr/local), into
 #                 DESTDIR when set; make uninstall removes what it installed
-# make lint       clang-tidy with the checks of .clang-tidy over the programs' sources (not part of
-#                 make test)
+# make lint       clang-tidy with the checks of .clang-tidy over every source, tests included
 # make format     clang-format -i over every source, in the style of .clang-format
 # make deb        build a Debian package (build-deb/kivot_<version>-1_<arch>.deb) and check it
 #                 with lintian when it is there
@@ -21,13 +22,14 @@ BUILD_SAN  ?= build-san
 BUILD_FUZZ ?= build-fuzz
 BUILD_DEB  ?= build-deb
 BUILD_RELEASE ?= build-release
+BUILD_RELEASE_CLANG ?= build-release-clang
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all test unit-test san-test fuzz-test release-check demo bench test-machines deps install uninstall deb lint \
-	format clean
+.PHONY: all test unit-test san-test fuzz-test release-check lint-if-installed demo bench test-machines deps install \
+	uninstall deb lint format clean
 
 all:
 	@tools/ensure-build-deps
@@ -37,7 +39,7 @@ all:
 deps:
 	@tools/ensure-test-deps
 
-test: deps unit-test san-test fuzz-test release-check
+test: deps unit-test san-test fuzz-test release-check lint-if-installed
 
 unit-test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON -DKIVOT_WERROR=ON >/dev/null
@@ -57,12 +59,20 @@ fuzz-test: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	tools/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
-# The optimiser of a release build finds warnings the other builds do not; a build only, the
-# programs are the ones the tests ran already.
-release-check:
-	@tools/ensure-build-deps
-	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DKIVOT_TESTS=OFF -DKIVOT_WERROR=ON >/dev/null
+# The optimiser of a release build finds warnings the other builds do not, and each compiler
+# finds its own: everything the tests build (programs, tests, benchmarks, the fuzz targets' seed
+# replays), with g++ and with clang++. A build only: the tests ran already.
+release-check: deps
+	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DKIVOT_TESTS=ON -DKIVOT_WERROR=ON >/dev/null
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_RELEASE_CLANG) -DCMAKE_BUILD_TYPE=Release -DKIVOT_TESTS=ON \
+	  -DKIVOT_WERROR=ON >/dev/null
+	cmake --build $(BUILD_RELEASE_CLANG) -j $(JOBS)
+
+# make test lints too where clang-tidy is there; a machine without it only says so.
+lint-if-installed:
+	@if command -v clang-tidy >/dev/null; then $(MAKE) --no-print-directory lint; \
+	  else echo "clang-tidy is not installed: make lint left out"; fi
 
 bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVOT_TESTS=ON >/dev/null
@@ -94,11 +104,12 @@ install:
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(BUILD)/install_manifest.txt -DDOCDIR=share/doc/kivot -P cmake/uninstall.cmake
 
-# The compile options include GCC's own (-Wno-restrict), which clang's front end does not know.
-lint:
+# Every source, the tests' among them, with the compile commands of the tests' build. The compile
+# options include GCC's own (-Wno-restrict), which clang's front end does not know.
+lint: deps
 	@command -v clang-tidy >/dev/null || { echo "make lint needs clang-tidy (apt-get install clang-tidy)" >&2; exit 1; }
-	cmake -S . -B $(BUILD) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-	git ls-files '*.cpp' ':!tests/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --extra-arg=-Wno-unknown-warning-option
+	cmake -S . -B $(BUILD) -DKIVOT_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+	git ls-files '*.cpp' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --extra-arg=-Wno-unknown-warning-option
 
 format:
 	@command -v clang-format >/dev/null || { echo "make format needs clang-format (apt-get install clang-format)" >&2; exit 1; }
@@ -122,4 +133,4 @@ deb:
 	  else echo "lintian not installed: the package was not checked"; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB) $(BUILD_RELEASE)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB) $(BUILD_RELEASE) $(BUILD_RELEASE_CLANG)

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string online::trimmed(const std::string& s) {
+std::string trimmed(const std::string& s) {
   auto first = s.find_first_not_of(" \t\r");
   if (first == std::string::npos) return {};
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
@@ -35,7 +35,7 @@ std::vector<std::string> sourceLines(const fs::path& path, bool keepBlank = fals
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.starts_with("#") || (!keepBlank && online::trimmed(line).empty())) continue;
+    if (line.starts_with("#") || (!keepBlank && trimmed(line).empty())) continue;
     lines.push_back(line);
   }
   return lines;
@@ -44,7 +44,7 @@ std::vector<std::string> sourceLines(const fs::path& path, bool keepBlank = fals
 std::vector<std::string> splitBars(const std::string& line) {
   std::vector<std::string> parts;
   std::stringstream ss(line);
-  for (std::string part; std::getline(ss, part, '|');) parts.push_back(online::trimmed(part));
+  for (std::string part; std::getline(ss, part, '|');) parts.push_back(trimmed(part));
   return parts;
 }
 
@@ -53,7 +53,7 @@ std::map<std::string, std::string> settings(const std::vector<std::string>& line
   std::map<std::string, std::string> out;
   for (const std::string& line : lines) {
     auto eq = line.find('=');
-    if (eq != std::string::npos) out[online::trimmed(line.substr(0, eq))] = online::trimmed(line.substr(eq + 1));
+    if (eq != std::string::npos) out[trimmed(line.substr(0, eq))] = trimmed(line.substr(eq + 1));
   }
   return out;
 }
@@ -108,7 +108,7 @@ void makeMessage(const fs::path& src, const fs::path& bbs) {
   std::vector<std::string> head, body;
   bool inBody = false;
   for (const std::string& line : lines) {
-    if (!inBody && online::trimmed(line) == "---") {
+    if (!inBody && trimmed(line) == "---") {
       inBody = true;
     } else {
       (inBody ? body : head).push_back(line);

@@ -107,6 +107,7 @@ std::string nodeProblem(const DoorStart& start, std::optional<int> ownNode, int 
   inboxOptions.useLeases = inboxOptions.useLeases && rules.trustLeases();
   std::optional<StatLook> look;
   if (rules.network) look.emplace();
+  if (!start.settings.watchFiles) noteUnwatched(state, "KIVOT_WATCH=off", look ? rules.lookMs() : 0);
 
   std::optional<MessageInbox> inbox;
   if (state.ownNode)
@@ -154,7 +155,7 @@ DoorStart doorStartFromPath(std::string path, const EnvironmentLookup& environme
   if (!start.path.empty()) start.dropFile = readDropFile(start.path);
   start.settings = readStartSettings(environment);
   start.nodeMessages = online::bbsNodeMessagesOf(environment);
-  start.emulation = emulationOfCodeText(start.dropFile.values.emulationCode);
+  start.emulation = emulationOf(start.dropFile.values.emulation);
   int port = callerPortOf(start);
   // A line the SysOp named carries the caller whatever the drop file says, "local" included: the
   // SysOp's keys are for his own console, and a BBS that starts a door on its caller's line and

@@ -179,6 +179,7 @@ void DoorLog::received(std::string_view cp437Name, std::string_view node, std::s
 
 void DoorLog::setAside(std::string_view what) { event("aside " + hostText(what)); }
 
+void DoorLog::unwatched(std::string_view why) { event("unwatched " + hostText(why)); }
 void DoorLog::refusedFile(std::string_view hostPath, std::string_view what, std::string_view outcome) {
   event("refused file=" + hostText(hostPath) + ": " + hostText(what) + "; " + std::string(outcome));
 }

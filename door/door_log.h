@@ -9,13 +9,14 @@
 //   charset=utf-8
 // The events: start, shared (the rules for the shared directories), sent (to node, typed lines),
 // unsent (to node, why), received (from whom, typed lines), aside (a file set aside or refused),
-// error (code, checkpoint), end (how, exit status), refused (the door did not start, or a file it
-// left alone), gone and back (a shared directory), note (a setting the SysOp should put right; the
-// call goes on); and the SysOp's: attach and detach (who watches), asked (a key asked for through
-// the node's socket, and by whom), chat and shell (start, end), time (given or taken, the minutes
-// left), sysop (the hang-up of Alt-H, the end of Alt-X and Alt-R). Texts are UTF-8 with their
-// control characters blanked (a sender's name, which a stranger may have written, with them shown
-// as ^M, ^K...), so a line is always one line.
+// unwatched (why the listing has no file watch), error (code, checkpoint), end (how, exit
+// status), refused (the door did not start, or a file it left alone), gone and back (a shared
+// directory), note (a setting the SysOp should put right; the call goes on); and the SysOp's:
+// attach and detach (who watches), asked (a key asked for through the node's socket, and by whom),
+// chat and shell (start, end), time (given or taken, the minutes left), sysop (the hang-up of
+// Alt-H, the end of Alt-X and Alt-R). Texts are UTF-8 with their control characters blanked (a
+// sender's name, which a stranger may have written, with them shown as ^M, ^K...), so a line is
+// always one line.
 
 #include <ctime>
 #include <functional>
@@ -77,6 +78,7 @@ class DoorLog {
   // characters and all; an empty node where the header lacked it) and its typed lines.
   void received(std::string_view cp437Name, std::string_view node, std::size_t lines);
   void setAside(std::string_view what);
+  void unwatched(std::string_view why);
   // A name in a shared directory that the rule refused and the door went on without: the file,
   // what it is ("a symbolic link"), and what did not happen for it ("message to node 5 not sent").
   void refusedFile(std::string_view hostPath, std::string_view what, std::string_view outcome);

@@ -17,21 +17,16 @@ constexpr std::size_t kEmulationTagColumn = 66, kMultitaskerTagColumn = 74;
 constexpr std::array<std::string_view, 6> kMultitaskerTags = {" (DOS)", " (WIN)", "  (DV)",
                                                               "(DDOS)", " (PCM)", "(OS/2)"};
 
-std::string_view emulationTag(std::string_view code) {
-  std::optional<Emulation> emulation = emulationOfTagText(code);
-  return emulation ? codesOf(*emulation).titleTag : std::string_view();
-}
-
 void writeOver(std::string& text, std::size_t column, std::string_view tag) {
   text.replace(column - 1, tag.size(), tag);
 }
 
 }  // namespace
 
-std::string titleText(std::string_view emulationCode, int multitaskerCode) {
+std::string titleText(std::optional<Emulation> emulation, int multitaskerCode) {
   std::string title(kTitle);
   title.resize(80, ' ');
-  writeOver(title, kEmulationTagColumn, emulationTag(emulationCode));
+  if (emulation) writeOver(title, kEmulationTagColumn, codesOf(*emulation).titleTag);
   bool known = multitaskerCode >= 0 && multitaskerCode < static_cast<int>(kMultitaskerTags.size());
   writeOver(title, kMultitaskerTagColumn, kMultitaskerTags[known ? static_cast<std::size_t>(multitaskerCode) : 0]);
   return title;
@@ -39,7 +34,7 @@ std::string titleText(std::string_view emulationCode, int multitaskerCode) {
 
 DriverTables doorDriverTables(const DropFileValues& values, int multitaskerCode) {
   DriverTables t = DriverTables::doorDefaults();
-  t.str(text::kTitle) = titleText(values.emulationCode, multitaskerCode);
+  t.str(text::kTitle) = titleText(values.emulation, multitaskerCode);
   t.str(text::kUserName) = values.userName;
   t.str(text::kConnection) = values.connectionText;
   t.str(text::kMinutesLeft) = values.minutesLeftText;

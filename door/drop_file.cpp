@@ -23,12 +23,15 @@ using Lines = std::vector<std::string>;
 // Line n (1-based) of what the reader read; the tables guarantee it is there.
 const std::string& line(const Lines& lines, std::size_t n) { return lines.at(n - 1); }
 
+// A file that has only a colour flag names ANSI with it, and nothing without.
+std::optional<Emulation> ansiIf(bool colour) { return colour ? std::optional(Emulation::Ansi) : std::nullopt; }
+
 DropFileValues readDorinfo(const Lines& l, std::string_view fileName) {
   DropFileValues v;
   v.comPortText = portNumberText(line(l, 4));
   v.connectionText = line(l, 5);
   v.userName = line(l, 7) + " " + line(l, 8);
-  v.emulationCode = line(l, 10);
+  v.emulation = emulationNamedBy(line(l, 10));
   v.minutesLeftText = line(l, 12);
   // DORINFO<n>.DEF is the drop file of node n.
   std::string name = files::upperCased(fileName);
@@ -48,7 +51,7 @@ DropFileValues readDoorSys(const Lines& l, std::string_view) {
   v.ownNodeNumber = line(l, 4);
   v.userName = line(l, 10);
   v.minutesLeftText = line(l, 19);
-  v.emulationCode = line(l, 20) == "GR" || line(l, 20) == "RIP" ? "1" : "";
+  v.emulation = ansiIf(line(l, 20) == "GR" || line(l, 20) == "RIP");
   return v;
 }
 
@@ -59,7 +62,7 @@ DropFileValues readInfoBbs(const Lines& l, std::string_view) {
   v.comPortText = line(l, 3);
   if (line(l, 5) == "TRUE") v.comPortText = "0";
   v.minutesLeftText = line(l, 7);
-  v.emulationCode = line(l, 8) == "TRUE" ? "1" : "";
+  v.emulation = ansiIf(line(l, 8) == "TRUE");
   return v;
 }
 
@@ -71,7 +74,7 @@ DropFileValues readCallinfo(const Lines& l, std::string_view) {
   if (code.size() == 1 && code[0] >= '1' && code[0] <= '4') code = kSpeeds[static_cast<std::size_t>(code[0] - '1')];
   v.connectionText = code;
   v.minutesLeftText = line(l, 5);
-  v.emulationCode = line(l, 6) == "MONO" ? "" : "1";
+  v.emulation = ansiIf(line(l, 6) != "MONO");
   v.comPortText = line(l, 28) == "LOCAL" ? "0" : portNumberText(line(l, 29));
   return v;
 }
@@ -82,14 +85,14 @@ DropFileValues readSfdoors(const Lines& l, std::string_view) {
   v.connectionText = line(l, 5) + " Baud";
   v.comPortText = line(l, 6);
   v.minutesLeftText = line(l, 7);
-  v.emulationCode = line(l, 10) == "TRUE" ? "1" : "";
+  v.emulation = ansiIf(line(l, 10) == "TRUE");
   return v;
 }
 
 DropFileValues readChainTxt(const Lines& l, std::string_view) {
   DropFileValues v;
   v.userName = line(l, 3);
-  v.emulationCode = line(l, 14);
+  v.emulation = emulationNamedBy(line(l, 14));
   v.minutesLeftText = basicNumberText(roundedWhole(basicValue(line(l, 16))) / 60);
   v.connectionText = line(l, 20);
   v.comPortText = line(l, 21);
@@ -101,7 +104,7 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
   const std::string& b = line(l, 1);
   auto at = [&](std::size_t pos, std::size_t len) { return std::string_view(b).substr(pos - 1, len); };
   DropFileValues v;
-  v.emulationCode = at(12, 1) == "Y" ? "1" : "";
+  v.emulation = ansiIf(at(12, 1) == "Y");
   v.connectionText = online::withoutTrailingBlanks(at(19, 5));
   v.userName = online::withoutTrailingBlanks(at(85, 25));
   auto minutes =
@@ -111,12 +114,14 @@ DropFileValues readPcboard(const Lines& l, std::string_view) {
   return v;
 }
 
-// DOOR32.SYS's emulation codes: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP and 4 MaxGfx drawn as ANSI.
-std::string door32Emulation(std::string_view code) {
-  static constexpr std::array<std::string_view, 5> kCodes = {"0", "1", "2", "1", "1"};
+// DOOR32.SYS's emulation codes: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP and 4 MaxGfx drawn as ANSI;
+// any other line is ASCII.
+Emulation door32Emulation(std::string_view code) {
+  static constexpr std::array<Emulation, 5> kCodes = {Emulation::Ascii, Emulation::Ansi, Emulation::Avatar,
+                                                      Emulation::Ansi, Emulation::Ansi};
   code = online::trimmed(code);
-  if (code.size() != 1 || code[0] < '0' || code[0] > '4') return "0";
-  return std::string(kCodes[static_cast<std::size_t>(code[0] - '0')]);
+  if (code.size() != 1 || code[0] < '0' || code[0] > '4') return Emulation::Ascii;
+  return kCodes[static_cast<std::size_t>(code[0] - '0')];
 }
 
 // The name is the handle, or the real name when the handle line is empty.
@@ -127,7 +132,7 @@ DropFileValues readDoor32(const Lines& l, std::string_view) {
   v.connectionText = line(l, 3) + " Baud";
   v.userName = online::trimmed(line(l, 7)).empty() ? line(l, 6) : line(l, 7);
   v.minutesLeftText = line(l, 9);
-  v.emulationCode = door32Emulation(line(l, 10));
+  v.emulation = door32Emulation(line(l, 10));
   v.ownNodeNumber = line(l, 11);
   return v;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/emulation.h"
 #include "platform/comm/line_address.h"
 
 namespace kivot::files {
@@ -21,7 +22,9 @@ struct DropFileValues {
   std::string userName;
   std::string connectionText;  // as the status bar shows it, "2400 Baud"
   std::string comPortText;     // the port's whole number, "0": local
-  std::string emulationCode;   // "0" or empty plain text, "1" ANSI, "2" and up AVATAR
+  // The emulation the file names (its code, or its colour flag as ANSI), decided here once; none
+  // where it names none: plain text, and no tag on the title.
+  std::optional<Emulation> emulation;
   std::string minutesLeftText;
   std::string ownNodeNumber;  // as the drop file gave it; DOOR.SYS, DOOR32.SYS and DORINFO<n>.DEF say
   friend bool operator==(const DropFileValues&, const DropFileValues&) = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "door/checkpoints.h"
 #include "door/message_inbox.h"
@@ -58,6 +59,13 @@ int checkpointOf(online::EntryStep step) {
 
 }  // namespace
 
+void noteUnwatched(DoorState& state, std::string_view why, int lookMs) {
+  state.log.unwatched(why);
+  const std::string instead = lookMs > 0 ? "looks at the files every " + std::to_string(lookMs) + " ms"
+                                         : "looks for changes every five seconds";
+  state.platform.console.lastingNote("kivot: no file watch (" + std::string(why) + "): the listing " + instead);
+}
+
 int lastPageFor(int nodeCount) { return (nodeCount + Listing::kNodesPerPage - 1) / Listing::kNodesPerPage; }
 
 Listing::Listing(DoorState& state, MessageInbox* inbox, FileWatch* watch, FileWatch* look, int lookMs)
@@ -101,6 +109,7 @@ void Listing::refresh() {
     if (!state_.directories.goneFor(state_.raDirectory, e)) throw;
     // Nobody is on line in a RemoteAccess directory that is gone.
     waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
+    shownChanges_ = kPageChanged;
     for (int r = 0; r < entriesOnPage_; ++r)
       entries[static_cast<std::size_t>(r)] = online::freeEntry(firstNode + r, {});
   }
@@ -122,10 +131,13 @@ std::array<online::EntryValues, Listing::kNodesPerPage> Listing::readPage(int fi
   const files::DirectoryNames& names = *raNames_;
   const online::OwnerFiles owners(state_.raDirectory, &names);
   std::array<online::EntryValues, kNodesPerPage> entries;
+  shownChanges_ = kRecordsChanged;
   for (int r = 1; r <= entriesOnPage_; ++r) {
     state_.checkpoint = checkpoint::kListing;
     const int node = firstNode + r - 1;
     const NodeStatus record = online::liveRecord(owners, node, records[static_cast<std::size_t>(r - 1)]);
+    // An occupied node shows its activity file, a free one its label file (nodeEntry).
+    shownChanges_ |= record.occupied() ? activityChanged(r) : labelChanged(r);
     entries[static_cast<std::size_t>(r - 1)] = online::nodeEntry(
         node, record, state_.raDirectory, state_.config,
         [this](online::EntryStep step) { state_.checkpoint = checkpointOf(step); }, &names);
@@ -234,10 +246,11 @@ void Listing::watchShownFiles(int firstNode) {
   // created), and every writer that changed a file wrote to it.
   constexpr unsigned kShown = change::kCreated | change::kWritten | change::kMovedIn | change::kRemoved;
   watched_.clear();
-  watched_.push_back({state_.nodeStatusPath(), kShown, kPageChanged});
-  for (int n = firstNode; n < firstNode + entriesOnPage_; ++n) {
-    watched_.push_back({state_.activityPath(n), kShown, kPageChanged});
-    watched_.push_back({online::labelPath(state_.raDirectory, n), kShown, kPageChanged});
+  watched_.push_back({state_.nodeStatusPath(), kShown, kRecordsChanged});
+  for (int r = 1; r <= entriesOnPage_; ++r) {
+    const int node = firstNode + r - 1;
+    watched_.push_back({state_.activityPath(node), kShown, activityChanged(r)});
+    watched_.push_back({online::labelPath(state_.raDirectory, node), kShown, labelChanged(r)});
   }
   const std::size_t pageFiles = watched_.size();
   if (watch_) {
@@ -245,7 +258,8 @@ void Listing::watchShownFiles(int firstNode) {
       std::vector<WatchedFile> inbox = inbox_->watchList(kInboxChanged);
       watched_.insert(watched_.end(), inbox.begin(), inbox.end());
     }
-    watch_->watchFiles(watched_);
+    if (!watch_->watchFiles(watched_) && !std::exchange(unwatchedTold_, true))
+      noteUnwatched(state_, watch_->whyUnwatched(), look_ ? lookMs_ : 0);
   }
   if (look_) {
     std::vector<WatchedFile> looked(watched_.begin(), watched_.begin() + static_cast<std::ptrdiff_t>(pageFiles));
@@ -263,7 +277,7 @@ void Listing::takeChanges(unsigned done, bool lookNow) {
     told |= look_->takeChanges();
     lastLookMicros_ = state_.platform.clock.microsSinceMidnight();
   }
-  changes_ = (changes_ | told) & ~done;
+  changes_ = (changes_ | told) & ~done & (kInboxChanged | shownChanges_);
 }
 
 int Listing::msUntilLook() const {

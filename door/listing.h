@@ -6,7 +6,9 @@
 //
 // With a file watch the refresh comes sooner: at once when a message file of the door's own node
 // has been written and closed, and when a file the page shows has changed, at most one refresh in
-// kGatherMs for such changes.
+// kGatherMs for such changes. Only a file whose change would change the page counts: USERON.BBS,
+// an occupied node's activity file, a free node's label file. So a logon that writes the
+// activity file before the record wakes the listing once, at the record, with both in place.
 // Where the watch cannot hear other machines (a network file system), a look at the same files'
 // stats every second (`look`) tells of their changes within about a second.
 // A message already waiting when the caller comes in is shown with the first page. Keys the
@@ -30,6 +32,11 @@ class MessageInbox;
 // Last page for a node count: 0 for none, 1 for 1 to 5, 51 for 255.
 int lastPageFor(int nodeCount);
 
+// Tells the SysOp, in the log and where the console's lasting notes go (standard error), that
+// the listing has no file watch and why (`why`: KIVOT_WATCH=off, the limit on instances, ...),
+// and what it does instead: looks at the files every lookMs (0: none), else the refresh.
+void noteUnwatched(DoorState& state, std::string_view why, int lookMs);
+
 class Listing {
  public:
   // inbox: where the door's own online messages are picked up; none when the door has no node
@@ -44,8 +51,16 @@ class Listing {
   static constexpr int kPromptRow = 20;
   static constexpr int kRefreshSeconds = 5;
   static constexpr int kGatherMs = 100;
-  // What the watch tells of: the door's own message files, the files the page shows.
-  static constexpr unsigned kInboxChanged = 1, kPageChanged = 2;
+  // What the watch tells of, a bit each: the door's own message files; USERON.BBS; the
+  // activity file and the label file of each entry of the page (1 to kNodesPerPage).
+  static constexpr unsigned kInboxChanged = 1, kRecordsChanged = 2;
+  static constexpr int kActivityBits = 2, kLabelBits = kActivityBits + kNodesPerPage;
+  static constexpr unsigned activityChanged(int entry) { return 1u << (kActivityBits + entry - 1); }
+  static constexpr unsigned labelChanged(int entry) { return 1u << (kLabelBits + entry - 1); }
+  // Any file of the page.
+  static constexpr unsigned kEveryEntry = (1u << kNodesPerPage) - 1;
+  static constexpr unsigned kPageChanged =
+      kRecordsChanged | (kEveryEntry << kActivityBits) | (kEveryEntry << kLabelBits);
 
  private:
   enum class Next { ShowPage, Refresh };
@@ -83,12 +98,16 @@ class Listing {
   std::vector<WatchedFile> watched_;
   std::optional<files::DirectoryNames> raNames_;  // the RemoteAccess directory at the last refresh
   unsigned changes_ = 0;                          // told by the watch, not yet acted on
+  // The files of the page whose change changes what it shows (kRecordsChanged and one file of
+  // each entry), as the last refresh drew it; changes of the others are let go.
+  unsigned shownChanges_ = kPageChanged;
   // When a page change the watch told of was last acted on (-1 s: none yet).
   std::int64_t lastChangeRedrawMicros_ = -1000000;
   // The wait ended for a page change alone: the watch tells of a message as it comes, so the
   // inbox is looked at again only when a look is due all the same.
   bool wokeForPageOnly_ = false;
   std::int64_t lastInboxLookMicros_ = -1000000000;
+  bool unwatchedTold_ = false;  // noteUnwatched said why the watch could not watch
   int currentPage_ = 1;
   int lastPage_ = 0;
   int entriesOnPage_ = 0;

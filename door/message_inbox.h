@@ -67,7 +67,7 @@ class InboxDelivery {
   void readPieces(const MessageLineSplitter::Sink& sink, TextRuns runs = TextRuns::LineByLine) const;
 
   static constexpr std::size_t kPieceBytes = 16 * 1024;
-  static constexpr std::size_t kReadBytes = 64 * 1024;
+  static constexpr std::size_t kReadBytes = 128 * 1024;
 
  private:
   friend class MessageInbox;

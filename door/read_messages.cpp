@@ -59,12 +59,12 @@ class ReceivedLog {
     settle();
     count(false);
   }
-  // Whole lines of plain text, each ended by CR LF.
-  void lines(std::string_view run) {
+  // Whole lines of plain text, each ended by CR LF, counted as they were checked.
+  void lines(const TextLines& run) {
     if (!open_ || run.empty()) return;
     settle();
-    for (std::size_t at = run.find(kLineEnd); at != std::string_view::npos; at = run.find(kLineEnd, at + 2)) ++lines_;
-    lastEmpty_ = run == kLineEnd || run.ends_with("\r\n\r\n");
+    lines_ += run.lineCount();
+    lastEmpty_ = run.bytes() == kLineEnd || run.bytes().ends_with("\r\n\r\n");
   }
   // The message is over: its stop, the next header, or the end of what is shown.
   void over() {
@@ -130,7 +130,7 @@ void showOnlineMessages(DoorState& state, const InboxDelivery& messages, const f
       auto showPiece = [&](const MessagePiece& piece) {
         if (!piece.textLines.empty()) {  // shown as they stand: no line of them needs looking at
           sendBatch();
-          received.lines(piece.textLines.bytes());
+          received.lines(piece.textLines);
           d.sendTextLines(piece.textLines);
           return;
         }

@@ -18,10 +18,13 @@ class TextLines {
 
   std::string_view bytes() const { return bytes_; }
   bool empty() const { return bytes_.empty(); }
+  // How many lines they are, counted as they were checked.
+  std::size_t lineCount() const { return lineCount_; }
 
  private:
-  explicit TextLines(std::string_view bytes) : bytes_(bytes) {}
+  TextLines(std::string_view bytes, std::size_t lineCount) : bytes_(bytes), lineCount_(lineCount) {}
   std::string_view bytes_;
+  std::size_t lineCount_ = 0;
 };
 
 }  // namespace kivot

@@ -17,7 +17,8 @@ namespace kivot::files {
 
 namespace {
 
-void syncOrThrow(int fd, const std::string& hostPath) {
+void syncOrThrow(int fd, const std::string& hostPath, Durability durability) {
+  if (durability == Durability::OfTheMoment) return;
   int synced;
   do {
     synced = ::fsync(fd);
@@ -30,11 +31,11 @@ void syncOrThrow(int fd, const std::string& hostPath) {
 // is told to every program that watches the directory (every door, for an activity file). False
 // where the file system or /proc cannot do it, or where the name turned up meanwhile: the
 // temporary name then does it.
-bool linkedInWhole(const std::string& hostPath, std::string_view bytes) {
+bool linkedInWhole(const std::string& hostPath, std::string_view bytes, Durability durability) {
   ScopedFd fd = openUnnamedBeside(hostPath);
   if (fd.get() < 0) return false;
   writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
-  syncOrThrow(fd.get(), hostPath);
+  syncOrThrow(fd.get(), hostPath, durability);
   if (linkUnnamedAs(fd.get(), hostPath) != 0) return false;
   fd.close(hostPath);
   return true;
@@ -42,7 +43,7 @@ bool linkedInWhole(const std::string& hostPath, std::string_view bytes) {
 
 }  // namespace
 
-void replaceFile(const std::string& hostPath, std::string_view bytes) {
+void replaceFile(const std::string& hostPath, std::string_view bytes, Durability durability) {
   std::optional<mode_t> oldMode;
   struct stat st {};
   if (::lstat(hostPath.c_str(), &st) == 0) {
@@ -55,13 +56,13 @@ void replaceFile(const std::string& hostPath, std::string_view bytes) {
     throwFileError(errno, hostPath, "replace");
   }
 
-  if (!oldMode && linkedInWhole(hostPath, bytes)) return;
+  if (!oldMode && linkedInWhole(hostPath, bytes, durability)) return;
 
   TemporaryFile temporary = createTemporaryBeside(hostPath);
   ScopedFd& fd = temporary.fd;
   writeAt(fd.get(), bytes.data(), bytes.size(), kAtPosition, hostPath);
   if (oldMode && ::fchmod(fd.get(), *oldMode) != 0) throwFileError(errno, hostPath, "keep the permissions of");
-  syncOrThrow(fd.get(), hostPath);
+  syncOrThrow(fd.get(), hostPath, durability);
   fd.close(hostPath);
   if (::rename(temporary.name.path().c_str(), hostPath.c_str()) != 0) throwFileError(errno, hostPath, "replace");
   temporary.name.renamed();

@@ -14,8 +14,14 @@
 
 namespace kivot::files {
 
+// Whether the new bytes are synced to the disk before they take the name. A file that says how
+// things stand this moment (what a caller is doing, who owns a node) need not be: a crash ends
+// what it said, a reader takes an empty one for one that says nothing, and a sync would keep every
+// caller who waits for the change waiting for the disk. Anything kept (a configuration) is synced.
+enum class Durability { Synced, OfTheMoment };
+
 // The new file keeps the old one's permission bits; a new name gets 0666 less the umask. A file
 // this user may not write is error 70 as ever, though the directory would let it be renamed over.
-void replaceFile(const std::string& hostPath, std::string_view bytes);
+void replaceFile(const std::string& hostPath, std::string_view bytes, Durability durability = Durability::Synced);
 
 }  // namespace kivot::files

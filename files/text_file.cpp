@@ -186,10 +186,12 @@ std::optional<std::string> readFirstLineIfPresent(const FileAt& file) {
   return firstLineOf(TextReader::openIfPresent(file));
 }
 
-void writeLineFile(std::string_view dosPath, std::string_view line) { writeWholeFile(dosPath, lineBytes(line)); }
+void writeLineFile(std::string_view dosPath, std::string_view line) {
+  replaceFile(resolved(dosPath, "open"), lineBytes(line), Durability::OfTheMoment);
+}
 
 void writeLineFile(const ResolvedPath& path, std::string_view line) {
-  replaceFile(resolved(path, "open"), lineBytes(line));
+  replaceFile(resolved(path, "open"), lineBytes(line), Durability::OfTheMoment);
 }
 
 void writeWholeFile(std::string_view dosPath, std::string_view bytes) { replaceFile(resolved(dosPath, "open"), bytes); }

@@ -83,6 +83,8 @@ std::optional<std::string> readFirstLineIfPresent(const ResolvedPath& path);
 std::optional<std::string> readFirstLineIfPresent(const FileAt& file);
 
 // Replaces the file (or creates it) with `line` followed by CR LF, atomically (replace_file.h).
+// A line file says how things stand this moment (a node's activity, its owner): it is not
+// synced to the disk (Durability::OfTheMoment).
 void writeLineFile(std::string_view dosPath, std::string_view line);
 void writeLineFile(const ResolvedPath& path, std::string_view line);
 // Replaces the file (or creates it) with the bytes as they are, atomically (replace_file.h).

@@ -15,11 +15,13 @@ enum class Emulation : std::uint8_t { Ascii, Ansi, Avatar };
 // From the emulation code taken as a number: 1 ANSI, 2 and up AVATAR, anything else (0, a
 // negative number) plain text.
 Emulation emulationOfCode(long code);
-// From the code as a drop file gives it, read as the driver's Text to number reads it: text that
-// is no number is plain text.
-Emulation emulationOfCodeText(std::string_view code);
-// The emulation the title tag names for the code as text, by text comparison: "0" ASCII, "1" ANSI,
-// anything that sorts at or after "2" AVATAR; none for other texts, so "" and "10" show no tag.
-std::optional<Emulation> emulationOfTagText(std::string_view code);
+// The one rule for a drop file's code as text (DORINFO<n>.DEF, CHAIN.TXT): read as the driver's
+// Text to number reads it, the emulation of that number; none for a text that is no number (empty,
+// "GR"). The drop file's reader decides with it, and the rest of the door takes what it decided:
+// the call's emulation (emulationOf) and the title's tag, which so always names the emulation the
+// caller gets.
+std::optional<Emulation> emulationNamedBy(std::string_view code);
+// The call's emulation: the one the drop file named, plain text where it named none.
+inline Emulation emulationOf(std::optional<Emulation> named) { return named.value_or(Emulation::Ascii); }
 
 }  // namespace kivot

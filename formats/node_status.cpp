@@ -112,6 +112,16 @@ void writeNodeRecord(std::string_view dosPath, int node, const NodeStatus& recor
   writeOneRecord(dosPath, node, record.encode());
 }
 
+bool writeNodeRecordIfChanged(std::string_view dosPath, int node, const NodeStatus& record) {
+  const std::array<std::uint8_t, NodeStatus::kSize> bytes = record.encode();
+  files::RecordFile file(dosPath, NodeStatus::kSize);
+  const std::vector<std::uint8_t> now = file.read(node);
+  const bool changed = !std::equal(bytes.begin(), bytes.end(), now.begin(), now.end());
+  if (changed) file.write(node, bytes);
+  file.close();
+  return changed;
+}
+
 void writeEmptyNodeRecord(std::string_view dosPath, int node) { writeOneRecord(dosPath, node, kEmptyRecord); }
 
 void writeEmptyNodeRecords(std::string_view dosPath, int count, const std::function<void(int node)>& beforeEach) {

@@ -73,6 +73,9 @@ NodeStatus readOneNodeRecord(std::string_view dosPath, int node);
 // with a gap that reads as zeros (free nodes), so records that other programs write at the same
 // moment are never overwritten. writeEmptyNodeRecord writes 214 zero bytes.
 void writeNodeRecord(std::string_view dosPath, int node, const NodeStatus& record);
+// The same, unless the record already holds exactly these bytes: then nothing is written, so
+// nobody who watches the file is woken for nothing. True when it wrote.
+bool writeNodeRecordIfChanged(std::string_view dosPath, int node, const NodeStatus& record);
 void writeEmptyNodeRecord(std::string_view dosPath, int node);
 // Writes the empty record (214 zero bytes) as records 1 to count, in ascending order; beforeEach,
 // when given, is told each node number just before its record is written.

@@ -48,14 +48,16 @@ std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t n
 }
 
 void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<online::NodeOwner>& owner) {
-  if (request.doing)
-    files::writeLineFile(online::activityPath(raDirectory, request.node),
-                         fieldText(*request.doing, online::kStatusColumns));
+  if (request.doing) {
+    const std::string activity = online::activityPath(raDirectory, request.node);
+    const std::string doing = fieldText(*request.doing, online::kStatusColumns);
+    if (online::readActivity(activity) != doing) files::writeLineFile(activity, doing);
+  }
   if (owner)
     files::writeLineFile(online::ownerPath(raDirectory, request.node), online::encodeOwnerLine(*owner));
   else if (files::fileExists(online::ownerPath(raDirectory, request.node)))
     files::deleteIfPresent(online::ownerPath(raDirectory, request.node));
-  writeNodeRecord(nodeStatusPath(raDirectory), request.node, recordFor(request));
+  writeNodeRecordIfChanged(nodeStatusPath(raDirectory), request.node, recordFor(request));
 }
 
 void freeNode(std::string_view raDirectory, int node) {

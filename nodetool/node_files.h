@@ -24,7 +24,9 @@ std::optional<online::NodeOwner> ownerFor(const SetNode& request, std::int64_t n
 // door never shows the new caller with the last caller's activity; with --doing the record's
 // activity text (shown for status 255 when the file is gone) is the first ten characters of it.
 // The owner file goes before the record too (or a former one is removed), so that the last
-// caller's owner is never taken for the new caller's.
+// caller's owner is never taken for the new caller's. An activity file or a record that already
+// says what it would say is not written again: the doors that show the node wake once for a
+// logon (at the record: a free node's activity file shows nowhere) and once for a new activity.
 void setNode(std::string_view raDirectory, const SetNode& request, const std::optional<online::NodeOwner>& owner);
 // Empties the record (214 zero bytes, as the cleaner writes) and then removes USERDOES.<N> and
 // OWNER.<N>.

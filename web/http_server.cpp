@@ -101,7 +101,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       case Resource::Page:
         return answer(site_.page(), verdict.head, {{"Content-Security-Policy", pagePolicy()}});
       case Resource::NodesJson:
-        return answer(site_.nodesJson(), verdict.head, {{"Access-Control-Allow-Origin", "*"}});
+        return answer(site_.nodesJson(), verdict.head, {});
       case Resource::Events:
         return startEvents(verdict.head);
     }
@@ -160,7 +160,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     setCommonFields(*response);
     response->result(http::status::ok);
     response->set(http::field::content_type, "text/event-stream");
-    response->set(http::field::access_control_allow_origin, "*");
     response->set("X-Accel-Buffering", "no");  // nginx passes each event on at once
     response->keep_alive(false);               // the stream lasts as long as the connection
     stream_.expires_after(limits_.answerTime);

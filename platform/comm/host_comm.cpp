@@ -190,7 +190,7 @@ void HostComm::writeText(std::string_view bytes) {
   if (carrierWatch_ && lines_.carrierOff()) return;
   if (ends_.telnet) {
     TelnetDecoder::appendEscaped(out_.pending(), bytes);
-  } else if (out_.fillsWith(bytes)) {
+  } else if (out_.goesOutWith(bytes)) {
     // A long text goes out from where it is, behind what was gathered, in the same send.
     out_.flushWith(bytes, [this](std::string_view gathered, std::string_view text) { sendOut(gathered, text); });
     return;

@@ -17,7 +17,8 @@
 // A lost line (DCD off, end of file, EIO, POLLHUP, a reset, SIGHUP on the controlling terminal)
 // reads as carrier lost; writes to it are dropped at once. Output is gathered and leaves in one
 // write at flushOutput (before every wait), at close, before DTR drops, and whenever a large
-// amount has gathered, so a screen goes out in one send rather than one per line. Sending waits
+// amount has gathered or a long text comes, so a screen goes out in one send rather than one per
+// line, and a long message's lines without a copy. Sending waits
 // while the line is slow, but a write that makes no progress for the stall limit counts as a lost
 // line, so the door never hangs on a caller who stopped reading. Input never blocks.
 //
@@ -55,6 +56,8 @@ class HostComm final : public Comm {
   static constexpr std::chrono::milliseconds kStallLimit{60000};
   // Output gathered beyond this goes out at once rather than at the next wait.
   static constexpr std::size_t kGatherLimit = OutputGatherer::kLimit;
+  // A text this long goes out at once, from where it is, behind what was gathered.
+  static constexpr std::size_t kLongText = OutputGatherer::kLongText;
   // How often an idle wait looks at a modem line's DCD.
   static constexpr int kCarrierLookMs = 1000;
 

@@ -30,9 +30,15 @@ class OutputGatherer {
     flushWith({}, [&](std::string_view gathered, std::string_view) { send(gathered); });
   }
 
-  // Whether `bytes` added would fill the gathering: they then go out with what is gathered, by
-  // flushWith, rather than being copied in first.
-  bool fillsWith(std::string_view bytes) const { return pending_.size() + bytes.size() >= kLimit; }
+  // A text this long is no screen being drawn but a long message's lines: copied into the
+  // gathering it would cost a copy of every byte and wait there for nothing.
+  static constexpr std::size_t kLongText = 16 * 1024;
+
+  // Whether `bytes` go out at once with what is gathered, by flushWith, rather than being copied
+  // in first: a long text, or one that would fill the gathering.
+  bool goesOutWith(std::string_view bytes) const {
+    return bytes.size() >= kLongText || pending_.size() + bytes.size() >= kLimit;
+  }
   // As flush, with `bytes` behind what was gathered: send(gathered, bytes).
   template <class Send>
   void flushWith(std::string_view bytes, Send&& send) {

@@ -42,6 +42,9 @@ class FileWatch {
   // How long the watch rests before it is polled again (0: it does not rest). A wait that leaves it
   // out ends no later than that.
   virtual int msOfRest() const { return 0; }
+  // Why the last watchFiles could watch nothing, for the SysOp (the limit on instances or on
+  // watches, a directory that cannot be watched); empty while it watches.
+  virtual std::string whyUnwatched() const { return {}; }
   // How long until the watch wants takeChanges called though nothing was told (-1: never): a
   // directory of watched files that is not there is looked for again that often, and once it is
   // back its files count as changed.

@@ -1,5 +1,6 @@
 #include "platform/watch/inotify_watch.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,21 @@ bool sameFiles(const std::vector<WatchedFile>& a, const std::vector<WatchedFile>
   return true;
 }
 
+// What a failure of inotify_init1 or inotify_add_watch (on `directory`, when given) tells the
+// SysOp: the limits by the names they are raised by.
+std::string failureText(int error, const std::string& directory = {}) {
+  if (error == EMFILE && directory.empty()) {
+    // The process's own limit on open files says EMFILE too; then nothing else opens either.
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0) return "this program's limit on open files is reached (ulimit -n)";
+    ::close(probe);
+    return "this user's limit on inotify instances is reached (fs.inotify.max_user_instances)";
+  }
+  if (error == ENOSPC) return "this user's limit on inotify watches is reached (fs.inotify.max_user_watches)";
+  const std::string why = std::strerror(error);
+  return directory.empty() ? "inotify: " + why : directory + ": " + why;
+}
+
 std::int64_t monotonicNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -125,6 +141,7 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
   if (fd_ < 0 && !unavailable_) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     unavailable_ = fd_ < 0;
+    if (unavailable_) whyUnwatched_ = failureText(errno);
   }
   if (fd_ < 0) return false;
 
@@ -153,12 +170,16 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
     unsigned changes = 0;
     for (const Name& n : w.names) changes |= n.changes;
     int wd = ::inotify_add_watch(fd_, dir.c_str(), eventsFor(changes));
-    if (wd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      // Not there (yet, or for the moment): looked for again.
-      if (missing_.empty()) lookAgainNs_ = monotonicNs() + kLookAgainMs * 1000000LL;
-      for (const Name& n : w.names) missing_[dir] |= n.tag;
+    if (wd < 0) {  // not there, not allowed, or the limit on watches: the looks still come
+      const int error = errno;
+      if (error == ENOENT || error == ENOTDIR) {
+        // Not there (yet, or for the moment): looked for again.
+        if (missing_.empty()) lookAgainNs_ = monotonicNs() + kLookAgainMs * 1000000LL;
+        for (const Name& n : w.names) missing_[dir] |= n.tag;
+      }
+      whyUnwatched_ = failureText(error, dir);
+      continue;
     }
-    if (wd < 0) continue;  // not there, not allowed, or the limit on watches: the looks still come
     Directory& d = watching[wd];
     d.hostPath = dir;
     d.names.insert(d.names.end(), w.names.begin(), w.names.end());

@@ -32,6 +32,7 @@ class InotifyWatch final : public FileWatch {
   unsigned takeChanges() override;
   int pollFd() const override { return watching_.empty() || msOfRest() > 0 ? -1 : fd_; }
   int msOfRest() const override;
+  std::string whyUnwatched() const override { return watching_.empty() ? whyUnwatched_ : std::string(); }
   int msUntilLook() const override;
 
   // Every door of a BBS watches the same directories, and the kernel wakes each of them for every
@@ -75,6 +76,7 @@ class InotifyWatch final : public FileWatch {
 
   int fd_ = -1;
   bool unavailable_ = false;  // inotify itself cannot be had (the limit on instances)
+  std::string whyUnwatched_;  // what the last failure to watch said
   std::vector<WatchedFile> asked_;
   std::map<int, Directory> watching_;           // by watch descriptor
   std::map<int, std::vector<FileName>> files_;  // by watch descriptor

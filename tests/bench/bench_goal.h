@@ -7,9 +7,11 @@
 // A goal is set with margin from measurements on the development machine and stated beside it,
 // so that a slower machine still meets it and a regression does not.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kivot::bench {
 
@@ -22,6 +24,15 @@ namespace kivot::bench {
   va_end(args);
   return text;
 }
+
+// The figure below which a share p (0 to 1) of the figures lie: 0.5 the median, 1 the largest.
+inline double percentile(std::vector<double> figures, double p) {
+  if (figures.empty()) return 0;
+  std::sort(figures.begin(), figures.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(figures.size()));
+  return figures[std::min(figures.size() - 1, at)];
+}
+inline double median(std::vector<double> figures) { return percentile(std::move(figures), 0.5); }
 
 class Goals {
  public:

@@ -3,20 +3,30 @@
 // 1. Sends per screen: the caller's end is a packet socket, where every send of the door arrives
 //    as one record. Counted for page turns (> and <) and for the listing's own refresh after five
 //    seconds. Goal: at most 3.
-// 2. Throughput of the line's output path at 16 MiB: a large online message as the driver hands
+// 2. What a show costs whatever its size: a message of one line, from the caller's key to its
+//    stop on the socket, against cat starting and writing the same message file to the same kind
+//    of socket. Goal: the median no more than cat's (measured here: 0.12-0.22 ms to cat's
+//    0.8-1.1 ms; before the activity file went unsynced, 1.9 to 3.7 ms, most of it the disk's sync).
+// 3. Throughput of the line's output path at 16 MiB: a large online message as the driver hands
 //    it to the serial-port kit, one write a line and a flush at the stop, to a stream socket whose
 //    reader takes everything at once; against `cat` writing a file of the same lines to the same
-//    kind of socket, read the same way. Goal: at least half of cat's rate (measured here: 95-115 %).
-// 3. The same message through the whole door, from the caller's key to the message's stop, at
+//    kind of socket, read the same way.
+// 4. The same message through the whole door, from the caller's key to the message's stop, at
 //    16 MiB, 256 MiB and 1 GiB (or the sizes in MiB given as arguments): what the caller waits
 //    for, with the reading of the message file and the local screen kept exact; against cat
-//    writing the message file. Goal: at least half of cat's rate at every size (measured here:
-//    95-135 % at 16 MiB, 50-67 % at 256 MiB and 1 GiB, where cat's own rate varies from 5 to
-//    8 GiB/s; before the door passed runs of text lines on as they stand, 29 %, 16 % and 20 %).
+//    writing the message file, its start included as the door's finding of the message is.
 //
-// Every figure is the best of five runs, the door and cat taking turns: on a busy machine the
-// best run is the one least disturbed. The message files are written and read as streams; nothing
-// holds a whole message in memory, so 1 GiB takes about ten seconds, and twice its size on disk.
+// Goal of 3 and 4: the median rate at least 80 % of cat's median at every size. The door and cat
+// take turns, several runs each in this one process, so that a machine that gets busier meanwhile
+// weighs on both alike, and the medians are compared: one disturbed run moves neither. Measured
+// here beside the other helpers' builds (loads 3 to 9 on 15 cores), medians against cat's: the
+// kit 120-136 % at 16 MiB; the whole door 150-210 % at 16 MiB (cat's start weighs there),
+// 72-89 % at 256 MiB and 74-95 % at 1 GiB, where the door does what a bare loop of 128 KiB
+// reads, checks and sends does (such a loop, long-lived as the door is, made 77-87 %); reads of
+// 64 or 256 KiB made 60-68 % and 47 %, a send larger than the socket takes at once being the
+// costliest. So the goal is met about as often as missed at the larger sizes. The message files are
+// written and read as streams; nothing holds a whole message in memory, so 1 GiB takes about ten
+// seconds, and twice its size on disk.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -34,6 +44,7 @@
 #include <vector>
 
 #include "door/message_file.h"
+#include "files/text_file.h"
 #include "platform/comm/host_comm.h"
 #include "platform/comm/line_address.h"
 #include "tests/bench/bench_door.h"
@@ -45,14 +56,17 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using kivot::bench::figure;
 
+// The prompts the door waits at: the listing's (behind its last colour), a stop's.
 constexpr std::string_view kPrompt = ") To Continue: ";
-constexpr std::string_view kListingPrompt = "end Message To Node";
 constexpr std::string_view kPressEnter = "Press (Enter) To Continue: ";
 constexpr int kTimeoutMs = 20000;
 constexpr int kDeadlineMs = 120000;
-constexpr int kRuns = 5;
-constexpr double kShareGoal = 0.5;
+constexpr double kShareGoal = 0.8;
 constexpr int kKitMebibytes = 16;
+constexpr int kTinyRuns = 21;
+
+// Runs of each at a size: fewer of the larger, each of which takes a second or more.
+int runsAt(int mebibytes) { return mebibytes <= 64 ? 11 : mebibytes <= 256 ? 7 : 5; }
 
 void makeBbs(const std::string& dir) {
   kivot::bench::writeBenchBbs(dir, 9, "\x1b[1;36mThe Bench Board\r\n\x1b[0;36mWho is on line\r\n", 9, 3);
@@ -62,8 +76,9 @@ void send(int fd, std::string_view key) {
   if (::send(fd, key.data(), key.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(key.size())) std::exit(3);
 }
 
-// What came through fd until `marker`: the bytes and how many reads it took; only the marker's
-// width is kept of what came before, so the reader's cost stays that of a reader, as cat's does.
+// What came through fd until it ended with `marker` (a prompt: the door writes it last and then
+// waits): the bytes and how many reads it took. Only the end of what came is looked at, so the
+// reader's cost stays that of a reader, as cat's does.
 struct Drained {
   std::size_t bytes = 0;
   int reads = 0;
@@ -73,7 +88,7 @@ struct Drained {
 Drained drainUntil(int fd, std::string_view marker) {
   static std::string buf(1 << 20, '\0');
   Drained d;
-  std::string tail;
+  std::string last;  // the last bytes that came, as many as the marker has
   // The listing's refreshes keep coming while it waits: the whole wait is bounded too.
   const auto deadline = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
   for (;;) {
@@ -84,16 +99,12 @@ Drained drainUntil(int fd, std::string_view marker) {
     ++d.reads;
     d.bytes += static_cast<std::size_t>(n);
     const std::string_view got(buf.data(), static_cast<std::size_t>(n));
-    const std::size_t seam = marker.size() - 1;
-    tail.append(got.substr(0, std::min(got.size(), seam)));  // the last read's end and this one's start
-    if (tail.find(marker) != std::string::npos || got.find(marker) != std::string_view::npos) {
+    last.append(got.substr(got.size() - std::min(got.size(), marker.size())));
+    last.erase(0, last.size() - std::min(last.size(), marker.size()));
+    if (last == marker) {
       d.ok = true;
       return d;
     }
-    if (got.size() >= seam)
-      tail.assign(got.substr(got.size() - seam));
-    else
-      tail.erase(0, tail.size() - std::min(tail.size(), seam));
   }
 }
 
@@ -159,13 +170,21 @@ bool writeMessageFile(const std::string& path, int mebibytes) {
   return static_cast<bool>(out.flush());
 }
 
-struct Rate {
-  double bytes = 0, seconds = -1;
-  double mibPerSecond() const { return bytes / (1 << 20) / seconds; }
-  bool ok() const { return seconds > 0; }
-  void keepBest(Rate other) {
-    if (other.ok() && (!ok() || other.mibPerSecond() > mibPerSecond())) *this = other;
+// The runs of one side at one size: the bytes of each and the seconds they took.
+struct Runs {
+  std::vector<double> mibPerSecond, seconds;
+  bool failed = false;
+  void add(double bytes, double took) {
+    if (took <= 0) {
+      failed = true;
+      return;
+    }
+    mibPerSecond.push_back(bytes / (1 << 20) / took);
+    seconds.push_back(took);
   }
+  bool ok() const { return !failed && !seconds.empty(); }
+  double medianRate() const { return kivot::bench::median(mibPerSecond); }
+  double medianMs() const { return kivot::bench::median(seconds) * 1e3; }
 };
 
 // Seconds from `start` until `want` bytes came through fd, all read and dropped.
@@ -181,42 +200,53 @@ double drain(int fd, std::size_t want, Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// cat writing the file to a stream socket, and its bytes read at the other end.
-Rate catOnce(const std::string& path) {
-  const auto bytes = static_cast<std::size_t>(fs::file_size(path));
+// A copy of the message file made just before a run: the door takes its own away as it shows
+// it, and so that both read bytes as fresh in the page cache, cat gets one too.
+bool freshCopy(const std::string& path, const std::string& copy) {
+  std::error_code failed;
+  return fs::copy_file(path, copy, fs::copy_options::overwrite_existing, failed);
+}
+
+// cat writing a fresh copy of the file to a stream socket, and its bytes read at the other end:
+// the bytes and the seconds from cat's start to the last of them.
+void catOnce(const std::string& path, Runs& into) {
+  const std::string copy = path + ".cat";
+  if (!freshCopy(path, copy)) return into.add(0, -1);
+  const auto bytes = static_cast<std::size_t>(fs::file_size(copy));
   int sv[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return {};
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return into.add(0, -1);
   const auto start = Clock::now();
   pid_t cat = ::fork();
   if (cat == 0) {
     ::dup2(sv[1], 1);
-    ::execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+    ::execlp("cat", "cat", copy.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(sv[1]);
-  const Rate rate{static_cast<double>(bytes), drain(sv[0], bytes, start)};
+  into.add(static_cast<double>(bytes), drain(sv[0], bytes, start));
   ::waitpid(cat, nullptr, 0);
   ::close(sv[0]);
-  return rate;
+  fs::remove(copy);
 }
 
-// The goal at one size: at least half of cat's rate.
-void report(kivot::bench::Goals& goals, const char* what, int mebibytes, Rate ours, Rate cat) {
-  const std::string goal = figure("%s at %d MiB at least %.0f%% of cat's rate", what, mebibytes, kShareGoal * 100);
+// The goal at one size: the median rate at least kShareGoal of cat's.
+void report(kivot::bench::Goals& goals, const char* what, int mebibytes, const Runs& ours, const Runs& cat) {
+  const std::string goal = figure("%s at %d MiB, median at least %.0f%% of cat's", what, mebibytes, kShareGoal * 100);
   if (!ours.ok() || !cat.ok()) return goals.failed(goal, "no figure: the door did not answer");
-  const double share = ours.mibPerSecond() / cat.mibPerSecond();
-  std::printf("%s, %d MiB: %.0f MiB/s (%.1f ms); cat %.0f MiB/s (%.1f ms): %.0f%% of cat's (goal: at least %.0f%%)\n",
-              what, mebibytes, ours.mibPerSecond(), ours.seconds * 1e3, cat.mibPerSecond(), cat.seconds * 1e3,
-              share * 100, kShareGoal * 100);
+  const double share = ours.medianRate() / cat.medianRate();
+  std::printf("%s, %d MiB, medians of %zu: %.0f MiB/s (%.1f ms); cat %.0f MiB/s (%.1f ms): %.0f%% of cat's (goal: at "
+              "least %.0f%%)\n",
+              what, mebibytes, ours.seconds.size(), ours.medianRate(), ours.medianMs(), cat.medianRate(),
+              cat.medianMs(), share * 100, kShareGoal * 100);
   goals.check(share >= kShareGoal, goal, figure("%.0f%%", share * 100));
 }
 
 // The kit's part: every line as Send line hands it over, then the flush of the wait at the stop.
-Rate kitSends(int mebibytes) {
+void kitSends(int mebibytes, Runs& into) {
   const std::uint64_t lines = linesFor(mebibytes);
   const std::size_t bytes = lines * kBodyLineBytes;
   int sv[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return {};
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return into.add(0, -1);
   kivot::HostComm comm;
   comm.useLine(kivot::parseLineAddress(1, "fd:" + std::to_string(sv[1])));
   int status = 0;
@@ -233,28 +263,45 @@ Rate kitSends(int mebibytes) {
   comm.closePort();
   ::close(sv[0]);
   ::close(sv[1]);
-  return {static_cast<double>(bytes), seconds};
+  into.add(static_cast<double>(bytes), seconds);
 }
 
 // The door shows the message at `path` (a copy of it put in place as NODE3.RA, since the door
 // reads no file of two names) from the caller's key to its stop, then goes back to the listing.
-Rate showOnce(const std::string& dir, const std::string& path, int line) {
+void showOnce(const std::string& dir, const std::string& path, int line, Runs& into) {
   const std::string inbox = dir + "/NODE3.RA", copy = dir + "/NODE3.RA.copy";
   std::error_code failed;
-  if (!fs::copy_file(path, copy, fs::copy_options::overwrite_existing, failed)) return {};
+  if (!freshCopy(path, copy)) return into.add(0, -1);
   fs::rename(copy, inbox, failed);
-  if (failed) return {};
+  if (failed) return into.add(0, -1);
   const auto start = Clock::now();
   send(line, "x");  // no key of the listing: the door looks for messages at once
   Drained shown = drainUntil(line, kPressEnter);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!shown.ok) return {};
+  if (!shown.ok) return into.add(0, -1);
   // Past the message's stop and the one after all messages, back to the listing.
   send(line, "\r");
-  if (!drainUntil(line, kPressEnter).ok) return {};
+  if (!drainUntil(line, kPressEnter).ok) return into.add(0, -1);
   send(line, "\r");
-  if (!drainUntil(line, kListingPrompt).ok) return {};
-  return {static_cast<double>(shown.bytes), seconds};
+  if (!drainUntil(line, kPrompt).ok) return into.add(0, -1);
+  into.add(static_cast<double>(shown.bytes), seconds);
+}
+
+// A message of one line: what a show costs before and after its text, against cat's start.
+void fixedCost(const std::string& dir, int line, kivot::bench::Goals& goals) {
+  const std::string goal = "a show of one line, median no longer than cat's start and copy of it";
+  const std::string path = dir + "/message-tiny";
+  kivot::files::appendToFile(path, kivot::door::encodeMessage("Small Sender", 5, {"Hello there"}));
+  Runs door, cat;
+  for (int run = 0; run < kTinyRuns; ++run) {
+    showOnce(dir, path, line, door);
+    catOnce(path, cat);
+  }
+  fs::remove(path);
+  if (!door.ok() || !cat.ok()) return goals.failed(goal, "no figure: the door did not answer");
+  std::printf("a show of one line, medians of %d: %.2f ms (%.2f ms at most); cat %.2f ms (goal: no longer than cat)\n",
+              kTinyRuns, door.medianMs(), kivot::bench::percentile(door.seconds, 1) * 1e3, cat.medianMs());
+  goals.check(door.medianMs() <= cat.medianMs(), goal, figure("%.2f ms, cat %.2f ms", door.medianMs(), cat.medianMs()));
 }
 
 void wholeDoor(const std::string& dir, const std::vector<int>& sizes, kivot::bench::Goals& goals) {
@@ -262,15 +309,15 @@ void wholeDoor(const std::string& dir, const std::vector<int>& sizes, kivot::ben
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return goals.failed("the whole door", "no socket pair");
   pid_t pid = kivot::bench::startDoor(KIVOT_BIN_KIVOT, dir, sv[1]);
   if (!drainUntil(sv[0], kPrompt).ok) return goals.failed("the whole door", "the door did not answer");
+  fixedCost(dir, sv[0], goals);
   for (int mebibytes : sizes) {
     const std::string path = dir + "/message-" + std::to_string(mebibytes);
     if (!writeMessageFile(path, mebibytes)) return goals.failed("the whole door", "no room for the message file");
-    // The door and cat take turns, so a machine that gets busier meanwhile weighs on both alike.
-    Rate door, kit, cat;
-    for (int run = 0; run < kRuns; ++run) {
-      door.keepBest(showOnce(dir, path, sv[0]));
-      if (mebibytes == kKitMebibytes) kit.keepBest(kitSends(mebibytes));
-      cat.keepBest(catOnce(path));
+    Runs door, kit, cat;
+    for (int run = 0; run < runsAt(mebibytes); ++run) {
+      showOnce(dir, path, sv[0], door);
+      if (mebibytes == kKitMebibytes) kitSends(mebibytes, kit);
+      catOnce(path, cat);
     }
     report(goals, "the whole door, message file to caller", mebibytes, door, cat);
     if (mebibytes == kKitMebibytes) report(goals, "the line's output path, gathered", mebibytes, kit, cat);

@@ -84,10 +84,7 @@ double bareReadsMs(const std::string& dir, const std::vector<std::string>& names
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using kivot::bench::median;
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,7 +125,9 @@ double timedAttach(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// A measurement that could not be set up (no temporary directory, say) is said, not thrown past
+// main.
+int main(int argc, char** argv) try {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
   kivot::testing::TempDir tmp;
   const std::string runDir = tmp.file("run");
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
   }
   close(stop[0]);
   std::vector<double> times;
+  times.reserve(20);
   for (int i = 0; i < 20; ++i) times.push_back(timedAttach(kivot::spy::nodeSocketPath(runDir, 1)));
   close(stop[1]);
   waitpid(child, nullptr, 0);
@@ -162,4 +166,7 @@ int main(int argc, char** argv) {
     met = false;
   }
   return met ? 0 : 1;
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "bench_spy_watch: %s\n", e.what());
+  return 2;
 }

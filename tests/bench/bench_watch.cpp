@@ -1,9 +1,19 @@
 // The listing acting on changes, measured from outside: 16 and then 255 real doors on one BBS,
-// each with its caller on a socket. A record change of a node every page shows must be on every
-// caller's socket within 100 ms (p99), and a message sent to every door (written in one go and
-// closed, as the door sends one) within 100 ms of its writer's close (p99), none lost, none shown
-// twice. Exits 1 with a line naming each goal missed ("goal missed: ...", tests/bench/bench_goal.h). Arguments: the
-// door counts (default 16 255).
+// each with its caller on a socket. Goals, each a p99 over every door and round:
+//
+// - a record change of a node every page shows (written straight into USERON.BBS, as
+//   RemoteAccess writes it) on every caller's socket within 100 ms;
+// - a message sent to every door (written in one go and closed, as the door sends one) within
+//   100 ms of its writer's close, none lost, none shown twice;
+// - a logon as a BBS's logon event writes it, `kivotnode set` with a name and what the caller
+//   does, from the start of kivotnode to both on every caller's socket within 50 ms (the node
+//   freed by `kivotnode free` before each). Measured here beside the other helpers' builds (loads
+//   2 to 3 on 15 cores): p50 2.3 and 6.0 ms, p99 3.0 and 7.9 ms at 16 and 255 doors; before the
+//   listing let go of a free node's activity file, p99 104 and 108 ms (the activity file woke
+//   every door, and the record then waited out the 100 ms that gathers a burst).
+//
+// Exits 1 with a line naming each goal missed ("goal missed: ...", tests/bench/bench_goal.h).
+// Arguments: the door counts (default 16 255).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +46,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kGoalMs = 100;
+constexpr double kLogonGoalMs = 50;
 constexpr int kRounds = 4;
+constexpr int kLogonRounds = 10;
 constexpr auto kRoundGap = std::chrono::milliseconds(150);
 constexpr auto kRoundTimeout = std::chrono::seconds(8);  // past a five-second refresh: lost, not late
 
@@ -45,11 +58,7 @@ struct Door {
   std::string seen;  // what came on the socket since the round began
 };
 
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
+using kivot::bench::percentile;
 
 int countOf(const std::string& text, const std::string& what) {
   int n = 0;
@@ -59,6 +68,28 @@ int countOf(const std::string& text, const std::string& what) {
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// kivotnode started as a BBS's logon or logoff event starts it, on the RemoteAccess directory ra.
+pid_t startKivotnode(const std::string& ra, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {KIVOT_BIN_KIVOTNODE};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("RA", ra.c_str(), 1);
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool endedWell(pid_t pid) {
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class Board {
@@ -144,6 +175,15 @@ class Board {
 
 // Returns the number of goals missed.
 int runWith(const std::string& kivot, int doors) {
+  // Each door is an inotify instance of this user; past the kernel's limit the doors refresh every
+  // five seconds, and the goals are missed for that reason, which is said first.
+  std::ifstream limitFile("/proc/sys/fs/inotify/max_user_instances");
+  int instances = 0;
+  if (limitFile >> instances && instances < doors + 8)
+    std::fprintf(stderr,
+                 "note: fs.inotify.max_user_instances is %d, too few for %d doors beside the others of this user: "
+                 "raise it (README, Installing)\n",
+                 instances, doors);
   auto started = Clock::now();
   Board board(kivot, doors);
   auto& ds = board.doors();
@@ -163,9 +203,13 @@ int runWith(const std::string& kivot, int doors) {
     const std::string name = "Newcomer " + std::to_string(round);
     kivot::bench::writeCallerRecord(board.dir(), 2, name);
     auto changed = Clock::now();
-    if (!board.pump([&](std::size_t i) { return ds[i].seen.find(name) != std::string::npos; },
-                    [&](std::size_t, Clock::time_point at) { redraw.push_back(msBetween(changed, at)); }))
-      lostRedraws += doors - static_cast<int>(redraw.size() % static_cast<std::size_t>(doors));
+    int redrawn = 0;
+    board.pump([&](std::size_t i) { return ds[i].seen.find(name) != std::string::npos; },
+               [&](std::size_t, Clock::time_point at) {
+                 redraw.push_back(msBetween(changed, at));
+                 ++redrawn;
+               });
+    lostRedraws += doors - redrawn;
 
     // A message to every door from the next node, written by a sender of its own while the
     // sockets are read: each door's time runs from its file's close to its text on the socket.
@@ -205,14 +249,46 @@ int runWith(const std::string& kivot, int doors) {
     for (std::size_t i = 0; i < ds.size(); ++i) duplicated += std::max(0, countOf(ds[i].seen, tag(i)) - 1);
   }
 
-  const double redrawP99 = percentile(redraw, 0.99), deliveryP99 = percentile(delivery, 0.99);
-  std::printf("%d doors, %d rounds, %.1f s\n", doors, kRounds, msBetween(started, Clock::now()) / 1000);
+  // Logons by kivotnode on node 2, freed first; a tenth of a second between the two, as a
+  // caller's logoff and the next caller's logon lie apart.
+  std::vector<double> logon;
+  int lostLogons = 0, failedRuns = 0;
+  for (int round = 1; round <= kLogonRounds; ++round) {
+    for (Door& d : ds) d.seen.clear();
+    if (!endedWell(startKivotnode(board.dir(), {"free", "2"}))) ++failedRuns;
+    board.pump([&](std::size_t i) { return ds[i].seen.find("Waiting For A Call") != std::string::npos; },
+               [](std::size_t, Clock::time_point) {});
+    std::this_thread::sleep_for(kRoundGap);
+    for (Door& d : ds) d.seen.clear();
+    const std::string name = "Logon " + std::to_string(round),
+                      doing = "Reading the news, round " + std::to_string(round);
+    const auto setAt = Clock::now();
+    const pid_t set = startKivotnode(board.dir(), {"set", "2", "--name", name, "--doing", doing});
+    int shown = 0;
+    board.pump(
+        [&](std::size_t i) {
+          return ds[i].seen.find(name) != std::string::npos && ds[i].seen.find(doing) != std::string::npos;
+        },
+        [&](std::size_t, Clock::time_point at) {
+          logon.push_back(msBetween(setAt, at));
+          ++shown;
+        });
+    if (!endedWell(set)) ++failedRuns;
+    lostLogons += doors - shown;
+  }
+
+  const double redrawP99 = percentile(redraw, 0.99), deliveryP99 = percentile(delivery, 0.99),
+               logonP99 = percentile(logon, 0.99);
+  std::printf("%d doors, %d rounds and %d logons, %.1f s\n", doors, kRounds, kLogonRounds,
+              msBetween(started, Clock::now()) / 1000);
   std::printf("  redraw after a record change   p50 %6.1f ms  p99 %6.1f ms  max %6.1f ms  (goal p99 under %.0f ms)\n",
               percentile(redraw, 0.5), redrawP99, percentile(redraw, 1.0), kGoalMs);
   std::printf("  message delivery               p50 %6.1f ms  p99 %6.1f ms  max %6.1f ms  (goal p99 under %.0f ms)\n",
               percentile(delivery, 0.5), deliveryP99, percentile(delivery, 1.0), kGoalMs);
-  std::printf("  %zu messages delivered, %d lost, %d shown twice; %d redraws missing\n", delivery.size(), lost,
-              duplicated, lostRedraws);
+  std::printf("  logon by kivotnode set         p50 %6.1f ms  p99 %6.1f ms  max %6.1f ms  (goal p99 under %.0f ms)\n",
+              percentile(logon, 0.5), logonP99, percentile(logon, 1.0), kLogonGoalMs);
+  std::printf("  %zu messages delivered, %d lost, %d shown twice; %d redraws missing; %d logons missing\n",
+              delivery.size(), lost, duplicated, lostRedraws, lostLogons);
   int missed = 0;
   auto goal = [&](bool met, const char* what, const std::string& measured) {
     if (met) return;
@@ -224,6 +300,9 @@ int runWith(const std::string& kivot, int doors) {
   goal(deliveryP99 < kGoalMs, "message delivery p99 under 100 ms", kivot::bench::figure("p99 %.1f ms", deliveryP99));
   goal(lost == 0 && duplicated == 0, "every message shown once",
        kivot::bench::figure("%d lost, %d shown twice", lost, duplicated));
+  goal(logonP99 < kLogonGoalMs && lostLogons == 0 && failedRuns == 0,
+       "a logon by kivotnode set on every screen, p99 under 50 ms",
+       kivot::bench::figure("p99 %.1f ms, %d missing, %d runs of kivotnode failed", logonP99, lostLogons, failedRuns));
   return missed;
 }
 

@@ -51,9 +51,11 @@ enum class Output { Pipe, Terminal, ClosedPipe };
 Ran runProgram(std::vector<std::string> arguments, std::vector<std::string> environment, Output output = Output::Pipe) {
   bool onTerminal = output == Output::Terminal;
   std::vector<char*> argv = {const_cast<char*>(KIVOT_BIN_NODEWASH)};
+  argv.reserve(arguments.size() + 2);
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 

@@ -57,6 +57,7 @@ class DoorTest : public ::testing::Test {
   int run(const std::string& dropFile = "DOOR.SYS") {
     if (writeConfigOnRun) writeConfig();
     DoorStart start = doorStartFromPath(dropFile.empty() ? std::string() : upper(dir.file(dropFile)));
+    start.settings.watchFiles = watchFiles;
     if (nodeMessages) start.nodeMessages = nodeMessages;
     if (start.dropFile.status == DropFileResult::Status::Read && start.dropFile.values.comPortText != "0")
       fake.comm.fossilAnswers = true;
@@ -78,7 +79,7 @@ class DoorTest : public ::testing::Test {
   // Schedules on the fake timeline, in ms from now.
   void at(std::int64_t ms, std::function<void()> action) { fake.waiter.after(ms, std::move(action)); }
   void callerTypesAt(std::int64_t ms, std::string keys) {
-    at(ms, [this, keys] { fake.comm.callerTypes(keys); });
+    at(ms, [this, keys = std::move(keys)] { fake.comm.callerTypes(keys); });
   }
   // The screen as the caller sees it is the local screen's text window (the emulator shows what
   // the caller's terminal shows); rows as text, trailing blanks dropped.
@@ -105,6 +106,7 @@ class DoorTest : public ::testing::Test {
   fake::FakePlatform fake;
   ConfigRecord config;
   bool useLeases = true;
+  bool watchFiles = true;                   // KIVOT_WATCH
   ShareSetting share = ShareSetting::Auto;  // as KIVOT_FS would set it
   files::DeliveryPatience delivery;
   bool writeConfigOnRun = true;

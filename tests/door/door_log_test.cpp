@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -204,6 +205,34 @@ TEST_F(DoorLogTest, TheSysopsActionsAndWhoWatched) {
   EXPECT_EQ(feed.heard, (std::vector<std::string>{"charset cp437", "time 30 min", "time 31 min", "time 30 min",
                                                   "time 29 min", "typed", "typed", "ending sysop-hung-up"}));
   EXPECT_FALSE(feed.note) << "the log's note is taken back when the call's state goes";
+}
+
+// A listing without its file watch says so once, in the log and to the SysOp, however many
+// refreshes it makes; with its watch it says nothing of it.
+TEST_F(DoorLogTest, ADoorWithoutItsFileWatchSaysSoOnce) {
+  struct Case {
+    bool off, available;
+    std::string why;  // empty: it has its watch
+  };
+  const Case cases[] = {{true, true, "KIVOT_WATCH=off"}, {false, false, "the fake watch is off"}, {false, true, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    recorded->events.clear();
+    fake.console.lastingNotes.clear();
+    watchFiles = !c.off;
+    fake.watch.available = c.available;
+    callerTypesAt(12000, "\r");
+    EXPECT_EQ(run(), 0);
+    auto count = [](const std::vector<std::string>& lines, std::string_view start) {
+      return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+    };
+    const long expected = c.why.empty() ? 0 : 1;
+    EXPECT_EQ(count(recorded->events, "node 3 \"John Doe\": unwatched " + c.why), expected);
+    const std::string note =
+        c.why.empty() ? "kivot: no file watch"
+                      : "kivot: no file watch (" + c.why + "): the listing looks for changes every five seconds";
+    EXPECT_EQ(count(fake.console.lastingNotes, note), expected);
+  }
 }
 
 TEST_F(DoorLogTest, ADoorThatCannotStartSaysWhy) {

@@ -13,6 +13,9 @@ namespace {
 
 using testing::TempDir;
 
+constexpr Emulation kAscii = Emulation::Ascii, kAnsi = Emulation::Ansi, kAvatar = Emulation::Avatar;
+constexpr std::optional<Emulation> kNone;  // the file names no emulation
+
 // `count` lines "x<n>", with the given lines replaced, ended by CR LF.
 std::string linesFile(int count, const std::map<int, std::string>& lines) {
   std::string out;
@@ -65,7 +68,7 @@ TEST(DropFileReaders, DorinfoTakesItsNodeFromItsName) {
   std::string file =
       linesFile(12, {{4, "COM2"}, {5, "9600 BAUD,N,8,1"}, {7, "JOHN"}, {8, "SMITH"}, {10, "2"}, {12, "45"}});
   DropFileValues v = readFrom(file, "C:\\RA\\DORINFO1.DEF");
-  EXPECT_EQ(v, (DropFileValues{"JOHN SMITH", "9600 BAUD,N,8,1", "2", "2", "45", "1"}));
+  EXPECT_EQ(v, (DropFileValues{"JOHN SMITH", "9600 BAUD,N,8,1", "2", kAvatar, "45", "1"}));
   EXPECT_EQ(readFrom(file, "C:\\RA\\DORINFO12.DEF").ownNodeNumber, "12");
   EXPECT_EQ(readFrom(file, "C:\\DORINFO\\INFO.DEF").ownNodeNumber, "");
   EXPECT_EQ(readFrom(linesFile(12, {{4, "COM0"}}), "C:\\DORINFO1.DEF").comPortText, "0");
@@ -73,22 +76,22 @@ TEST(DropFileReaders, DorinfoTakesItsNodeFromItsName) {
 
 TEST(DropFileReaders, DoorSys) {
   std::string file = linesFile(20, {{1, "COM2:"}, {2, "19200"}, {4, "3"}, {10, "JOHN DOE"}, {19, "42"}, {20, "GR"}});
-  EXPECT_EQ(readFrom(file, "C:\\BBS\\DOOR.SYS"), (DropFileValues{"JOHN DOE", "19200 Baud", "2", "1", "42", "3"}));
+  EXPECT_EQ(readFrom(file, "C:\\BBS\\DOOR.SYS"), (DropFileValues{"JOHN DOE", "19200 Baud", "2", kAnsi, "42", "3"}));
   struct Case {
     const char* line1;
     const char* line20;
     const char* port;
-    const char* emulation;
+    std::optional<Emulation> emulation;
   } cases[] = {
-      {"COM0:", "NG", "0", ""},
-      {"COM1:", "RIP", "1", "1"},
-      {"COM", "GR", "", "1"},
-      {"COM4:", "gr", "4", ""},
+      {"COM0:", "NG", "0", kNone},
+      {"COM1:", "RIP", "1", kAnsi},
+      {"COM", "GR", "", kAnsi},
+      {"COM4:", "gr", "4", kNone},
   };
   for (const Case& c : cases) {
     DropFileValues v = readFrom(linesFile(20, {{1, c.line1}, {20, c.line20}}), "DOOR.SYS");
     EXPECT_EQ(v.comPortText, c.port) << c.line1;
-    EXPECT_EQ(v.emulationCode, c.emulation) << c.line20;
+    EXPECT_EQ(v.emulation, c.emulation) << c.line20;
   }
 }
 
@@ -129,17 +132,17 @@ std::string door32(const std::string& type, const std::string& handle, const std
 
 TEST(DropFileReaders, Door32Values) {
   EXPECT_EQ(readFrom(door32("2", "7"), "/SBBS/NODE3/DOOR32.SYS"),
-            (DropFileValues{"Jo", "115200 Baud", "1", "1", "45", "3"}));
+            (DropFileValues{"Jo", "115200 Baud", "1", kAnsi, "45", "3"}));
   // The handle names the caller; without one, the real name does.
   EXPECT_EQ(readFrom(door32("2", "7", ""), "DOOR32.SYS").userName, "JOHN DOE");
   EXPECT_EQ(readFrom(door32("2", "7", "   "), "DOOR32.SYS").userName, "JOHN DOE");
   struct Case {
     const char* code;
-    const char* emulation;
-  } cases[] = {{"0", "0"},   {"1", "1"}, {"2", "2"}, {"3", "1"}, {"4", "1"},
-               {" 2 ", "2"}, {"5", "0"}, {"", "0"},  {"x", "0"}};
+    Emulation emulation;
+  } cases[] = {{"0", kAscii},    {"1", kAnsi},  {"2", kAvatar}, {"3", kAnsi}, {"4", kAnsi},
+               {" 2 ", kAvatar}, {"5", kAscii}, {"", kAscii},   {"x", kAscii}};
   for (const Case& c : cases)
-    EXPECT_EQ(readFrom(door32("1", "3", "Jo", c.code), "DOOR32.SYS").emulationCode, c.emulation) << c.code;
+    EXPECT_EQ(readFrom(door32("1", "3", "Jo", c.code), "DOOR32.SYS").emulation, c.emulation) << c.code;
   // Lines beyond the eleventh are the BBS's own.
   EXPECT_EQ(readFrom(door32("2", "7") + "extra\r\nlines\r\n", "DOOR32.SYS").userName, "Jo");
 }
@@ -184,7 +187,7 @@ TEST(DropFileReaders, Door32NamesTheLineItself) {
 
 TEST(DropFileReaders, InfoBbs) {
   std::string file = linesFile(9, {{1, "Jane Roe"}, {2, "2400 Baud"}, {3, "2"}, {5, "FALSE"}, {7, "30"}, {8, "TRUE"}});
-  EXPECT_EQ(readFrom(file, "C:\\INFO.BBS"), (DropFileValues{"Jane Roe", "2400 Baud", "2", "1", "30", ""}));
+  EXPECT_EQ(readFrom(file, "C:\\INFO.BBS"), (DropFileValues{"Jane Roe", "2400 Baud", "2", kAnsi, "30", ""}));
   EXPECT_EQ(readFrom(linesFile(9, {{3, "2"}, {5, "TRUE"}}), "C:\\INFO.BBS").comPortText, "0");
 }
 
@@ -197,16 +200,16 @@ TEST(DropFileReaders, CallinfoSpeedCodesAndLocal) {
   for (const Case& c : cases)
     EXPECT_EQ(readFrom(linesFile(29, {{2, c.code}}), "C:\\WC\\CALLINFO.BBS").connectionText, c.connection) << c.code;
   std::string file = linesFile(29, {{1, "Ann Lee"}, {2, "4"}, {5, "50"}, {6, "MONO"}, {28, "REMOTE"}, {29, "COM3"}});
-  EXPECT_EQ(readFrom(file, "C:\\WC\\CALLINFO.BBS"), (DropFileValues{"Ann Lee", "2400 Baud", "3", "", "50", ""}));
+  EXPECT_EQ(readFrom(file, "C:\\WC\\CALLINFO.BBS"), (DropFileValues{"Ann Lee", "2400 Baud", "3", kNone, "50", ""}));
   DropFileValues local = readFrom(linesFile(29, {{6, "COLOR"}, {28, "LOCAL"}, {29, "COM3"}}), "CALLINFO.BBS");
   EXPECT_EQ(local.comPortText, "0");
-  EXPECT_EQ(local.emulationCode, "1");
+  EXPECT_EQ(local.emulation, kAnsi);
 }
 
 TEST(DropFileReaders, SfdoorsDat) {
   std::string file = linesFile(11, {{2, "BOB SMITH"}, {5, "2400"}, {6, "1"}, {7, "60"}, {10, "TRUE"}});
-  EXPECT_EQ(readFrom(file, "C:\\BBS\\SFDOORS.DAT"), (DropFileValues{"BOB SMITH", "2400 Baud", "1", "1", "60", ""}));
-  EXPECT_EQ(readFrom(linesFile(11, {{10, "FALSE"}}), "D:\\SF\\NODE1.DAT").emulationCode, "");
+  EXPECT_EQ(readFrom(file, "C:\\BBS\\SFDOORS.DAT"), (DropFileValues{"BOB SMITH", "2400 Baud", "1", kAnsi, "60", ""}));
+  EXPECT_EQ(readFrom(linesFile(11, {{10, "FALSE"}}), "D:\\SF\\NODE1.DAT").emulation, kNone);
 }
 
 TEST(DropFileReaders, ChainTxtSecondsBecomeMinutesWithABlank) {
@@ -217,7 +220,7 @@ TEST(DropFileReaders, ChainTxtSecondsBecomeMinutesWithABlank) {
   for (const Case& c : cases)
     EXPECT_EQ(readFrom(linesFile(32, {{16, c.seconds}}), "CHAIN.TXT").minutesLeftText, c.minutes) << c.seconds;
   std::string file = linesFile(32, {{3, "SYSOP"}, {14, "1"}, {16, "600"}, {20, "14400"}, {21, "2"}});
-  EXPECT_EQ(readFrom(file, "C:\\WWIV\\CHAIN.TXT"), (DropFileValues{"SYSOP", "14400", "2", "1", " 10", ""}));
+  EXPECT_EQ(readFrom(file, "C:\\WWIV\\CHAIN.TXT"), (DropFileValues{"SYSOP", "14400", "2", kAnsi, " 10", ""}));
 }
 
 TEST(DropFileReaders, PcboardByBytePositions) {
@@ -229,9 +232,9 @@ TEST(DropFileReaders, PcboardByBytePositions) {
   bytes[109] = 44;
   bytes[110] = 1;
   put(126, "2");
-  EXPECT_EQ(readFrom(bytes, "C:\\PCB\\PCBOARD.SYS"), (DropFileValues{"JOHN Q PUBLIC", "2400", "2", "1", "300", ""}));
+  EXPECT_EQ(readFrom(bytes, "C:\\PCB\\PCBOARD.SYS"), (DropFileValues{"JOHN Q PUBLIC", "2400", "2", kAnsi, "300", ""}));
   bytes[11] = 'N';
-  EXPECT_EQ(readFrom(bytes + "more", "PCBOARD.SYS").emulationCode, "");
+  EXPECT_EQ(readFrom(bytes + "more", "PCBOARD.SYS").emulation, kNone);
 }
 
 TEST(DropFileReaders, TooShortNamesTheFileAndWhatIsMissing) {

@@ -18,7 +18,7 @@ class ListingWatchTest : public DoorTest {
  protected:
   // The watch tells of a change of the watched file whose name ends in `name`.
   void changeAt(std::int64_t ms, std::string name, unsigned what = change::kAny) {
-    at(ms, [this, name, what] {
+    at(ms, [this, name = std::move(name), what] {
       for (const WatchedFile& f : fake.watch.watched)
         if (f.dosPath.size() >= name.size() &&
             f.dosPath.compare(f.dosPath.size() - name.size(), name.size(), name) == 0)
@@ -46,6 +46,7 @@ TEST_F(ListingWatchTest, TheFilesOfThePageAndTheOwnMessageFileAreWatched) {
   EXPECT_EQ(run(), 0);
   auto names = [&](const std::vector<WatchedFile>& files) {
     std::vector<std::string> out;
+    out.reserve(files.size());
     for (const WatchedFile& f : files) out.push_back(f.dosPath.substr(f.dosPath.find_last_of("/\\") + 1));
     return out;
   };
@@ -87,6 +88,55 @@ TEST_F(ListingWatchTest, WithoutAWatchARecordChangeWaitsForTheRefresh) {
   EXPECT_EQ(run(), 0);
   EXPECT_NE(soon.find("Alice Walker"), std::string::npos) << soon;
   EXPECT_NE(later.find("Eve Newcomer"), std::string::npos);
+}
+
+// A change wakes the listing only where the page shows the file: an occupied node's activity
+// file, a free node's label file, USERON.BBS always.
+struct ShownFileCase {
+  const char* file;
+  bool redrawn;
+};
+
+class ListingWatchShownFile : public ListingWatchTest, public ::testing::WithParamInterface<ShownFileCase> {};
+
+TEST_P(ListingWatchShownFile, OnlyAChangeOfAFileThePageShowsIsDrawn) {
+  setNode(2, user("Alice Walker"));  // node 4 is free
+  std::vector<int> counts;
+  countPromptsAt(1900, counts);
+  changeAt(2000, GetParam().file);
+  countPromptsAt(2050, counts);
+  callerTypesAt(3000, "\r");
+  fake.clock.setSeconds(12 * 3600 + 0.2);
+  EXPECT_EQ(run(), 0);
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts[1] - counts[0], GetParam().redrawn ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ListingWatchShownFile,
+                         ::testing::Values(ShownFileCase{"USERON.BBS", true}, ShownFileCase{"USERDOES.2", true},
+                                           ShownFileCase{"OTHER.2", false}, ShownFileCase{"USERDOES.4", false},
+                                           ShownFileCase{"OTHER.4", true}),
+                         [](const ::testing::TestParamInfo<ShownFileCase>& param) {
+                           std::string name = param.param.file;
+                           std::erase(name, '.');
+                           return name;
+                         });
+
+// kivotnode's logon writes the activity file and then the record: the name and what the caller
+// does are drawn together, at once, not after the gathering of a burst.
+TEST_F(ListingWatchTest, ALogonOnAFreeNodeIsDrawnWholeAtTheRecord) {
+  std::string soon;
+  at(2000, [&] { dir.write("USERDOES.2", "Reading the news\r\n"); });
+  changeAt(2000, "USERDOES.2");
+  at(2010, [&] { setNode(2, user("Eve Newcomer", 9600, "Turku")); });
+  changeAt(2010, "USERON.BBS");
+  at(2020, [&] { soon = row(9) + "|" + row(10); });
+  callerTypesAt(3000, "\r");
+  fake.clock.setSeconds(12 * 3600 + 0.2);
+  EXPECT_EQ(run(), 0);
+  EXPECT_NE(soon.find("Eve Newcomer"), std::string::npos) << soon;
+  EXPECT_NE(soon.find("> Reading the news"), std::string::npos) << soon;
+  EXPECT_EQ(pages(), 1);
 }
 
 // A BBS that writes USERON.BBS record by record: at most one redraw in each tenth of a second.

@@ -103,8 +103,7 @@ TEST(MessageFile, GatheredRunsAreTheTextLinesAsTheyStand) {
       "one\r\n" + header + "\r\ntwo\r\n\x0b]258\x01\r\nthree",
       "lone LF\nafter\r\nlone CR\rafter\r\n\r\n\r\n",
       "\nfirst empty\r\n\rand\r\n",
-      "tab\there\r\nDEL\x7f\r\nplain\r\n\x1a"
-      "after the mark\r\n",
+      "tab\there\r\nDEL\x7f\r\nplain\r\n\032after the mark\r\n",
       "ends in CR\r",
       std::string(70, 'x') + "\r\n" + std::string(40, 'y') + "\x1b[1m\r\n" + std::string(33, 'z') + "\r\n",
   };

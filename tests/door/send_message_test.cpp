@@ -28,7 +28,7 @@ class SendTest : public DoorTest {
     return dir.exists("SEM/NODE" + std::to_string(node) + ".RA") ? dir.read("SEM/NODE" + std::to_string(node) + ".RA")
                                                                  : "";
   }
-  static std::string message(std::vector<std::string> body) { return encodeMessage("John Doe", 3, body); }
+  static std::string message(const std::vector<std::string>& body) { return encodeMessage("John Doe", 3, body); }
 };
 
 TEST_F(SendTest, DestinationEntries) {
@@ -80,9 +80,7 @@ TEST_F(SendTest, AMessageTheFileSystemWillNotTakeIsAFailedSendNotTheEnd) {
   EXPECT_EQ(fake.comm.sent.find("Message Sent."), std::string::npos);
   std::string shown;
   for (const std::string& r : screen) shown += r + "\n";
-  EXPECT_NE(shown.find("Message Could Not Be Delivered.\n\nPress (Enter) To Continue:"),
-            std::string::npos)
-      << shown;
+  EXPECT_NE(shown.find("Message Could Not Be Delivered.\n\nPress (Enter) To Continue:"), std::string::npos) << shown;
   EXPECT_EQ(listing[20], "(S)end Message To Node, (Enter) To Continue:") << "back in the listing";
 }
 

@@ -33,7 +33,7 @@ TEST_F(StartupTest, NameCapitalisedTitleAndStatusBar) {
   });
   callerTypesAt(1500, "\r");
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(title, titleText("1", 0));
+  EXPECT_EQ(title, titleText(Emulation::Ansi, 0));
   EXPECT_EQ(status.substr(1, 15), "Mary-Jane Smith");
   EXPECT_TRUE(fake.console.screen().cursor().visible);
 }

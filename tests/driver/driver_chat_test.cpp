@@ -18,13 +18,13 @@ class ChatTest : public DriverTest {
   }
   // Both sides type at whole seconds after the chat starts.
   void sysopAt(int second, std::string keys) {
-    fake.waiter.after(second * 1000, [this, keys] { fake.keys().type(keys); });
+    fake.waiter.after(second * 1000, [this, keys = std::move(keys)] { fake.keys().type(keys); });
   }
   void sysopAltAt(int second, std::uint8_t scan) {
     fake.waiter.after(second * 1000, [this, scan] { fake.keys().pressAlt(scan); });
   }
   void callerAt(int second, std::string bytes) {
-    fake.waiter.after(second * 1000, [this, bytes] { fake.comm.callerTypes(bytes); });
+    fake.waiter.after(second * 1000, [this, bytes = std::move(bytes)] { fake.comm.callerTypes(bytes); });
   }
   // What the caller received between the chat's opening and closing lines; what came after the
   // closing line (the screen drawn again) is left in `afterChat`.

@@ -229,8 +229,7 @@ TEST(DriverSecurity, CallerBytesNeverStartSysopCommands) {
       "\x1bR",
       "\x1bh",
       "\x1bj",
-      "\x1b"
-      "c",
+      "\033c",
       "\x1b-",
       "\x1b=",
       "\x1b[A",

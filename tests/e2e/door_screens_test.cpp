@@ -124,8 +124,9 @@ TEST_P(DoorScreens, TheScreenTheCallerWasOnComesBack) {
     dir.write("SEM/NODE3.RA", "\x0b]497 Alice Walker \x0b]496 5:\r\nHello there\r\n\r\n\x0b]258\x01\r\n");
   Program p(callerOnNodeThree());
   goTo(p, place.place);
-  const auto settled = [&] {
-    return waitsBehind(p.caller(), place.prompt) && windowOf(p.console()).text == windowOf(p.caller()).text;
+  // A structured binding is captured by name only from C++20's later compilers (clang 16).
+  const auto settled = [&, prompt = place.prompt] {
+    return waitsBehind(p.caller(), prompt) && windowOf(p.console()).text == windowOf(p.caller()).text;
   };
   ASSERT_TRUE(p.waitUntil(settled)) << p.caller().text();
   const Window before = windowOf(p.caller());

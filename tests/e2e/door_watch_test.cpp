@@ -1,7 +1,7 @@
 // The listing acts on changes as they happen: a message sent to the door's node and a caller who
 // logs on elsewhere reach the screen well before the five-second refresh, and with the watch off
-// (KIVOT_WATCH=off) at that refresh, as before. A burst of changes is one redraw or two, not one
-// each. After a chat the page comes back as it was.
+// (KIVOT_WATCH=off) at that refresh, as before, which the door tells the SysOp once. A burst of
+// changes is one redraw or two, not one each. After a chat the page comes back as it was.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -66,6 +66,10 @@ TEST_F(DoorWatch, AMessageArrivesWellBeforeTheRefreshAndAtItWithoutTheWatch) {
     EXPECT_EQ(passMessageAndLeave(five), 0);
     EXPECT_EQ(countOf(five.callerBytes(), "Hello at once"), 1);
     EXPECT_FALSE(dir.exists("SEM/NODE5.RA"));
+    // Where the SysOp reads it once the door has given the terminal back: once, and only without.
+    EXPECT_EQ(countOf(five.stderrBytes(), "kivot: no file watch (KIVOT_WATCH=off): the listing looks for changes"),
+              watched ? 0 : 1)
+        << five.stderrBytes();
   }
 }
 

@@ -1,6 +1,11 @@
 // The harness itself, on a plain shell: what the tests of the real programs rely on.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
 #include "formats/cp437.h"
 #include "tests/e2e/harness/program.h"
 
@@ -73,6 +78,38 @@ TEST(Harness, AWaitEndsWhenTheProgramHasEndedAndItsOutputIsRead) {
     }
     EXPECT_EQ(p.waitExit(), 4);
   }
+}
+
+// What a running program does not show within kStill of standing still will not come: the wait
+// gives up then, not at its minute's time-out, and says what it saw. So does a wait after the
+// program's end, kStillAfterEnd after it, where a child it left (deaf to the console's hang-up)
+// still holds its standard error.
+TEST(Harness, AWaitForWhatCannotComeGivesUpSayingWhatItSaw) {
+  TempDir dir;
+  const std::string childPid = dir.file("child.pid");
+  struct Case {
+    std::string script;
+    std::string_view why;
+  } cases[] = {
+      {"printf 'waiting here'; sleep 120", "nothing it shows changed for 10 s; the program (/bin/sh) still runs"},
+      {"printf 'waiting here'; trap '' HUP; sleep 120 & echo $! > " + childPid + "; exit 5",
+       "nothing it shows changed for 3 s; the program (/bin/sh) ended with 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Program p(shell(c.script));
+    ASSERT_TRUE(p.waitConsole("waiting here"));
+    const auto start = std::chrono::steady_clock::now();
+    ::testing::internal::CaptureStderr();
+    const bool came = p.waitConsole("never shown");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(came);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kWait / 2);
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    EXPECT_NE(said.find("The console:\nwaiting here"), std::string::npos) << said;
+  }
+  // The child left behind goes with the test.
+  if (dir.exists("child.pid")) ::kill(std::stoi(dir.read("child.pid")), SIGKILL);
 }
 
 TEST(Harness, HeadlessCapturesStdoutAndStderr) {

@@ -42,7 +42,7 @@ TEST_F(KivotwebEndToEnd, ServesTheJsonKivotnodePrints) {
   HttpAnswer answer = fetch(port, "/nodes.json");
   EXPECT_EQ(answer.status, 200u);
   EXPECT_EQ(answer.field("content-type"), "application/json");
-  EXPECT_EQ(answer.field("access-control-allow-origin"), "*");
+  EXPECT_EQ(answer.field("access-control-allow-origin"), "") << "no other site's page reads it";
   EXPECT_EQ(answer.field("cache-control"), "no-store");
   EXPECT_EQ(answer.body, kivotnode({"list", "--json"}).out);
 
@@ -383,8 +383,8 @@ class HandedSocket {
       address.sin_family = AF_INET;
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       socklen_t length = sizeof address;
-      ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length);
-      ::listen(listenFd_, 16);
+      EXPECT_EQ(::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length), 0);
+      EXPECT_EQ(::listen(listenFd_, 16), 0);
       ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
       port_ = ntohs(address.sin_port);
     } else {

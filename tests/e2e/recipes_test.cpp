@@ -59,11 +59,11 @@ class Recipes : public ::testing::Test, public DoorBbs {
             {"KIVOT_LOG", dir.file("kivot.log")}};
   }
   // kivotnode as a BBS event runs it; its exit status.
-  std::optional<int> event(std::vector<std::string> argv, std::map<std::string, std::string> env = {}) {
+  std::optional<int> event(std::vector<std::string> argv, const std::map<std::string, std::string>& env = {}) {
     RunOptions o;
     o.argv = std::move(argv);
     o.env = {{"RA", dir.path()}, {"FLAXU", dir.path()}};
-    for (auto& [k, v] : env) o.env[k] = v;
+    for (const auto& [k, v] : env) o.env[k] = v;
     o.console = false;
     Program p(o);
     auto status = p.waitExit();
@@ -169,8 +169,8 @@ TEST_F(Recipes, EnigmaStdioDoorInACleanEnvironment) {
   o.argv = {"/usr/bin/env",
             "-i",
             "RA=" + dir.path(),
-            "KIVOT_BIN=" KIVOT_BIN_KIVOT,
-            "KIVOTNODE_BIN=" KIVOT_BIN_KIVOTNODE,
+            std::string("KIVOT_BIN=") + KIVOT_BIN_KIVOT,
+            std::string("KIVOTNODE_BIN=") + KIVOT_BIN_KIVOTNODE,
             "KIVOT_LOG=" + dir.file("kivot.log"),
             "/bin/sh",
             kExamples + "enigma.sh",
@@ -370,13 +370,13 @@ TEST_F(Recipes, MaximusDoor32WithTheTelnetSocket) {
 class GuestRecipes : public Recipes {
  protected:
   // kivot-guest.sh as an acceptor starts it: the telnet connection as standard input and output.
-  RunOptions guest(std::map<std::string, std::string> env = {}) {
+  RunOptions guest(const std::map<std::string, std::string>& env = {}) {
     RunOptions o;
     o.argv = {"/bin/sh", kExamples + "kivot-guest.sh"};
     o.env = programs();
     o.env["RA"] = dir.path();
     o.env["KIVOT_NODES"] = "5";
-    for (auto& [k, v] : env) o.env[k] = v;
+    for (const auto& [k, v] : env) o.env[k] = v;
     o.caller = CallerLine::Telnet;
     o.callerOnStdio = true;
     return o;

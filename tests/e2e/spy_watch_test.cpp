@@ -131,7 +131,7 @@ TEST_F(SpyWatch, TheListingForScriptsSaysTheCharsetAsDecided) {
   Program three(headlessDoor(3));
   ASSERT_TRUE(two.waitCaller(kPrompt));
   ASSERT_TRUE(three.waitCaller(kPrompt));
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"--list"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--list"}}) {
     Program list(spy(args, 25, 80, false));
     ASSERT_TRUE(waitAll({&two, &list}, [&] { return !list.running(); }));
     EXPECT_EQ(list.waitExit(), 0);

@@ -74,7 +74,7 @@ const Case kCases[] = {
        std::filesystem::remove_all(run);
        ASSERT_TRUE(asNobody({"mkdir", "-m", "755", run}));
        auto fake = t.fakeDoor(run + "/node1.sock");
-       for (std::vector<std::string> arguments : {std::vector<std::string>{"1"}, {"--list"}}) {
+       for (const std::vector<std::string>& arguments : {std::vector<std::string>{"1"}, {"--list"}}) {
          Program spy(t.kivotspy(arguments, "", t.sysop));
          EXPECT_EQ(spy.waitExit(), 1);
          EXPECT_EQ(spy.stderrBytes(), "kivotspy: " + run + " belongs to another user\n");
@@ -131,7 +131,7 @@ const Case kCases[] = {
      [](Strangers& t) {
        std::filesystem::permissions(t.dir.path(), std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
        t.storeConfig();
-       for (std::vector<std::string> set :
+       for (const std::vector<std::string>& set :
             {std::vector<std::string>{"set", "3", "--name", "Ann Smith"}, {"set", "4", "--name", "Bob Jones"}}) {
          Program p(t.program(KIVOT_BIN_KIVOTNODE, set));
          ASSERT_EQ(p.waitExit(), 0) << p.stderrBytes();

@@ -24,9 +24,10 @@ struct Ran {
 
 class KivotcfgTools : public ::testing::Test {
  protected:
-  Ran run(std::vector<std::string> arguments, std::string input = {}) {
+  Ran run(const std::vector<std::string>& arguments, const std::string& input = {}) {
     Ran ran;
     std::vector<const char*> argv;
+    argv.reserve(arguments.size());
     for (const std::string& a : arguments) argv.push_back(a.c_str());
     std::map<std::string, std::string> env = {{"FLAXU", dir_.path()}, {"RA", dir_.path()}};
     EnvironmentLookup lookup = [&](const char* name) -> const char* {

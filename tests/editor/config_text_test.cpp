@@ -173,6 +173,7 @@ TEST(ConfigText, ABadLineIsRefusedWithItsNumber) {
 // number, whether typed into the file, escaped, or written as the glyph the PC shows for it.
 TEST(ConfigText, ControlCodesInANewTextAreRefused) {
   std::vector<int> codes;
+  codes.reserve(33);
   for (int c = 0; c < 32; ++c) codes.push_back(c);
   codes.push_back(127);
   const char hex[] = "0123456789ABCDEF";

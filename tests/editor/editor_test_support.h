@@ -111,7 +111,7 @@ class StepScript {
 };
 
 inline Step pressStep(fake::FakePlatform& p, Keys keys) {
-  return [&p, keys] { press(p, keys); };
+  return [&p, keys = std::move(keys)] { press(p, keys); };
 }
 
 using kivot::testing::TempDir;

@@ -404,7 +404,7 @@ struct EntryCase {
 
 class EntryDialogs : public ::testing::TestWithParam<EntryCase> {};
 
-std::string trimmed(std::string s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
+std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
 
 TEST_P(EntryDialogs, OpenWithTheirParameters) {
   const EntryCase& c = GetParam();

@@ -144,6 +144,7 @@ class FakeFileWatch final : public FileWatch {
     return p;
   }
   int pollFd() const override { return -1; }
+  std::string whyUnwatched() const override { return available ? std::string() : "the fake watch is off"; }
   // A change `what` (change::k...) of the file the program named `dosPath`.
   void change(const std::string& dosPath, unsigned what = change::kAny) {
     if (!available) return;

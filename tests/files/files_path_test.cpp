@@ -142,7 +142,7 @@ TEST_F(FilesHostPath, DirectoryFromEnvironmentJoinsToAFileName) {
     ScopedEnv env("RA", ra.c_str());
     EXPECT_EQ(hostPath(directoryFromEnv("RA") + "USERON.BBS"), expected) << ra;
   }
-  for (std::string ra : {root + "/Bbs/RA", root + "/Bbs/RA/", root + "/bbs/ra"}) {
+  for (const std::string& ra : {root + "/Bbs/RA", root + "/Bbs/RA/", root + "/bbs/ra"}) {
     ScopedEnv env("RA", ra.c_str());
     EXPECT_EQ(hostPath(directoryFromEnv("RA") + "USERON.BBS"), expected) << ra;
   }

@@ -1,4 +1,4 @@
-// Which emulation a drop file's code means: as a number for the call, as text for the title's tag.
+// Which emulation a drop file's code means, for the call and for the title's tag alike.
 
 #include "formats/emulation.h"
 
@@ -17,20 +17,18 @@ TEST(Emulation, OfTheCodeAsANumber) {
   for (const auto& [code, emulation] : cases) EXPECT_EQ(emulationOfCode(code), emulation) << code;
 }
 
-// The tag goes by text comparison, so it can name another emulation than the number does.
-TEST(Emulation, OfTheCodeAsTheTitlesText) {
-  const std::pair<const char*, std::optional<Emulation>> cases[] = {
-      {"0", Emulation::Ascii},     {"1", Emulation::Ansi}, {"2", Emulation::Avatar}, {"9", Emulation::Avatar},
-      {"ANSI", Emulation::Avatar},  // sorts after "2"
-      {"", std::nullopt},          {"10", std::nullopt},   {"00", std::nullopt},     {" 1", std::nullopt}};
-  for (const auto& [text, emulation] : cases) EXPECT_EQ(emulationOfTagText(text), emulation) << '"' << text << '"';
-}
-
-TEST(Emulation, OfTheCodeAsTheDropFileGivesIt) {
+// One rule for a code as text: the number Text to number reads in it, or none where it reads
+// no number at all; the call's emulation is plain text where none is named.
+TEST(Emulation, NamedByTheCodeAsTheDropFileGivesIt) {
   constexpr Emulation kAscii = Emulation::Ascii, kAnsi = Emulation::Ansi, kAvatar = Emulation::Avatar;
-  const std::pair<const char*, Emulation> cases[] = {{"0", kAscii}, {"1", kAnsi},     {"2", kAvatar}, {"5", kAvatar},
-                                                     {" 1", kAnsi}, {"ANSI", kAscii}, {"-3", kAscii}, {"", kAscii}};
-  for (const auto& [text, emulation] : cases) EXPECT_EQ(emulationOfCodeText(text), emulation) << '"' << text << '"';
+  const std::pair<const char*, std::optional<Emulation>> cases[] = {
+      {"0", kAscii},      {"1", kAnsi},         {"2", kAvatar},         {"5", kAvatar},       {"10", kAvatar},
+      {" 1", kAnsi},      {"00", kAscii},       {"-3", kAscii},         {"2a", kAvatar},      {"&H1", kAnsi},
+      {"", std::nullopt}, {"  ", std::nullopt}, {"ANSI", std::nullopt}, {"GR", std::nullopt}, {"-x", std::nullopt}};
+  for (const auto& [text, named] : cases) {
+    EXPECT_EQ(emulationNamedBy(text), named) << '"' << text << '"';
+    EXPECT_EQ(emulationOf(emulationNamedBy(text)), named.value_or(kAscii)) << '"' << text << '"';
+  }
 }
 
 }  // namespace

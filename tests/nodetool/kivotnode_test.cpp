@@ -2,6 +2,7 @@
 // and listing entry, refusals before any file is opened, file errors by name, and the JSON parsed
 // back with nlohmann-json.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -32,8 +33,8 @@ struct Ran {
 
 class Kivotnode : public ::testing::Test {
  protected:
-  Ran run(std::vector<std::string_view> arguments) { return runIn(dir.path(), arguments); }
-  Ran runIn(const std::string& ra, std::vector<std::string_view> arguments) {
+  Ran run(const std::vector<std::string_view>& arguments) { return runIn(dir.path(), arguments); }
+  Ran runIn(const std::string& ra, const std::vector<std::string_view>& arguments) {
     std::ostringstream out, err;
     Ran ran;
     ran.status = runKivotnode({arguments, ra.c_str(), dir.path().c_str(), out, err});
@@ -115,6 +116,44 @@ TEST_F(Kivotnode, DoingWritesTheActivityLineAndFreeRemovesIt) {
   EXPECT_EQ(run({"free", "5"}).status, kExitDone);  // already free, no activity file: nothing to say
   EXPECT_EQ(run({"free", "9"}).status, kExitDone);
   EXPECT_FALSE(record(9).occupied());
+}
+
+std::uint64_t inode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every door that shows the node wakes for a write: a set that changes nothing writes nothing,
+// one that changes the record or the activity writes that alone.
+TEST_F(Kivotnode, SetWritesOnlyWhatChanges) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string_view> ann = {"set", "3", "--name", "Ann", "--doing", "Reading mail"};
+  ASSERT_EQ(run(ann).status, kExitDone);
+  // The record file's time set back, so that a write shows; the activity file is replaced whole,
+  // so that a write is a new file under the name.
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  struct Case {
+    std::vector<std::string_view> arguments;
+    bool recordWritten, activityWritten;
+  };
+  const Case cases[] = {
+      {ann, false, false},
+      {{"set", "3", "--name", "Ann", "--doing", "Reading mail and news"}, false, true},  // the same first ten
+      {{"set", "3", "--name", "Ann", "--doing", "Reading mail and news", "--from", "Oslo"}, true, false},
+      // Without --doing the record's activity text is empty, and the activity file stays.
+      {{"set", "3", "--name", "Ann", "--from", "Oslo"}, true, false},
+      {{"set", "3", "--name", "Ann", "--from", "Oslo"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    fs::last_write_time(dir.file("USERON.BBS"), longAgo);
+    const std::uint64_t activityBefore = inode(dir.file("USERDOES.3"));
+    ASSERT_EQ(run(c.arguments).status, kExitDone);
+    EXPECT_EQ(fs::last_write_time(dir.file("USERON.BBS")) != longAgo, c.recordWritten);
+    EXPECT_EQ(inode(dir.file("USERDOES.3")) != activityBefore, c.activityWritten);
+  }
+  EXPECT_EQ(record(3).location, "Oslo");
+  EXPECT_EQ(dir.read("USERDOES.3"), "Reading mail and news\r\n");
 }
 
 TEST_F(Kivotnode, Utf8AndCp437TextsGiveTheSameRecord) {
@@ -307,7 +346,7 @@ class KivotnodeMessages : public Kivotnode {
     ran.err = err.str();
     return ran;
   }
-  static std::string fromSysop(std::vector<std::string> body, std::string from = "SysOp") {
+  static std::string fromSysop(const std::vector<std::string>& body, const std::string& from = "SysOp") {
     return online::encodeMessage(from, online::kSysopNode, body);
   }
 };

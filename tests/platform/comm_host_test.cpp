@@ -242,10 +242,23 @@ TEST_F(HostCommTest, OutputIsGatheredIntoOneSendUntilTheFlush) {
   EXPECT_TRUE(sends(sv[1], 0).empty()) << "no empty send";
 
   // Much output goes without waiting for the flush, in pieces of at least the gathering's size.
-  comm.writeText(std::string(HostComm::kGatherLimit - 1, 'a'));
+  const std::string piece(1000, 'a');
+  std::string gathered;
+  while (gathered.size() + piece.size() < HostComm::kGatherLimit) {
+    comm.writeText(piece);
+    gathered += piece;
+  }
   EXPECT_TRUE(sends(sv[1], 0).empty());
-  comm.writeText("bc");
-  EXPECT_EQ(sends(sv[1], kWaitMs), std::vector<std::string>{std::string(HostComm::kGatherLimit - 1, 'a') + "bc"});
+  comm.writeText(piece);
+  EXPECT_EQ(sends(sv[1], kWaitMs), std::vector<std::string>{gathered + piece});
+
+  // A long text goes at once, with what was gathered in front of it.
+  comm.writeText("head");
+  comm.writeText(std::string(HostComm::kLongText - 1, 'b'));
+  EXPECT_TRUE(sends(sv[1], 0).empty());
+  comm.writeText(std::string(HostComm::kLongText, 'c'));
+  EXPECT_EQ(sends(sv[1], kWaitMs), std::vector<std::string>{"head" + std::string(HostComm::kLongText - 1, 'b') +
+                                                            std::string(HostComm::kLongText, 'c')});
 }
 
 // A long text goes out from where it is, behind what was gathered; a line that takes it in small
@@ -398,9 +411,9 @@ TEST_F(HostCommTest, ASlowButMovingCallerIsWaitedForPastTheStallLimit) {
   HostComm comm(300ms);
   auto [door, caller] = sockets();
   open(comm, "fd:" + std::to_string(door));
-  const std::size_t size = 1 << 20;
+  constexpr std::size_t size = 1 << 20;
   // About 16 KiB each 50 ms: three seconds and more for the whole, ten times the limit.
-  auto reader = std::async(std::launch::async, [caller = caller, size] {
+  auto reader = std::async(std::launch::async, [caller = caller] {
     std::size_t got = 0;
     char buf[16384];
     while (got < size) {

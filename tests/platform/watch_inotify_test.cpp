@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -219,10 +221,34 @@ TEST(InotifyWatch, NothingWatchableIsNoWatch) {
   EXPECT_FALSE(watch.watchFiles({{dir.file("missing/USERON.BBS"), change::kAny, 1}}));
   EXPECT_EQ(watch.pollFd(), -1);
   EXPECT_EQ(watch.takeChanges(), 0u);
+  EXPECT_EQ(watch.whyUnwatched(), dir.file("missing") + ": No such file or directory");
   // The same list again is not watched afresh; a list that can be watched is.
   EXPECT_TRUE(watch.watchFiles({{dir.file("USERON.BBS"), change::kAny, 1}}));
   EXPECT_TRUE(watch.watchFiles({{dir.file("USERON.BBS"), change::kAny, 1}}));
   EXPECT_GE(watch.pollFd(), 0);
+  EXPECT_EQ(watch.whyUnwatched(), "");
+}
+
+// Where inotify cannot be had the watch says why: here the program's limit on open files, which
+// a test can lower in a process of its own (the user's limit on instances is the whole machine's).
+TEST(InotifyWatch, NoInstanceSaysWhy) {
+  TempDir dir;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Made and asked once before the limit, so that the sanitizers' own looks at it are done.
+    InotifyWatch watch;
+    const std::vector<WatchedFile> files = {{dir.file("USERON.BBS"), change::kAny, 1}};
+    const bool before = watch.whyUnwatched().empty();
+    const int lowest = ::open("/dev/null", O_RDONLY);
+    const rlimit none{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
+    if (!before || lowest < 0 || ::close(lowest) != 0 || ::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(2);
+    const bool watched = watch.watchFiles(files);
+    ::_exit(!watched && watch.whyUnwatched() == "this program's limit on open files is reached (ulimit -n)" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 BiosKey ch(char c) { return {static_cast<std::uint8_t>(c), 0, false}; }
 BiosKey scanKey(std::uint8_t s) { return {0, s, false}; }
 
-NodeRow row(int node, bool occupied, bool door, std::string caller = "") {
+NodeRow row(int node, bool occupied, bool door, const std::string& caller = "") {
   NodeRow r;
   r.node = node;
   r.occupied = r.recorded = occupied;

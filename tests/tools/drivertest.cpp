@@ -166,7 +166,7 @@ DriverTables tablesFor(const Options& o) {
   values.userName = o.name;
   Driver::capitaliseName(values.userName);
   values.connectionText = o.connection;
-  values.emulationCode = o.emulation;  // for the title tag
+  values.emulation = kivot::emulationNamedBy(o.emulation);  // for the title tag
   values.minutesLeftText = o.minutes;
   DriverTables t = kivot::door::doorDriverTables(values, 0);
   for (const auto& [entry, v] : o.ints) t.num(entry) = static_cast<std::int16_t>(v);
@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
   Driver driver(host.platform());
   try {
     DriverTables tables = tablesFor(options);
-    driver.driverStartup(tables, {options.port, kivot::emulationOfCodeText(options.emulation)});
+    driver.driverStartup(tables, {options.port, kivot::emulationOf(kivot::emulationNamedBy(options.emulation))});
     for (const std::string& step : options.steps) {
       if (!runStep(driver, host.platform(), step)) {
         driver.sendLine("drivertest: unknown step " + step);

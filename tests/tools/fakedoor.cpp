@@ -20,7 +20,6 @@
 
 #include "platform/spy/spy_messages.h"
 
-using kivot::spy::Message;
 using kivot::spy::MessageKind;
 
 namespace {

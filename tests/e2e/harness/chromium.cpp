@@ -68,7 +68,7 @@ std::string findChromium() {
     std::size_t start = 0;
     while (start <= dirs.size()) {
       const auto end = std::min(dirs.find(':', start), dirs.size());
-      const std::string candidate = dirs.substr(start, end - start) + "/" + std::string(name);
+      std::string candidate = dirs.substr(start, end - start) + "/" + std::string(name);
       if (::access(candidate.c_str(), X_OK) == 0) return candidate;
       start = end + 1;
     }
@@ -99,6 +99,7 @@ Chromium::Chromium(const std::string& program) {
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd : {0, 1, 2}) ::dup2(null, fd);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());

@@ -13,7 +13,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -392,43 +394,84 @@ void Program::readAll(std::size_t budget) {
 
 // Once the program has exited and every side is read to its end, a wait for more ends at once
 // instead of at its deadline. A side someone else still holds (a telnet client relaying the last
-// bytes, a child left behind) keeps the wait going until its deadline, as before.
+// bytes, a child left behind) keeps a wait going while it shows something new (Patience).
 bool Program::nothingMoreToCome() const {
   bool callerDone = callerFd_ < 0 || callerClosed_ || callerEnded_;
   return !running() && (consoleFd_ < 0 || consoleEnded_) && stderrEnded_ && callerDone;
 }
 
-bool Program::waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
+std::string Program::shown() const { return caller_->text() + '\0' + console_->text() + '\0' + stderr_; }
+
+void Program::reportGivingUp(std::string_view why, std::chrono::steady_clock::duration waited) const {
+  std::string report = "e2e: a wait gave up after " +
+                       std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) +
+                       " ms: " + std::string(why) + "; the program (" + opt_.argv.at(0) + ") " +
+                       (running() ? std::string("still runs") : "ended with " + std::to_string(*exitCode_)) + ".\n";
+  if (callerFd_ >= 0 || opt_.caller != CallerLine::None) report += "The caller's screen:\n" + caller_->text() + "\n";
+  if (opt_.console) report += "The console:\n" + console_->text() + "\n";
+  if (!stderr_.empty())
+    report +=
+        "Its standard error:\n" + stderr_.substr(stderr_.size() - std::min<std::size_t>(stderr_.size(), 4000)) + "\n";
+  std::fputs(report.c_str(), stderr);
+}
+
+bool Program::waitUntil(const std::function<bool()>& pred, Patience patience) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const auto deadline = start + patience.limit;
+  // How long what the program shows has stood still, looked at a few times a second.
+  std::string last = shown();
+  auto changed = start, looked = start;
   for (;;) {
     if (pred()) return true;
-    if (nothingMoreToCome()) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pump(static_cast<int>(std::min<long>(left.count(), pidFd_ >= 0 ? 1000 : 20)));
+    if (nothingMoreToCome()) {
+      if (patience.untilStill) reportGivingUp("everything the program wrote is read", Clock::now() - start);
+      return false;
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      if (patience.untilStill) reportGivingUp("its time-out passed", now - start);
+      return false;
+    }
+    if (patience.untilStill && now - looked >= std::chrono::milliseconds(250)) {
+      looked = now;
+      if (std::string seen = shown(); seen != last) {
+        last = std::move(seen);
+        changed = now;
+      } else if (now - changed >= (running() ? kStill : kStillAfterEnd)) {
+        reportGivingUp("nothing it shows changed for " +
+                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - changed).count()) +
+                           " s",
+                       now - start);
+        return false;
+      }
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    const long most = patience.untilStill ? 250 : 1000;
+    pump(static_cast<int>(std::min<long>(left.count() + 1, pidFd_ >= 0 ? most : 20)));
   }
 }
 
-std::optional<int> Program::waitExit(std::chrono::milliseconds timeout) {
-  waitUntil([&] { return !running(); }, timeout);
+std::optional<int> Program::waitExit(Patience patience) {
+  waitUntil([&] { return !running(); }, patience);
   pump(0);
   return exitCode_;
 }
 
-bool Program::waitConsole(std::string_view utf8, std::chrono::milliseconds timeout) {
-  return waitUntil([&] { return console_->contains(utf8); }, timeout);
+bool Program::waitConsole(std::string_view utf8, Patience patience) {
+  return waitUntil([&] { return console_->contains(utf8); }, patience);
 }
 
-bool Program::waitCaller(std::string_view utf8, std::chrono::milliseconds timeout) {
-  return waitUntil([&] { return caller_->contains(utf8); }, timeout);
+bool Program::waitCaller(std::string_view utf8, Patience patience) {
+  return waitUntil([&] { return caller_->contains(utf8); }, patience);
 }
 
-bool Program::waitCallerBytes(std::string_view bytes, std::chrono::milliseconds timeout) {
-  return waitUntil([&] { return callerRaw_.find(bytes) != std::string::npos; }, timeout);
+bool Program::waitCallerBytes(std::string_view bytes, Patience patience) {
+  return waitUntil([&] { return callerRaw_.find(bytes) != std::string::npos; }, patience);
 }
 
-bool Program::waitCallerLineClosed(std::chrono::milliseconds timeout) {
-  return waitUntil([&] { return callerClosed_; }, timeout);
+bool Program::waitCallerLineClosed(Patience patience) {
+  return waitUntil([&] { return callerClosed_; }, patience);
 }
 
 namespace {

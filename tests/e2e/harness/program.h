@@ -1,8 +1,9 @@
 #pragma once
 // Runs a real program of ours the way a BBS and a SysOp would: its console on a pseudo-terminal
 // (or headless, on pipes), the caller on a socket pair, a telnet connection, a second
-// pseudo-terminal, or a real telnet client. Both screens are kept through libvterm. Every wait pumps both sides and
-// ends when its condition holds or its time-out passes; nothing sleeps for a fixed time.
+// pseudo-terminal, or a real telnet client. Both screens are kept through libvterm. Every wait
+// pumps both sides and ends when its condition holds, or as soon as what it waits for can no
+// longer come (Patience); nothing sleeps for a fixed time.
 
 #include <sys/types.h>
 
@@ -65,6 +66,29 @@ struct RunOptions {
 
 // Default time-out of the waits: generous, so a loaded machine is slower, not flaky.
 inline constexpr std::chrono::milliseconds kWait{60000};
+// A wait of the default patience gives up once nothing the program shows (either screen, its
+// standard error) has changed for this long while it runs: longer than any pause of the door's
+// own (its refresh every five seconds), with room for a loaded machine. Once the program has
+// ended, kStillAfterEnd is enough: only what others still relay can come then.
+inline constexpr std::chrono::milliseconds kStill{10000};
+inline constexpr std::chrono::milliseconds kStillAfterEnd{3000};
+
+// How long a wait waits. The default (what a wait gets without a time-out) waits up to kWait,
+// but gives up as soon as what it waits for cannot come any more: at once when the program has
+// ended and what it wrote is read to the end, after kStillAfterEnd when others still hold a side
+// open, after kStill when the program runs and shows nothing new; and then it says on standard
+// error what it saw (both screens, standard error, how the program stands), so a broken change
+// fails in seconds with its evidence. A time-out given (any duration) is waited out as it is, for
+// a test that waits for a time of the program's own or for something not to come; a wait for a
+// program that has ended and is read to the end still ends at once.
+struct Patience {
+  constexpr Patience() = default;
+  template <class Rep, class Period>
+  constexpr Patience(std::chrono::duration<Rep, Period> timeout)
+      : limit(std::chrono::ceil<std::chrono::milliseconds>(timeout)), untilStill(false) {}
+  std::chrono::milliseconds limit = kWait;
+  bool untilStill = true;
+};
 
 class Program {
  public:
@@ -83,7 +107,7 @@ class Program {
   const std::string& consoleBytes() const { return consoleRaw_; }  // everything drawn, raw
   const std::string& stdoutBytes() const { return consoleRaw_; }   // headless: standard output
   const std::string& stderrBytes() const { return stderr_; }
-  bool waitConsole(std::string_view utf8, std::chrono::milliseconds timeout = kWait);
+  bool waitConsole(std::string_view utf8, Patience patience = {});
 
   // The caller's side (the bytes as they crossed the line, CP437 or UTF-8 as the caller's charset
   // is; telnet commands taken out).
@@ -92,22 +116,21 @@ class Program {
   const VtScreen& caller() const { return *caller_; }
   const std::string& callerBytes() const { return callerRaw_; }
   const std::string& callerTelnetCommands() const { return telnetCommands_; }
-  bool waitCaller(std::string_view utf8, std::chrono::milliseconds timeout = kWait);        // on the screen
-  bool waitCallerBytes(std::string_view bytes, std::chrono::milliseconds timeout = kWait);  // in the raw stream
+  bool waitCaller(std::string_view utf8, Patience patience = {});        // on the screen
+  bool waitCallerBytes(std::string_view bytes, Patience patience = {});  // in the raw stream
   // Closes the caller's end of the line (the caller hangs up).
   void hangUpCaller();
   // From now on nothing is read from the caller's line (a caller who stopped reading).
   void stopReadingCaller() { callerPaused_ = true; }
   // True once the program has closed or hung up the caller's line.
   bool callerLineClosed() const { return callerClosed_; }
-  bool waitCallerLineClosed(std::chrono::milliseconds timeout = kWait);
+  bool waitCallerLineClosed(Patience patience = {});
 
-  // Pumps both sides until pred() holds; false on time-out, or at once when the program has
-  // ended and pred() does not hold for what it left behind.
-  bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = kWait);
+  // Pumps both sides until pred() holds; false once it cannot any more (Patience).
+  bool waitUntil(const std::function<bool()>& pred, Patience patience = {});
   // Pumps both sides until the program ends; its exit code (128 + signal when killed), or empty
   // on time-out.
-  std::optional<int> waitExit(std::chrono::milliseconds timeout = kWait);
+  std::optional<int> waitExit(Patience patience = {});
   bool running() const { return !exitCode_.has_value(); }
   // The signal that killed the program (0 when it exited, whatever its status).
   int killedBy() const { return killedBy_; }
@@ -137,6 +160,10 @@ class Program {
   void acceptCaller();
   bool nothingMoreToCome() const;
   void programEnded();
+  // What the program shows now: both screens and its standard error.
+  std::string shown() const;
+  // Says on standard error why a wait gave up and what it saw.
+  void reportGivingUp(std::string_view why, std::chrono::steady_clock::duration waited) const;
 
   RunOptions opt_;
   pid_t pid_ = -1;
