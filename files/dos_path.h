@@ -54,9 +54,12 @@ class DirectoryNames {
   const std::string* entryNamed(std::string_view name) const;
   FileAt entryAt(std::string_view entry) const;
 
-  std::string hostDirectory_;                                 // with its "/", or empty for the working directory
-  ScopedFd directory_;                                        // open for reading, or closed when it could not be listed
-  std::unordered_map<std::string, std::string> byUpperCase_;  // to the first in byte order
+  // With its "/", or empty for the working directory.
+  std::string hostDirectory_;
+  // Open for reading; closed when it could not be listed.
+  ScopedFd directory_;
+  // Each name's upper case to the first name of it in byte order.
+  std::unordered_map<std::string, std::string> byUpperCase_;
   // Every name that shares its upper case with another (rare), so that each of them is found as
   // written.
   std::unordered_set<std::string> caseTwins_;

@@ -6,6 +6,7 @@
 // and so is every other text the programs take in any case (a host name, a setting, a URL's
 // scheme), so that no locale of the host changes what matches.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 

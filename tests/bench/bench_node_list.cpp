@@ -68,19 +68,18 @@ double bareReadsMs(const std::string& dir, const std::vector<std::string>& names
   const auto start = Clock::now();
   DIR* listing = ::opendir(dir.c_str());
   if (listing == nullptr) return -1;
-  std::size_t entries = 0;
-  while (::readdir(listing) != nullptr) ++entries;
+  bool listed = false, allRead = true;
+  while (::readdir(listing) != nullptr) listed = true;
   const int directory = ::dirfd(listing);
   char bytes[512];
   for (const std::string& name : names) {
     const int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st {};
-    const bool read = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, bytes, sizeof bytes) > 0;
+    allRead = allRead && fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, bytes, sizeof bytes) > 0;
     if (fd >= 0) ::close(fd);
-    if (!read) entries = 0;
   }
   ::closedir(listing);
-  if (entries == 0) return -1;
+  if (!listed || !allRead) return -1;
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
