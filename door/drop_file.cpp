@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
+#include <span>
 
 #include "files/dos_error.h"
 #include "files/dos_path.h"
+#include "files/letter_case.h"
 #include "files/text_file.h"
 #include "formats/number_text.h"
 #include "online/text_rules.h"
@@ -19,129 +20,175 @@ namespace {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+bool allDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-using Lines = std::vector<std::string>;
-// Line n (1-based) of what the reader read; the tables guarantee it is there.
-const std::string& line(const Lines& lines, std::size_t n) { return lines.at(n - 1); }
+// What the door takes from one line (or, in PCBOARD.SYS, one run of bytes) into the values.
+using Take = void (*)(DropFileValues& values, std::string_view text);
 
+// A line of a text drop file that the door reads: its number (from 1), what the format calls it,
+// and what the door takes from it. A format's lines are taken in the order of its table, so a
+// later line may complete or overrule what an earlier one gave.
+struct NamedLine {
+  std::size_t number;
+  std::string_view name;
+  Take take;
+};
+
+// The same for a drop file of fixed byte positions: where the field starts (from 1), how long it is.
+struct NamedBytes {
+  std::size_t position;
+  std::size_t length;
+  std::string_view name;
+  Take take;
+};
+
+// The line as it is into one of the texts.
+template <std::string DropFileValues::*field>
+void asIs(DropFileValues& v, std::string_view text) {
+  v.*field = std::string(text);
+}
+void portOf(DropFileValues& v, std::string_view text) { v.comPortText = portNumberText(text); }
+void baudOf(DropFileValues& v, std::string_view text) { v.connectionText = std::string(text) + " Baud"; }
+void emulationCode(DropFileValues& v, std::string_view text) { v.emulation = emulationNamedBy(text); }
 // A file that has only a colour flag names ANSI with it, and nothing without.
-std::optional<Emulation> ansiIf(bool colour) { return colour ? std::optional(Emulation::Ansi) : std::nullopt; }
+template <bool (*colour)(std::string_view)>
+void ansiIf(DropFileValues& v, std::string_view text) {
+  v.emulation = colour(text) ? std::optional(Emulation::Ansi) : std::nullopt;
+}
+bool isTrue(std::string_view text) { return text == "TRUE"; }
+bool isGraphics(std::string_view text) { return text == "GR" || text == "RIP"; }
+bool isColour(std::string_view text) { return text != "MONO"; }
+bool isYes(std::string_view text) { return text == "Y"; }
+// A local log-on: the port is 0 whatever the COM port line said.
+void localIf(DropFileValues& v, std::string_view text, std::string_view local) {
+  if (text == local) v.comPortText = "0";
+}
 
-DropFileValues readDorinfo(const Lines& l, std::string_view fileName) {
-  DropFileValues v;
-  v.comPortText = portNumberText(line(l, 4));
-  v.connectionText = line(l, 5);
-  v.userName = line(l, 7) + " " + line(l, 8);
-  v.emulation = emulationNamedBy(line(l, 10));
-  v.minutesLeftText = line(l, 12);
-  // DORINFO<n>.DEF is the drop file of node n.
-  std::string name = upper(fileName);
+// DORINFO<n>.DEF (RBBS-PC, QuickBBS, RemoteAccess); DORINFO<n>.DEF is the drop file of node n.
+constexpr NamedLine kDorinfo[] = {
+    {4, "COM port (COM0: local)", portOf},
+    {5, "baud rate, parity, data and stop bits", asIs<&DropFileValues::connectionText>},
+    {7, "caller's first name", asIs<&DropFileValues::userName>},
+    {8, "caller's last name", [](DropFileValues& v, std::string_view text) { v.userName += " " + std::string(text); }},
+    {10, "graphics (0 plain, 1 ANSI, 2 AVATAR)", emulationCode},
+    {12, "minutes left", asIs<&DropFileValues::minutesLeftText>},
+};
+
+void dorinfoNode(DropFileValues& v, std::string_view fileName) {
+  std::string name = files::upperCased(fileName);
   constexpr std::string_view kPrefix = "DORINFO", kSuffix = ".DEF";
   if (name.size() > kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) && name.ends_with(kSuffix)) {
     std::string n = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-    if (std::all_of(n.begin(), n.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-      v.ownNodeNumber = n;
+    if (allDigits(n)) v.ownNodeNumber = n;
   }
-  return v;
 }
 
-DropFileValues readDoorSys(const Lines& l, std::string_view) {
-  DropFileValues v;
-  v.comPortText = portNumberText(line(l, 1));
-  v.connectionText = line(l, 2) + " Baud";
-  v.ownNodeNumber = line(l, 4);
-  v.userName = line(l, 10);
-  v.minutesLeftText = line(l, 19);
-  v.emulation = ansiIf(line(l, 20) == "GR" || line(l, 20) == "RIP");
-  return v;
-}
+// DOOR.SYS, the common drop file of many BBSes.
+constexpr NamedLine kDoorSys[] = {
+    {1, "COM port (COM0: local)", portOf},
+    {2, "baud rate", baudOf},
+    {4, "node number", asIs<&DropFileValues::ownNodeNumber>},
+    {10, "caller's full name", asIs<&DropFileValues::userName>},
+    {19, "minutes left", asIs<&DropFileValues::minutesLeftText>},
+    {20, "graphics mode (GR, RIP, NG or 7E)", ansiIf<isGraphics>},
+};
 
-DropFileValues readInfoBbs(const Lines& l, std::string_view) {
-  DropFileValues v;
-  v.userName = line(l, 1);
-  v.connectionText = line(l, 2);
-  v.comPortText = line(l, 3);
-  if (line(l, 5) == "TRUE") v.comPortText = "0";
-  v.minutesLeftText = line(l, 7);
-  v.emulation = ansiIf(line(l, 8) == "TRUE");
-  return v;
-}
+constexpr NamedLine kInfoBbs[] = {
+    {1, "caller's name", asIs<&DropFileValues::userName>},
+    {2, "connection, \"2400 Baud\"", asIs<&DropFileValues::connectionText>},
+    {3, "COM port", asIs<&DropFileValues::comPortText>},
+    {5, "local log-on (TRUE, FALSE)", [](DropFileValues& v, std::string_view text) { localIf(v, text, "TRUE"); }},
+    {7, "minutes left", asIs<&DropFileValues::minutesLeftText>},
+    {8, "ANSI (TRUE, FALSE)", ansiIf<isTrue>},
+};
 
-DropFileValues readCallinfo(const Lines& l, std::string_view) {
-  DropFileValues v;
-  v.userName = line(l, 1);
-  std::string code = std::to_string(roundedWhole(basicValue(line(l, 2))));
-  static constexpr std::array<std::string_view, 4> kSpeeds = {"300 Baud", "1200 Baud", "9600 Baud", "2400 Baud"};
-  if (code.size() == 1 && code[0] >= '1' && code[0] <= '4') code = kSpeeds[static_cast<std::size_t>(code[0] - '1')];
-  v.connectionText = code;
-  v.minutesLeftText = line(l, 5);
-  v.emulation = ansiIf(line(l, 6) != "MONO");
-  v.comPortText = line(l, 28) == "LOCAL" ? "0" : portNumberText(line(l, 29));
-  return v;
-}
+// CALLINFO.BBS (Wildcat!).
+constexpr NamedLine kCallinfo[] = {
+    {1, "caller's name", asIs<&DropFileValues::userName>},
+    {2, "speed code (1 300, 2 1200, 3 9600, 4 2400) or the rate",
+     [](DropFileValues& v, std::string_view text) {
+       std::string code = std::to_string(roundedWhole(basicValue(text)));
+       static constexpr std::array<std::string_view, 4> kSpeeds = {"300 Baud", "1200 Baud", "9600 Baud", "2400 Baud"};
+       if (code.size() == 1 && code[0] >= '1' && code[0] <= '4')
+         code = kSpeeds[static_cast<std::size_t>(code[0] - '1')];
+       v.connectionText = code;
+     }},
+    {5, "minutes left", asIs<&DropFileValues::minutesLeftText>},
+    {6, "COLOR or MONO", ansiIf<isColour>},
+    {29, "COM port", portOf},  // taken before line 28, which overrules it for a local log-on
+    {28, "LOCAL or REMOTE", [](DropFileValues& v, std::string_view text) { localIf(v, text, "LOCAL"); }},
+};
 
-DropFileValues readSfdoors(const Lines& l, std::string_view) {
-  DropFileValues v;
-  v.userName = line(l, 2);
-  v.connectionText = line(l, 5) + " Baud";
-  v.comPortText = line(l, 6);
-  v.minutesLeftText = line(l, 7);
-  v.emulation = ansiIf(line(l, 10) == "TRUE");
-  return v;
-}
+// SFDOORS.DAT (Spitfire).
+constexpr NamedLine kSfdoors[] = {
+    {2, "caller's name", asIs<&DropFileValues::userName>},
+    {5, "baud rate", baudOf},
+    {6, "COM port", asIs<&DropFileValues::comPortText>},
+    {7, "minutes left", asIs<&DropFileValues::minutesLeftText>},
+    {10, "ANSI (TRUE, FALSE)", ansiIf<isTrue>},
+};
 
-DropFileValues readChainTxt(const Lines& l, std::string_view) {
-  DropFileValues v;
-  v.userName = line(l, 3);
-  v.emulation = emulationNamedBy(line(l, 14));
-  v.minutesLeftText = basicNumberText(roundedWhole(basicValue(line(l, 16))) / 60);
-  v.connectionText = line(l, 20);
-  v.comPortText = line(l, 21);
-  return v;
-}
+// CHAIN.TXT (WWIV).
+constexpr NamedLine kChainTxt[] = {
+    {3, "caller's real name", asIs<&DropFileValues::userName>},
+    {14, "ANSI (1, 0)", emulationCode},
+    {16, "seconds left",
+     [](DropFileValues& v, std::string_view text) {
+       v.minutesLeftText = basicNumberText(roundedWhole(basicValue(text)) / 60);
+     }},
+    {20, "baud rate", asIs<&DropFileValues::connectionText>},
+    {21, "COM port", asIs<&DropFileValues::comPortText>},
+};
 
-// The first 127 bytes, positions counted from 1.
-DropFileValues readPcboard(const Lines& l, std::string_view) {
-  const std::string& b = line(l, 1);
-  auto at = [&](std::size_t pos, std::size_t len) { return std::string_view(b).substr(pos - 1, len); };
-  DropFileValues v;
-  v.emulation = ansiIf(at(12, 1) == "Y");
-  v.connectionText = online::withoutTrailingBlanks(at(19, 5));
-  v.userName = online::withoutTrailingBlanks(at(85, 25));
-  auto minutes =
-      static_cast<std::int16_t>(static_cast<std::uint8_t>(b[109]) | (static_cast<std::uint8_t>(b[110]) << 8));
-  v.minutesLeftText = std::to_string(minutes);
-  v.comPortText = std::string(at(126, 1));
-  return v;
-}
+// PCBOARD.SYS: its first 127 bytes, positions counted from 1.
+constexpr NamedBytes kPcboard[] = {
+    {12, 1, "graphics (Y: ANSI)", ansiIf<isYes>},
+    {19, 5, "connect speed",
+     [](DropFileValues& v, std::string_view text) { v.connectionText = online::withoutTrailingBlanks(text); }},
+    {85, 25, "caller's name",
+     [](DropFileValues& v, std::string_view text) { v.userName = online::withoutTrailingBlanks(text); }},
+    {110, 2, "minutes left (a 16-bit number, low byte first)",
+     [](DropFileValues& v, std::string_view text) {
+       auto minutes =
+           static_cast<std::int16_t>(static_cast<std::uint8_t>(text[0]) | (static_cast<std::uint8_t>(text[1]) << 8));
+       v.minutesLeftText = std::to_string(minutes);
+     }},
+    {126, 1, "COM port (0: local)", asIs<&DropFileValues::comPortText>},
+};
 
 // DOOR32.SYS's emulation codes: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP and 4 MaxGfx drawn as ANSI;
 // any other line is ASCII.
-Emulation door32Emulation(std::string_view code) {
+void door32Emulation(DropFileValues& v, std::string_view code) {
   static constexpr std::array<Emulation, 5> kCodes = {Emulation::Ascii, Emulation::Ansi, Emulation::Avatar,
                                                       Emulation::Ansi, Emulation::Ansi};
   code = online::trimmed(code);
-  if (code.size() != 1 || code[0] < '0' || code[0] > '4') return Emulation::Ascii;
-  return kCodes[static_cast<std::size_t>(code[0] - '0')];
+  v.emulation = code.size() != 1 || code[0] < '0' || code[0] > '4' ? Emulation::Ascii
+                                                                   : kCodes[static_cast<std::size_t>(code[0] - '0')];
 }
 
-// The name is the handle, or the real name when the handle line is empty.
-DropFileValues readDoor32(const Lines& l, std::string_view) {
-  DropFileValues v;
-  // Every comm type has a line (door32Line): the port only says that there is one.
-  v.comPortText = "1";
-  v.connectionText = line(l, 3) + " Baud";
-  v.userName = online::trimmed(line(l, 7)).empty() ? line(l, 6) : line(l, 7);
-  v.minutesLeftText = line(l, 9);
-  v.emulation = door32Emulation(line(l, 10));
-  v.ownNodeNumber = line(l, 11);
-  return v;
-}
+// DOOR32.SYS's lines that name the caller's line (door32Line).
+constexpr std::size_t kCommTypeLine = 1, kCommHandleLine = 2;
+
+// DOOR32.SYS; lines beyond the eleventh are the BBS's own.
+constexpr NamedLine kDoor32[] = {
+    // Every comm type has a line (door32Line): the port only says that there is one.
+    {kCommTypeLine, "comm type (0 local, 1 serial, 2 telnet)",
+     [](DropFileValues& v, std::string_view) { v.comPortText = "1"; }},
+    {3, "baud rate", baudOf},
+    {6, "caller's real name", asIs<&DropFileValues::userName>},
+    // The name is the handle, or the real name when the handle line is empty.
+    {7, "caller's handle",
+     [](DropFileValues& v, std::string_view text) {
+       if (!online::trimmed(text).empty()) v.userName = std::string(text);
+     }},
+    {9, "minutes left", asIs<&DropFileValues::minutesLeftText>},
+    {10, "emulation (0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, 4 MaxGfx)", door32Emulation},
+    {11, "node number", asIs<&DropFileValues::ownNodeNumber>},
+};
+
+using Lines = std::vector<std::string>;
 
 // Comm type 1 is a serial line and 2 a telnet connection, both on the handle of line 2, which the
 // BBS passed to the door. Type 0 says "local", but the Linux BBSes that write it (Synchronet's
@@ -149,7 +196,8 @@ DropFileValues readDoor32(const Lines& l, std::string_view) {
 // whatever line 2 says: it is the caller on standard input and output, never the SysOp's console,
 // so no key typed there is a SysOp key.
 std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
-  std::string_view type = online::trimmed(line(l, 1)), handle = online::trimmed(line(l, 2));
+  const std::string &typeLine = l.at(kCommTypeLine - 1), &handleLine = l.at(kCommHandleLine - 1);
+  std::string_view type = online::trimmed(typeLine), handle = online::trimmed(handleLine);
   LineAddress address;
   address.negotiator = LineAddress::Negotiator::Bbs;
   if (type == "0") {
@@ -160,15 +208,15 @@ std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
   }
   if (type != "1" && type != "2") {
     address.kind = LineAddress::Kind::Invalid;
-    address.reason = std::string(path) + ": the comm type \"" + line(l, 1) +
-                     "\" on line 1 is not 0 (local), 1 (serial) or 2 (telnet)";
+    address.reason = std::string(path) + ": the comm type \"" + typeLine + "\" on line " +
+                     std::to_string(kCommTypeLine) + " is not 0 (local), 1 (serial) or 2 (telnet)";
     return address;
   }
   std::optional<int> fd = plainNumber(handle);
   if (!fd) {
     address.kind = LineAddress::Kind::Invalid;
-    address.reason =
-        std::string(path) + ": the comm handle \"" + line(l, 2) + "\" on line 2 is not the number of an open handle";
+    address.reason = std::string(path) + ": the comm handle \"" + handleLine + "\" on line " +
+                     std::to_string(kCommHandleLine) + " is not the number of an open handle";
     return address;
   }
   address.kind = type == "1" ? LineAddress::Kind::Handle : LineAddress::Kind::Telnet;
@@ -179,24 +227,46 @@ std::optional<LineAddress> door32Line(const Lines& l, std::string_view path) {
 struct DropFileFormat {
   std::string_view name;
   bool (*nameTest)(std::string_view upperPath);
-  std::size_t lineCount;  // text lines read; 0 for a format read by bytes
+  std::size_t lineCount;  // text lines the file must have; 0 for a format read by bytes
   std::size_t byteCount;
-  DropFileValues (*read)(const Lines& lines, std::string_view fileName);
+  std::span<const NamedLine> lines;
+  std::span<const NamedBytes> bytes = {};
+  // What the file's own name says (its last component).
+  void (*fromName)(DropFileValues& values, std::string_view fileName) = nullptr;
   // The line the file names itself; null for a format that names only a port.
   std::optional<LineAddress> (*line)(const Lines& lines, std::string_view path) = nullptr;
 };
 
 // Type n is entry n - 1.
 constexpr std::array<DropFileFormat, 8> kFormats = {{
-    {"DORINFO1.DEF", [](std::string_view p) { return contains(p, "DORINFO"); }, 12, 0, readDorinfo},
-    {"DOOR.SYS", [](std::string_view p) { return contains(p, "DOOR.SYS"); }, 20, 0, readDoorSys},
-    {"INFO.BBS", [](std::string_view p) { return p.ends_with("INFO.BBS"); }, 9, 0, readInfoBbs},
-    {"CALLINFO.BBS", [](std::string_view p) { return contains(p, "CALLINF"); }, 29, 0, readCallinfo},
-    {"SFDOORS.DAT", [](std::string_view p) { return contains(p, "SF") && contains(p, ".DAT"); }, 11, 0, readSfdoors},
-    {"CHAIN.TXT", [](std::string_view p) { return contains(p, "CHAIN.TXT"); }, 32, 0, readChainTxt},
-    {"PCBOARD.SYS", [](std::string_view p) { return contains(p, "PCBOARD"); }, 0, 127, readPcboard},
-    {"DOOR32.SYS", [](std::string_view p) { return contains(p, "DOOR32.SYS"); }, 11, 0, readDoor32, door32Line},
+    {"DORINFO1.DEF", [](std::string_view p) { return contains(p, "DORINFO"); }, 12, 0, kDorinfo, {}, dorinfoNode},
+    {"DOOR.SYS", [](std::string_view p) { return contains(p, "DOOR.SYS"); }, 20, 0, kDoorSys},
+    {"INFO.BBS", [](std::string_view p) { return p.ends_with("INFO.BBS"); }, 9, 0, kInfoBbs},
+    {"CALLINFO.BBS", [](std::string_view p) { return contains(p, "CALLINF"); }, 29, 0, kCallinfo},
+    {"SFDOORS.DAT", [](std::string_view p) { return contains(p, "SF") && contains(p, ".DAT"); }, 11, 0, kSfdoors},
+    {"CHAIN.TXT", [](std::string_view p) { return contains(p, "CHAIN.TXT"); }, 32, 0, kChainTxt},
+    {"PCBOARD.SYS", [](std::string_view p) { return contains(p, "PCBOARD"); }, 0, 127, {}, kPcboard},
+    {"DOOR32.SYS",
+     [](std::string_view p) { return contains(p, "DOOR32.SYS"); },
+     11,
+     0,
+     kDoor32,
+     {},
+     nullptr,
+     door32Line},
 }};
+
+// Every line a table reads is among those the file must have, every run of bytes within its bytes.
+constexpr bool tablesFitTheirFiles() {
+  for (const DropFileFormat& f : kFormats) {
+    for (const NamedLine& l : f.lines)
+      if (l.number < 1 || l.number > f.lineCount) return false;
+    for (const NamedBytes& b : f.bytes)
+      if (b.position < 1 || b.length < 1 || b.position - 1 + b.length > f.byteCount) return false;
+  }
+  return true;
+}
+static_assert(tablesFitTheirFiles());
 
 std::string_view lastComponent(std::string_view path) {
   auto slash = path.find_last_of("\\/:");
@@ -225,7 +295,7 @@ std::string dropFilePathFromArgs(int argc, const char* const* argv) {
 
 int dropFileType(std::string_view path) {
   // The names are tested as DOS saw them, upper-cased.
-  const std::string upperPath = upper(path);
+  const std::string upperPath = files::upperCased(path);
   int type = 0;
   for (std::size_t i = 0; i < kFormats.size(); ++i)
     if (kFormats[i].nameTest(upperPath)) type = static_cast<int>(i) + 1;
@@ -236,7 +306,7 @@ DropFileResult readDropFile(std::string_view path) {
   DropFileResult result;
   if (!files::fileExists(path)) {
     std::string why = files::whyNoFile(path);
-    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    why[0] = files::asciiUpper(why[0]);
     result.problem = why + ".";
     return result;
   }
@@ -281,7 +351,10 @@ DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string
       return result;
     }
   }
-  result.values = format.read(lines, lastComponent(shownPath));
+  for (const NamedLine& l : format.lines) l.take(result.values, lines[l.number - 1]);
+  for (const NamedBytes& b : format.bytes)
+    b.take(result.values, std::string_view(lines.front()).substr(b.position - 1, b.length));
+  if (format.fromName) format.fromName(result.values, lastComponent(shownPath));
   if (format.line) result.line = format.line(lines, shownPath);
   result.status = DropFileResult::Status::Read;
   return result;
@@ -289,7 +362,7 @@ DropFileResult readDropFileFrom(files::TextReader& reader, int type, std::string
 
 std::string portNumberText(std::string_view line) {
   line = online::trimmed(line);
-  if (line.size() >= 3 && upper(line.substr(0, 3)) == "COM") line.remove_prefix(3);
+  if (files::startsWithIgnoringCase(line, "COM")) line.remove_prefix(3);
   auto digits = line.find_first_not_of("0123456789");
   return std::string(line.substr(0, digits));
 }

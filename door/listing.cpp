@@ -9,6 +9,7 @@
 #include "door/read_messages.h"
 #include "door/send_message.h"
 #include "files/dos_path.h"
+#include "files/record_file.h"
 #include "online/node_owner.h"
 #include "online/text_rules.h"
 
@@ -118,11 +119,15 @@ void Listing::refresh() {
 }
 
 std::array<online::EntryValues, Listing::kNodesPerPage> Listing::readPage(int firstNode) {
-  auto records = readNodeRecords(state_.nodeStatusPath(), firstNode, entriesOnPage_);
+  // The directory is listed once a refresh: USERON.BBS and each node's owner, activity and label
+  // file are then found among those names and opened from the directory held open, and one that
+  // is not there costs no look of its own.
+  files::DirectoryNames listed(state_.raDirectory);
+  files::RecordFile useron(listed.fileAtOrNew(online::kNodeStatusFile), NodeStatus::kSize);
+  auto records = readNodeRecords(useron, firstNode, entriesOnPage_);
+  useron.close();
   waitStart_ = std::round(state_.platform.clock.secondsSinceMidnight());
-  // The directory is listed once a refresh: each node's owner, activity and label file is then
-  // found among those names, and one that is not there costs no look of its own.
-  raNames_.emplace(state_.raDirectory);
+  raNames_.emplace(std::move(listed));
   const files::DirectoryNames& names = *raNames_;
   const online::OwnerFiles owners(state_.raDirectory, &names);
   std::array<online::EntryValues, kNodesPerPage> entries;

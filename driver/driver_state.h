@@ -32,10 +32,6 @@ inline std::int32_t sinceReference(std::int32_t now, std::int32_t reference) {
   return now < reference ? now + kDriverSecondsPerDay : now;
 }
 
-// Letters A to Z only, as the PC's case conversions did.
-inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-inline char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 struct Driver::State {
   explicit State(TextScreen& screen) : local(screen) {}
 

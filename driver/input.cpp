@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "driver/driver_state.h"
+#include "files/letter_case.h"
 
 namespace kivot {
 
@@ -74,7 +75,7 @@ std::string Driver::readField(std::string_view prompt, int foreground, int backg
   sendText(std::string(static_cast<std::size_t>(maximum), ' ') + "\x1b[" + numberText(maximum) + "D");
 
   for (;;) {
-    const char k = upper ? asciiUpper(waitForKey()[0]) : waitForKey()[0];
+    const char k = upper ? files::asciiUpper(waitForKey()[0]) : waitForKey()[0];
     if (k == '\0') continue;  // a local key without a character
     if (k == ctl::kCr) break;
     if (k == ctl::kEsc) {

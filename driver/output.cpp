@@ -3,6 +3,7 @@
 
 #include "driver/driver_state.h"
 #include "driver/emulation.h"
+#include "files/letter_case.h"
 
 #include <utility>
 
@@ -97,11 +98,11 @@ std::string Driver::numberText(long value) { return std::to_string(value); }
 
 std::string& Driver::capitaliseName(std::string& name) {
   if (name.empty()) return name;
-  for (char& c : name) c = asciiLower(c);
-  name[0] = asciiUpper(name[0]);
+  name = files::lowerCased(name);
+  name[0] = files::asciiUpper(name[0]);
   for (std::size_t i = 0; i + 1 < name.size(); ++i) {
     const char c = name[i];
-    if (c == '\'' || c == ' ' || c == '-' || c == '.') name[i + 1] = asciiUpper(name[i + 1]);
+    if (c == '\'' || c == ' ' || c == '-' || c == '.') name[i + 1] = files::asciiUpper(name[i + 1]);
   }
   return name;
 }

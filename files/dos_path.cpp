@@ -1,7 +1,9 @@
 #include "files/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,23 +11,13 @@
 
 #include "files/dos_error.h"
 #include "files/environment.h"
+#include "files/letter_case.h"
 
 namespace kivot::files {
 
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool isAsciiLetter(char c) { return asciiUpper(c) >= 'A' && asciiUpper(c) <= 'Z'; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-  return true;
-}
 
 bool entryExists(const std::string& hostPath) {
   struct stat st {};
@@ -36,6 +28,8 @@ bool entryExists(const std::string& hostPath) {
 class DirectoryStream {
  public:
   explicit DirectoryStream(const std::string& hostPath) : dir_(::opendir(hostPath.empty() ? "." : hostPath.c_str())) {}
+  // Lists the directory open as `fd` through a descriptor of its own, leaving `fd` open.
+  explicit DirectoryStream(int fd) : dir_(adopt(::fcntl(fd, F_DUPFD_CLOEXEC, 0))) {}
   ~DirectoryStream() {
     if (dir_ != nullptr) ::closedir(dir_);
   }
@@ -53,6 +47,13 @@ class DirectoryStream {
   }
 
  private:
+  static DIR* adopt(int fd) {
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) ::close(fd);
+    return dir;
+  }
+
   DIR* dir_;
 };
 
@@ -62,7 +63,7 @@ std::optional<std::string> findIgnoringCase(const std::string& directory, std::s
   std::optional<std::string> found;
   DirectoryStream dir(directory);
   while (std::optional<std::string> entry = dir.next())
-    if (equalsIgnoringCase(*entry, name) && (!found || *entry < *found)) found = std::move(entry);
+    if (sameIgnoringCase(*entry, name) && (!found || *entry < *found)) found = std::move(entry);
   return found;
 }
 
@@ -144,27 +145,51 @@ std::string hostPath(std::string_view dosPath) {
 
 DirectoryNames::DirectoryNames(std::string_view dosDirectory) : hostDirectory_(hostPath(dosDirectory)) {
   if (!hostDirectory_.empty() && hostDirectory_.back() != '/') hostDirectory_ += '/';
-  DirectoryStream dir(hostDirectory_);
+  directory_ = ScopedFd(openRetrying(hostDirectory_.empty() ? "." : hostDirectory_, O_RDONLY | O_DIRECTORY));
+  if (directory_.get() < 0) return;
+  DirectoryStream dir(directory_.get());
   while (std::optional<std::string> entry = dir.next()) {
-    std::string upper = *entry;
-    for (char& c : upper) c = asciiUpper(c);
-    auto [at, added] = byUpperCase_.try_emplace(std::move(upper), *entry);
-    if (!added && *entry < at->second) at->second = *entry;
-    names_.insert(std::move(*entry));
+    auto [at, added] = byUpperCase_.try_emplace(upperCased(*entry), *entry);
+    if (added) continue;
+    caseTwins_.insert(at->second);
+    caseTwins_.insert(*entry);
+    if (*entry < at->second) at->second = std::move(*entry);
   }
 }
 
+const std::string* DirectoryNames::entryNamed(std::string_view name) const {
+  auto found = byUpperCase_.find(upperCased(name));
+  if (found == byUpperCase_.end()) return nullptr;
+  if (found->second == name || caseTwins_.empty()) return &found->second;
+  auto exact = caseTwins_.find(std::string(name));
+  return exact != caseTwins_.end() ? &*exact : &found->second;
+}
+
 std::optional<std::string> DirectoryNames::hostPathOf(std::string_view name) const {
-  std::string key(name);
-  if (names_.count(key) != 0) return hostDirectory_ + key;
-  for (char& c : key) c = asciiUpper(c);
-  auto found = byUpperCase_.find(key);
-  if (found == byUpperCase_.end()) return std::nullopt;
-  return hostDirectory_ + found->second;
+  const std::string* entry = entryNamed(name);
+  if (entry == nullptr) return std::nullopt;
+  return hostDirectory_ + *entry;
 }
 
 ResolvedPath DirectoryNames::resolve(std::string_view name) const {
   return {hostPathOf(name).value_or(hostDirectory_ + std::string(name))};
+}
+
+FileAt DirectoryNames::entryAt(std::string_view name) const {
+  std::string host = hostDirectory_ + std::string(name);
+  if (directory_.get() < 0) return FileAt(std::move(host));
+  return FileAt(directory_.get(), std::move(host), hostDirectory_.size());
+}
+
+std::optional<FileAt> DirectoryNames::fileAt(std::string_view name) const {
+  const std::string* entry = entryNamed(name);
+  if (entry == nullptr) return std::nullopt;
+  return entryAt(*entry);
+}
+
+FileAt DirectoryNames::fileAtOrNew(std::string_view name) const {
+  const std::string* entry = entryNamed(name);
+  return entryAt(entry != nullptr ? std::string_view(*entry) : name);
 }
 
 std::string directoryFromValue(const char* value) {

@@ -13,6 +13,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "files/host_io.h"
+#include "files/shared_open.h"
+
 namespace kivot::files {
 
 std::string hostPath(std::string_view dosPath);
@@ -28,7 +31,8 @@ inline ResolvedPath resolvePath(std::string_view dosPath) { return {hostPath(dos
 // The names in one directory, listed once, for many look-ups by the rule of hostPath: a name as
 // written, else the entry that equals it ignoring case (of several, the first in byte order). A
 // program that reads a file of every node (kivotnode's list) so asks the host once, not once a
-// name; a name that is not there costs nothing.
+// name; a name that is not there costs nothing. The directory stays open while this lives, and
+// its files are opened from it (fileAt), so that no open walks the path to it again.
 class DirectoryNames {
  public:
   // dosDirectory: a DOS-style path of the directory. One that cannot be listed holds no names.
@@ -38,11 +42,27 @@ class DirectoryNames {
   // As hostPathOf, but a name that is not listed keeps the spelling as written, for a file to be
   // created there.
   ResolvedPath resolve(std::string_view name) const;
+  // The entry that `name` names, to be opened from the directory held open (it borrows the
+  // descriptor: used while this lives), or none when there is none.
+  std::optional<FileAt> fileAt(std::string_view name) const;
+  // As fileAt, but a name that is not listed is opened as written, for a file to be created there
+  // (by its host path when the directory could not be opened, which then says why).
+  FileAt fileAtOrNew(std::string_view name) const;
 
  private:
-  std::string hostDirectory_;  // with its "/", or empty for the working directory
-  std::unordered_set<std::string> names_;
-  std::unordered_map<std::string, std::string> byUpperCase_;  // to the first in byte order
+  // The entry listed under `name` (as written, else ignoring case), or none.
+  const std::string* entryNamed(std::string_view name) const;
+  FileAt entryAt(std::string_view entry) const;
+
+  // With its "/", or empty for the working directory.
+  std::string hostDirectory_;
+  // Open for reading; closed when it could not be listed.
+  ScopedFd directory_;
+  // Each name's upper case to the first name of it in byte order.
+  std::unordered_map<std::string, std::string> byUpperCase_;
+  // Every name that shares its upper case with another (rare), so that each of them is found as
+  // written.
+  std::unordered_set<std::string> caseTwins_;
 };
 
 // The directory rule shared by the three programs: the variable's value with a separator appended

@@ -9,15 +9,18 @@
 
 namespace kivot::files {
 
-int openRetrying(const std::string& hostPath, int flags) {
+int openRetrying(const std::string& hostPath, int flags) { return openAtRetrying(AT_FDCWD, hostPath.c_str(), flags); }
+
+int openAtRetrying(int directoryFd, const char* name, int flags) {
   int fd;
   do {
-    fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::openat(directoryFd, name, flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, const std::string& hostPath) {
+std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, const std::string& hostPath,
+                   off_t knownSize) {
   std::size_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(fd, into + done, count - done, offset + static_cast<off_t>(done));
@@ -27,6 +30,7 @@ std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, 
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
+    if (offset + static_cast<off_t>(done) == knownSize) break;
   }
   return done;
 }
@@ -46,7 +50,7 @@ void writeAt(int fd, const void* from, std::size_t count, off_t offset, const st
   }
 }
 
-std::string readToEnd(int fd, const std::string& hostPath) {
+std::string readToEnd(int fd, const std::string& hostPath, off_t knownSize) {
   std::string data;
   char buffer[8192];
   for (;;) {
@@ -57,6 +61,7 @@ std::string readToEnd(int fd, const std::string& hostPath) {
     }
     if (n == 0) return data;
     data.append(buffer, static_cast<std::size_t>(n));
+    if (static_cast<off_t>(data.size()) == knownSize) return data;
   }
 }
 

@@ -12,14 +12,22 @@ namespace kivot::files {
 
 // open(2) with O_CLOEXEC and mode 0666 for a created file; -1 with errno set on failure.
 int openRetrying(const std::string& hostPath, int flags);
+// The same for `name` from the directory open as `directoryFd` (openat(2); AT_FDCWD: the working
+// directory).
+int openAtRetrying(int directoryFd, const char* name, int flags);
 
-// Reads up to `count` bytes at `offset`; fewer only at the end of the file.
-std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, const std::string& hostPath);
+// Reads up to `count` bytes at `offset`; fewer only at the end of the file. `knownSize`, when not
+// negative, is the file's size as fstat said it after the open: a read that reaches it is taken
+// for the end, so a small file costs one read, not a second one that finds nothing (a file that
+// has grown since gave more, and is read on as ever).
+std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset, const std::string& hostPath,
+                   off_t knownSize = -1);
 // Writes all `count` bytes at `offset`, or at the file position when `offset` is kAtPosition (the
 // end, for a file opened with O_APPEND).
 inline constexpr off_t kAtPosition = -1;
 void writeAt(int fd, const void* from, std::size_t count, off_t offset, const std::string& hostPath);
-std::string readToEnd(int fd, const std::string& hostPath);
+// From the file's position (the start, after an open) to its end; `knownSize` as for readAt.
+std::string readToEnd(int fd, const std::string& hostPath, off_t knownSize = -1);
 // Closes and reports a failing close (a delayed write error of a network file system).
 void closeChecked(int fd, const std::string& hostPath);
 

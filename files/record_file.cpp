@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -28,16 +29,19 @@ std::optional<off_t> offsetOf(long record, std::size_t length) {
 }  // namespace
 
 RecordFile::RecordFile(std::string_view dosPath, std::size_t recordLength, Open open)
-    : length_(recordLength), hostPath_(hostPath(dosPath)) {
+    : RecordFile(FileAt(hostPath(dosPath)), recordLength, open) {}
+
+RecordFile::RecordFile(const FileAt& file, std::size_t recordLength, Open open)
+    : length_(recordLength), hostPath_(file.hostPath()) {
   if (recordLength == 0) throw std::invalid_argument("record length 0");
   if (hostPath_.empty()) throwDosError(err::kBadFileName, hostPath_, "open");
   try {
-    fd_ = openRegular(hostPath_, O_RDWR | (open == Open::Create ? O_CREAT : 0), "open").release();
+    fd_ = openRegular(file, O_RDWR | (open == Open::Create ? O_CREAT : 0), "open").release();
   } catch (const DosError& refused) {
     if (refused.code() != err::kPermissionDenied) throw;
     std::optional<OpenedName> reading;
     try {
-      reading = openName(hostPath_, O_RDONLY);
+      reading = openName(file, O_RDONLY);
     } catch (const DosError&) {
     }
     // The first failure tells the real story: a missing file in a directory we may not write to
@@ -52,11 +56,20 @@ RecordFile::~RecordFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::vector<std::uint8_t> RecordFile::read(long record) {
-  if (record < 1) throwDosError(err::kBadRecordNumber, hostPath_, "read");
+std::vector<std::uint8_t> RecordFile::read(long record) { return read(record, 1); }
+
+std::vector<std::uint8_t> RecordFile::read(long first, long count) {
+  if (first < 1) throwDosError(err::kBadRecordNumber, hostPath_, "read");
   if (fd_ < 0) throwDosError(err::kBadFileNumber, hostPath_, "read");
-  std::vector<std::uint8_t> bytes(length_, 0);
-  if (std::optional<off_t> offset = offsetOf(record, length_)) readAt(fd_, bytes.data(), length_, *offset, hostPath_);
+  if (count < 0 || static_cast<unsigned long>(count) > std::numeric_limits<std::size_t>::max() / length_)
+    throw std::invalid_argument("record count out of range");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * length_, 0);
+  std::optional<off_t> offset = offsetOf(first, length_);
+  if (!offset) return bytes;
+  // What lies past the largest offset the host can hold is past the end of any file: zeros.
+  const auto room = static_cast<unsigned long long>(std::numeric_limits<off_t>::max() - *offset);
+  readAt(fd_, bytes.data(), static_cast<std::size_t>(std::min<unsigned long long>(bytes.size(), room)), *offset,
+         hostPath_);
   return bytes;
 }
 

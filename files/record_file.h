@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/shared_open.h"
+
 namespace kivot::files {
 
 class RecordFile {
@@ -25,11 +27,15 @@ class RecordFile {
   };
 
   RecordFile(std::string_view dosPath, std::size_t recordLength, Open open = Open::Create);
+  // The file where `file` says (a name in a directory held open: shared_open.h).
+  RecordFile(const FileAt& file, std::size_t recordLength, Open open = Open::Create);
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
   std::vector<std::uint8_t> read(long record);
+  // Records first to first + count - 1 in one read, one after another (count * recordLength bytes).
+  std::vector<std::uint8_t> read(long first, long count);
   void write(long record, std::span<const std::uint8_t> bytes);  // bytes.size() == recordLength
   void close();
   // How many records the file holds now, a last partial record counted.

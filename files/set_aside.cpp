@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "files/claim_file.h"
 #include "files/dos_error.h"
 #include "files/dos_path.h"
+#include "files/letter_case.h"
 
 namespace kivot::files {
 
@@ -29,15 +29,9 @@ struct AsideName {
   struct stat st;
 };
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 // The number k of a name <prefix><k>, matched without regard to case as the DOS names are.
 std::optional<long> numberOf(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || !sameLetters(name.substr(0, prefix.size()), prefix)) return std::nullopt;
+  if (name.size() <= prefix.size() || !startsWithIgnoringCase(name, prefix)) return std::nullopt;
   std::string_view digits = name.substr(prefix.size());
   if (digits.size() > kMostDigits || digits[0] == '0') return std::nullopt;
   long k = 0;

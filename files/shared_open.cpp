@@ -37,21 +37,22 @@ OpenedName unfit(std::string what) {
   return opened;
 }
 
-std::string unfitByName(const std::string& hostPath) {
+std::string unfitByName(const FileAt& file) {
   struct stat st {};
-  return ::lstat(hostPath.c_str(), &st) == 0 ? unfitFor(st, true) : std::string();
+  return ::fstatat(file.directoryFd(), file.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? unfitFor(st, true) : std::string();
 }
 
 }  // namespace
 
 std::string unfitKind(const struct stat& st) { return unfitFor(st, true); }
 
-OpenedName openName(const std::string& hostPath, int flags, Links links) {
+OpenedName openName(const FileAt& file, int flags, Links links) {
+  const std::string& hostPath = file.hostPath();
   // A second name of another user's file would be read out or written just as a link would.
   bool strict = links == Links::Refuse || (flags & O_ACCMODE) != O_RDONLY;
   int noFollow = strict ? O_NOFOLLOW : 0;
   for (int tries = 1;; ++tries) {
-    ScopedFd fd(openRetrying(hostPath, flags | noFollow | O_NONBLOCK | O_NOCTTY));
+    ScopedFd fd(openAtRetrying(file.directoryFd(), file.name(), flags | noFollow | O_NONBLOCK | O_NOCTTY));
     if (fd.get() >= 0) {
       struct stat st {};
       if (::fstat(fd.get(), &st) != 0) {
@@ -62,11 +63,16 @@ OpenedName openName(const std::string& hostPath, int flags, Links links) {
         return absent;
       }
       if (std::string what = unfitFor(st, strict); !what.empty()) return unfit(std::move(what));
-      int status = ::fcntl(fd.get(), F_GETFL);
-      if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throwFileError(errno, hostPath, "open");
+      // O_NONBLOCK changes the reads of a regular file only under a mandatory lock, which Linux
+      // has not had since 5.15: a file opened for reading keeps it, one opened for writing has it
+      // taken off. Its status flags are those asked for (F_SETFL changes only O_APPEND,
+      // O_NONBLOCK and their like), so they need no asking first.
+      if ((flags & O_ACCMODE) != O_RDONLY && ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throwFileError(errno, hostPath, "open");
       OpenedName opened;
       opened.kind = NameKind::Regular;
       opened.fd = std::move(fd);
+      opened.status = st;
       return opened;
     }
     int e = errno;
@@ -81,7 +87,7 @@ OpenedName openName(const std::string& hostPath, int flags, Links links) {
       case ELOOP:   // O_NOFOLLOW's answer for a symbolic link
       case ENXIO:   // a pipe nobody reads (opened for writing), a socket, a device without its driver
       case EISDIR:  // a directory opened for writing
-        return unfit(unfitByName(hostPath));
+        return unfit(unfitByName(file));
       case EWOULDBLOCK:
         if (tries >= kLeaseTries) return unfit("a file another process holds a lease on");
         ::poll(nullptr, 0, kLeaseWaitMs);
@@ -92,8 +98,9 @@ OpenedName openName(const std::string& hostPath, int flags, Links links) {
   }
 }
 
-ScopedFd openRegular(const std::string& hostPath, int flags, const char* action) {
-  OpenedName opened = openName(hostPath, flags);
+ScopedFd openRegular(const FileAt& file, int flags, const char* action) {
+  const std::string& hostPath = file.hostPath();
+  OpenedName opened = openName(file, flags);
   switch (opened.kind) {
     case NameKind::Regular:
       return std::move(opened.fd);

@@ -40,8 +40,9 @@ std::string lineBytes(std::string_view line) {
 
 }  // namespace
 
-std::optional<TextReader> TextReader::load(std::string host, bool absentIsEmpty, Links links) {
-  OpenedName opened = openName(host, O_RDONLY, links);
+std::optional<TextReader> TextReader::load(const FileAt& file, bool absentIsEmpty, Links links) {
+  const std::string& host = file.hostPath();
+  OpenedName opened = openName(file, O_RDONLY, links);
   switch (opened.kind) {
     case NameKind::Absent:
       if (absentIsEmpty && errorCodeForPath(opened.errnum, host) == err::kFileNotFound) return std::nullopt;
@@ -53,21 +54,23 @@ std::optional<TextReader> TextReader::load(std::string host, bool absentIsEmpty,
     case NameKind::Regular:
       break;
   }
-  std::string data = readToEnd(opened.fd.get(), host);
+  std::string data = readToEnd(opened.fd.get(), host, opened.status.st_size);
   opened.fd.close(host);
-  return fromBytes(std::move(data), std::move(host));
+  return fromBytes(std::move(data), host);
 }
 
 TextReader::TextReader(std::string_view dosPath, Links links)
-    : TextReader(std::move(*load(resolved(dosPath, "open"), false, links))) {}
+    : TextReader(std::move(*load(FileAt(resolved(dosPath, "open")), false, links))) {}
 
 std::optional<TextReader> TextReader::openIfPresent(std::string_view dosPath) {
-  return load(resolved(dosPath, "open"), true, Links::Refuse);
+  return openIfPresent(FileAt(resolved(dosPath, "open")));
 }
 
 std::optional<TextReader> TextReader::openIfPresent(const ResolvedPath& path) {
-  return load(resolved(path, "open"), true, Links::Refuse);
+  return openIfPresent(FileAt(resolved(path, "open")));
 }
+
+std::optional<TextReader> TextReader::openIfPresent(const FileAt& file) { return load(file, true, Links::Refuse); }
 
 TextReader TextReader::fromBytes(std::string bytes, std::string name) {
   TextReader reader;
@@ -138,9 +141,9 @@ bool namePresent(std::string_view dosPath) {
   throwFileError(errnum, host, "look for");
 }
 
-std::optional<FileStart> readStartIfPresent(const ResolvedPath& path, std::size_t limit) {
-  const std::string& host = resolved(path, "open");
-  OpenedName opened = openName(host, O_RDONLY);
+std::optional<FileStart> readStartIfPresent(const FileAt& file, std::size_t limit) {
+  const std::string& host = file.hostPath();
+  OpenedName opened = openName(file, O_RDONLY);
   switch (opened.kind) {
     case NameKind::Absent:
       if (errorCodeForPath(opened.errnum, host) == err::kFileNotFound) return std::nullopt;
@@ -150,13 +153,12 @@ std::optional<FileStart> readStartIfPresent(const ResolvedPath& path, std::size_
     case NameKind::Regular:
       break;
   }
-  struct stat st {};
-  if (::fstat(opened.fd.get(), &st) != 0) throwFileError(errno, host, "stat");
   FileStart start;
-  start.owner = st.st_uid;
+  start.owner = opened.status.st_uid;
   // One byte past the limit tells whether the file ends within it.
   start.bytes.resize(limit + 1);
-  start.bytes.resize(readAt(opened.fd.get(), reinterpret_cast<std::uint8_t*>(start.bytes.data()), limit + 1, 0, host));
+  start.bytes.resize(readAt(opened.fd.get(), reinterpret_cast<std::uint8_t*>(start.bytes.data()), limit + 1, 0, host,
+                            opened.status.st_size));
   start.whole = start.bytes.size() <= limit;
   if (!start.whole) start.bytes.resize(limit);
   opened.fd.close(host);
@@ -178,6 +180,10 @@ std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath) {
 
 std::optional<std::string> readFirstLineIfPresent(const ResolvedPath& path) {
   return firstLineOf(TextReader::openIfPresent(path));
+}
+
+std::optional<std::string> readFirstLineIfPresent(const FileAt& file) {
+  return firstLineOf(TextReader::openIfPresent(file));
 }
 
 void writeLineFile(std::string_view dosPath, std::string_view line) {

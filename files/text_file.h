@@ -27,6 +27,7 @@ class TextReader {
   // link, a pipe, a directory or a device planted there reads as no file); other failures throw.
   static std::optional<TextReader> openIfPresent(std::string_view dosPath);
   static std::optional<TextReader> openIfPresent(const ResolvedPath& path);
+  static std::optional<TextReader> openIfPresent(const FileAt& file);
   // A reader over bytes already in memory; `name` stands in for the path in messages.
   static TextReader fromBytes(std::string bytes, std::string name = {});
 
@@ -48,7 +49,7 @@ class TextReader {
 
  private:
   TextReader() = default;
-  static std::optional<TextReader> load(std::string host, bool absentIsEmpty, Links links);
+  static std::optional<TextReader> load(const FileAt& file, bool absentIsEmpty, Links links);
   bool atLineEnd() const;
   void skipLineEnd();
   [[noreturn]] void throwPastEnd() const;
@@ -74,11 +75,12 @@ struct FileStart {
   bool whole = false;  // the file ends within them
   uid_t owner = 0;
 };
-std::optional<FileStart> readStartIfPresent(const ResolvedPath& path, std::size_t limit);
+std::optional<FileStart> readStartIfPresent(const FileAt& file, std::size_t limit);
 
 // The first line of a file; empty optional when it does not exist; throws 62 for an empty file.
 std::optional<std::string> readFirstLineIfPresent(std::string_view dosPath);
 std::optional<std::string> readFirstLineIfPresent(const ResolvedPath& path);
+std::optional<std::string> readFirstLineIfPresent(const FileAt& file);
 
 // Replaces the file (or creates it) with `line` followed by CR LF, atomically (replace_file.h).
 // A line file says how things stand this moment (a node's activity, its owner): it is not

@@ -19,15 +19,26 @@ constexpr int kSettleReads = 4;
 
 // The host copies a write page by page, so a record that another program rewrites this moment can
 // be caught half old, half new: a record counts once two reads in a row agree (the last read when
-// the writes never stop).
-std::vector<std::uint8_t> readSettled(files::RecordFile& file, long record) {
-  std::vector<std::uint8_t> bytes = file.read(record);
-  for (int read = 1; read < kSettleReads; ++read) {
-    std::vector<std::uint8_t> again = file.read(record);
-    if (again == bytes) break;
-    bytes = std::move(again);
+// the writes never stop). The records of a range are read together, twice, and only one that
+// differs is read again on its own.
+std::vector<std::vector<std::uint8_t>> readSettled(files::RecordFile& file, long first, int count) {
+  const std::size_t length = file.recordLength();
+  const std::vector<std::uint8_t> once = file.read(first, count), twice = file.read(first, count);
+  std::vector<std::vector<std::uint8_t>> records;
+  records.reserve(static_cast<std::size_t>(count));
+  for (std::size_t r = 0; r < static_cast<std::size_t>(count); ++r) {
+    const auto at = static_cast<std::ptrdiff_t>(r * length), end = at + static_cast<std::ptrdiff_t>(length);
+    std::vector<std::uint8_t> bytes(twice.begin() + at, twice.begin() + end);
+    if (!std::equal(once.begin() + at, once.begin() + end, bytes.begin())) {
+      for (int read = 2; read < kSettleReads; ++read) {
+        std::vector<std::uint8_t> again = file.read(first + static_cast<long>(r));
+        if (again == bytes) break;
+        bytes = std::move(again);
+      }
+    }
+    records.push_back(std::move(bytes));
   }
-  return bytes;
+  return records;
 }
 
 void writeOneRecord(std::string_view dosPath, int node, std::span<const std::uint8_t> bytes) {
@@ -82,10 +93,17 @@ std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNod
 
 std::array<NodeStatus, 5> readNodeRecords(files::RecordFile& file, int firstNode, int count) {
   std::array<NodeStatus, kPageSlots> slots{};
-  int slotCount = std::min(count, static_cast<int>(kPageSlots));
-  for (int slot = 0; slot < slotCount; ++slot)
-    slots[static_cast<std::size_t>(slot)] = decodeRecord(readSettled(file, static_cast<long>(firstNode) + slot));
+  std::vector<NodeStatus> read = readNodeRecordRange(file, firstNode, std::min(count, static_cast<int>(kPageSlots)));
+  std::move(read.begin(), read.end(), slots.begin());
   return slots;
+}
+
+std::vector<NodeStatus> readNodeRecordRange(files::RecordFile& file, int firstNode, int count) {
+  std::vector<NodeStatus> nodes;
+  if (count <= 0) return nodes;
+  for (const std::vector<std::uint8_t>& bytes : readSettled(file, firstNode, count))
+    nodes.push_back(decodeRecord(bytes));
+  return nodes;
 }
 
 NodeStatus readOneNodeRecord(std::string_view dosPath, int node) { return readNodeRecords(dosPath, node, 1)[0]; }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kivot {
 
@@ -64,6 +65,9 @@ std::string statusTextOf(const NodeStatus& node, const ConfigRecord& config);
 std::array<NodeStatus, 5> readNodeRecords(std::string_view dosPath, int firstNode, int count);
 // The same from the file already open (a reader of every node opens it once).
 std::array<NodeStatus, 5> readNodeRecords(files::RecordFile& file, int firstNode, int count);
+// As many nodes as asked for from firstNode on, taken as readNodeRecords takes them: a reader of
+// every node reads them all at once.
+std::vector<NodeStatus> readNodeRecordRange(files::RecordFile& file, int firstNode, int count);
 NodeStatus readOneNodeRecord(std::string_view dosPath, int node);
 // Writes one record in one write at its offset and touches no other byte: a file too short grows
 // with a gap that reads as zeros (free nodes), so records that other programs write at the same

@@ -29,18 +29,25 @@ std::optional<std::string> activityAt(const Path& path) {
   }
 }
 
-}  // namespace
-
-std::optional<std::string> readActivity(std::string_view dosPath) { return activityAt(dosPath); }
-std::optional<std::string> readActivity(const files::ResolvedPath& path) { return activityAt(path); }
-
-std::optional<NodeLabel> readNodeLabel(std::string_view dosPath) {
-  auto reader = files::TextReader::openIfPresent(dosPath);
+std::optional<NodeLabel> labelOf(std::optional<files::TextReader> reader) {
   if (!reader) return std::nullopt;
   NodeLabel label;
   label.name = nextField(*reader);
   label.statusText = nextField(*reader);
   return label;
+}
+
+}  // namespace
+
+std::optional<std::string> readActivity(std::string_view dosPath) { return activityAt(dosPath); }
+std::optional<std::string> readActivity(const files::ResolvedPath& path) { return activityAt(path); }
+std::optional<std::string> readActivity(const files::FileAt& file) { return activityAt(file); }
+
+std::optional<NodeLabel> readNodeLabel(std::string_view dosPath) {
+  return labelOf(files::TextReader::openIfPresent(dosPath));
+}
+std::optional<NodeLabel> readNodeLabel(const files::FileAt& file) {
+  return labelOf(files::TextReader::openIfPresent(file));
 }
 
 std::string activityName(int node) { return "USERDOES." + std::to_string(node); }
@@ -85,10 +92,10 @@ EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDir
   auto reach = [&reached](EntryStep step) {
     if (reached) reached(step);
   };
-  // The path to read a node's file by, or none when the listed names lack it.
-  auto pathOf = [&](const std::string& name) -> std::optional<std::string> {
-    if (names == nullptr) return std::string(raDirectory) + name;
-    return names->hostPathOf(name);
+  // Where to read a node's file, or none when the listed names lack it.
+  auto pathOf = [&](const std::string& name) -> std::optional<files::FileAt> {
+    if (names == nullptr) return files::FileAt(files::hostPath(std::string(raDirectory) + name));
+    return names->fileAt(name);
   };
   if (record.occupied()) {
     reach(EntryStep::Activity);

@@ -44,8 +44,10 @@ std::string labelName(int node);     // OTHER.<n>
 // The first line of an activity file, when it exists (an empty file says nothing: empty text).
 std::optional<std::string> readActivity(std::string_view dosPath);
 std::optional<std::string> readActivity(const files::ResolvedPath& path);
+std::optional<std::string> readActivity(const files::FileAt& file);
 // The two values of a label file, when it exists; values the file lacks are empty.
 std::optional<NodeLabel> readNodeLabel(std::string_view dosPath);
+std::optional<NodeLabel> readNodeLabel(const files::FileAt& file);
 
 // "Local" for a local log-on, else the rate; right-aligned in 5.
 std::string baudText(unsigned baud);
@@ -66,7 +68,7 @@ using EntryStepReached = std::function<void(EntryStep)>;
 // its activity file, a free one from its label file. `reached`, when given, is told of each step
 // as it begins, so that the door's error trap knows where a file failed.
 // `names`, when given, are those of raDirectory listed once (a reader of every node): a file
-// that is not among them is not there, and one that is is read by its host path.
+// that is not among them is not there, and one that is is opened from the directory held open.
 EntryValues nodeEntry(int node, const NodeStatus& record, std::string_view raDirectory, const ConfigRecord& config,
                       const EntryStepReached& reached = {}, const files::DirectoryNames* names = nullptr);
 

@@ -1,11 +1,13 @@
 #include "online/node_owner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <charconv>
 #include <optional>
 
 #include "files/dos_error.h"
+#include "files/letter_case.h"
 #include "files/text_file.h"
 #include "platform/process_probe.h"
 
@@ -57,15 +59,6 @@ bool takeProcess(std::string_view& text, NodeOwner& owner) {
   return readNumber(*field, owner.pid);
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameMachine(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (asciiLower(a[i]) != asciiLower(b[i])) return false;  // host names ignore case
-  return true;
-}
-
 }  // namespace
 
 std::string ownerName(int node) { return "OWNER." + std::to_string(node); }
@@ -94,10 +87,12 @@ std::optional<NodeOwner> ownerLineAtStart(std::string_view bytes, bool whole) {
 
 namespace {
 
-// Who owns USERON.BBS (lstat: a name that is no regular file of its own is no one's records).
-std::optional<uid_t> recordsOwner(const std::string& hostPath) {
+// Who owns USERON.BBS (its own status, not a link's target: a name that is no regular file of its
+// own is no one's records).
+std::optional<uid_t> recordsOwner(const files::FileAt& records) {
   struct stat st {};
-  if (::lstat(hostPath.c_str(), &st) != 0 || !files::unfitKind(st).empty()) return std::nullopt;
+  if (::fstatat(records.directoryFd(), records.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !files::unfitKind(st).empty())
+    return std::nullopt;
   return st.st_uid;
 }
 
@@ -105,18 +100,18 @@ std::optional<uid_t> recordsOwner(const std::string& hostPath) {
 
 OwnerFiles::OwnerFiles(std::string_view raDirectory, const files::DirectoryNames* names)
     : raDirectory_(raDirectory), names_(names) {
-  auto records = names ? names->hostPathOf(kNodeStatusFile)
-                       : std::optional(files::hostPath(raDirectory_ + std::string(kNodeStatusFile)));
+  auto records = names ? names->fileAt(kNodeStatusFile)
+                       : std::optional(files::FileAt(files::hostPath(raDirectory_ + std::string(kNodeStatusFile))));
   if (records) trust_.recordsOwner = recordsOwner(*records);
 }
 
 OwnerFile OwnerFiles::read(int node) const {
-  auto path =
-      names_ ? names_->hostPathOf(ownerName(node)) : std::optional(files::hostPath(ownerPath(raDirectory_, node)));
-  if (!path) return {};
+  auto at = names_ ? names_->fileAt(ownerName(node))
+                   : std::optional(files::FileAt(files::hostPath(ownerPath(raDirectory_, node))));
+  if (!at) return {};
   try {
     // One byte past the longest line, so that its line end is seen.
-    auto start = files::readStartIfPresent({*path}, kMaxOwnerLine + 1);
+    auto start = files::readStartIfPresent(*at, kMaxOwnerLine + 1);
     if (!start) return {};
     OwnerFile file;
     file.writer = start->owner;
@@ -143,7 +138,7 @@ OwnerChecks OwnerChecks::host() {
 }
 
 bool ownersMachine(const NodeOwner& owner, const OwnerChecks& checks) {
-  return owner.machine.empty() || sameMachine(owner.machine, checks.machine);
+  return owner.machine.empty() || files::sameIgnoringCase(owner.machine, checks.machine);  // host names ignore case
 }
 
 OwnerVerdict judgeOwner(const NodeOwner& owner, const NodeStatus& record, const OwnerChecks& checks) {

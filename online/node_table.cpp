@@ -1,7 +1,6 @@
 #include "online/node_table.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <optional>
 
@@ -14,8 +13,6 @@
 namespace kivot::online {
 
 namespace {
-
-constexpr int kRecordsAtOnce = 5;  // as the listing reads a page
 
 std::string shownAs(std::string_view value, std::size_t columns) {
   std::string text = blankControls(value);
@@ -30,11 +27,10 @@ EntryValues asDrawn(const EntryValues& v) {
 
 // USERON.BBS opened once for every record, or none when it is missing: a listing only reads, and
 // the doors create the file at their first listing. A missing directory is still an error.
-std::unique_ptr<files::RecordFile> openRecords(const files::DirectoryNames& names, std::string_view raDirectory) {
-  auto found = names.hostPathOf(kNodeStatusFile);
+std::unique_ptr<files::RecordFile> openRecords(const files::DirectoryNames& names) {
   try {
-    return std::make_unique<files::RecordFile>(found ? *found : std::string(raDirectory) + std::string(kNodeStatusFile),
-                                               NodeStatus::kSize, files::RecordFile::Open::Existing);
+    return std::make_unique<files::RecordFile>(names.fileAtOrNew(kNodeStatusFile), NodeStatus::kSize,
+                                               files::RecordFile::Open::Existing);
   } catch (const files::DosError& e) {
     if (e.code() != files::err::kFileNotFound) throw;
     return nullptr;
@@ -44,28 +40,25 @@ std::unique_ptr<files::RecordFile> openRecords(const files::DirectoryNames& name
 }  // namespace
 
 // The RemoteAccess directory is listed once and each node's files are looked up among its names,
-// so that a node without an activity, label or owner file costs no look-up of the host.
+// so that a node without an activity, label or owner file costs no look-up of the host, and those
+// it has are opened from the directory held open, which no open walks the path to again.
 std::vector<NodeLine> readNodeTable(std::string_view raDirectory, std::string_view configDirectory,
                                     const OwnerChecks& checks) {
   std::string configPath = std::string(configDirectory) + std::string(kConfigFile);
   bool configured = files::fileExists(configPath);
   ConfigRecord config = configured ? loadConfig(configPath) : ConfigRecord::defaults();
   const files::DirectoryNames names(raDirectory);
-  std::unique_ptr<files::RecordFile> records = openRecords(names, raDirectory);
+  std::unique_ptr<files::RecordFile> records = openRecords(names);
   const OwnerFiles owners(raDirectory, &names);
-  long count = configured ? config.nodeCount() : std::min<long>(records ? records->recordCount() : 0, kMaxNode);
-
+  const int nodes = configured ? config.nodeCount()
+                               : static_cast<int>(std::min<long>(records ? records->recordCount() : 0, kMaxNode));
+  std::vector<NodeStatus> read = records ? readNodeRecordRange(*records, 1, nodes) : std::vector<NodeStatus>();
+  read.resize(static_cast<std::size_t>(nodes));  // no USERON.BBS: every node free
   std::vector<NodeLine> lines;
-  for (int first = 1; first <= count; first += kRecordsAtOnce) {
-    int onPage = static_cast<int>(std::min<long>(kRecordsAtOnce, count - first + 1));
-    std::array<NodeStatus, 5> page{};
-    if (records) page = readNodeRecords(*records, first, onPage);
-    for (int r = 0; r < onPage; ++r) {
-      int node = first + r;
-      JudgedRecord judged = judgedRecord(owners, node, page[static_cast<std::size_t>(r)], checks);
-      EntryValues shown = asDrawn(nodeEntry(node, judged.record, raDirectory, config, {}, &names));
-      lines.push_back({node, std::move(judged.record), std::move(shown), std::move(judged.owner)});
-    }
+  for (int node = 1; node <= nodes; ++node) {
+    JudgedRecord judged = judgedRecord(owners, node, read[static_cast<std::size_t>(node - 1)], checks);
+    EntryValues shown = asDrawn(nodeEntry(node, judged.record, raDirectory, config, {}, &names));
+    lines.push_back({node, std::move(judged.record), std::move(shown), std::move(judged.owner)});
   }
   if (records) records->close();
   return lines;

@@ -1,8 +1,8 @@
 #include "spy/board_screen.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "files/letter_case.h"
 #include "formats/colour.h"
 #include "formats/cp437.h"
 
@@ -27,12 +27,6 @@ std::string monochromeSequence(std::uint8_t attr) {
   if ((attr >> 4) & 7) s += ";7";
   if (attr & 8) s += ";1";
   return s + "m";
-}
-
-std::string lowered(const char* text) {
-  std::string out = text ? text : "";
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 }  // namespace
@@ -161,7 +155,7 @@ bool localeIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
       chosen = value;
       break;
     }
-  const std::string locale = lowered(chosen);
+  const std::string locale = files::lowerCased(chosen ? chosen : "");
   return locale.find("utf-8") != std::string::npos || locale.find("utf8") != std::string::npos;
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "files/letter_case.h"
+
 namespace kivot::web {
 
 namespace {
@@ -17,21 +19,11 @@ constexpr std::array<Route, 3> kRoutes = {{
     {"/events", Resource::Events},
 }};
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string_view targetPath(std::string_view target) {
   for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
-    if (!startsWithNoCase(target, scheme)) continue;
+    if (!files::startsWithIgnoringCase(target, scheme)) continue;
     target.remove_prefix(scheme.size());
     const auto slash = target.find_first_of("/?");
     if (slash == std::string_view::npos) return "/";

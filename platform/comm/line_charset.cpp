@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "files/letter_case.h"
+
 namespace kivot {
 
 std::optional<LineCharset> parseLineCharset(std::string_view setting) {
-  std::string lower;
-  for (char c : setting) lower.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  const std::string lower = files::lowerCased(setting);
   if (lower.empty() || lower == "cp437") return LineCharset::Cp437;
   if (lower == "utf-8" || lower == "utf8") return LineCharset::Utf8;
   if (lower == "auto") return LineCharset::Auto;

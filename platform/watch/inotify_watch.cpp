@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "files/dos_path.h"
+#include "files/letter_case.h"
 
 namespace kivot {
 
@@ -68,13 +69,6 @@ NewFile newFileAt(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return NewFile::Empty;
   return st.st_nlink > 1 ? NewFile::BesideAnotherName : NewFile::Whole;
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
 }
 
 bool sameFiles(const std::vector<WatchedFile>& a, const std::vector<WatchedFile>& b) {
@@ -162,7 +156,7 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
     std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     Wanted& w = wanted[dir];
-    w.names.push_back({upper(name), f.changes, f.tag});
+    w.names.push_back({files::upperCased(name), f.changes, f.tag});
     if (f.changes & kOnTheFile) w.present.push_back(std::move(name));
   }
   // The files are watched afresh: what is under their names now is what counts.
@@ -202,7 +196,7 @@ bool InotifyWatch::watchFiles(const std::vector<WatchedFile>& files) {
 }
 
 void InotifyWatch::watchFileOf(int directoryWd, const Directory& dir, const std::string& hostName, bool untilOnlyName) {
-  const std::string upperName = upper(hostName);
+  const std::string upperName = files::upperCased(hostName);
   unwatchFileOf(directoryWd, upperName);
   // Not through a link: a link planted under the name is the name's file, and it is refused
   // when read. A name that is not there (yet, or any more) is told of by its directory.
@@ -231,7 +225,7 @@ unsigned InotifyWatch::tagsFor(const Directory& dir, const std::string& upperNam
 }
 
 unsigned InotifyWatch::directoryEvent(int wd, Directory& dir, const std::string& name, std::uint32_t mask) {
-  const std::string upperName = upper(name);
+  const std::string upperName = files::upperCased(name);
   unsigned changes = changesOf(mask);
   if ((mask & IN_CREATE) && tagsFor(dir, upperName, change::kAny) != 0) {
     switch (newFileAt(dir.hostPath + "/" + name)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "files/letter_case.h"
 #include "files/record_file.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
@@ -96,10 +97,7 @@ class DoorTest : public ::testing::Test {
     at(ms, [this, &into, from, to] { into = rows(from, to); });
   }
 
-  static std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  }
+  static std::string upper(std::string_view s) { return files::upperCased(s); }
 
   kivot::testing::TempDir dir;
   kivot::testing::ScopedEnv ra{"RA", dir.path().c_str()};

@@ -1,6 +1,5 @@
 // Online messages for the own node, picked up as the listing starts and at its refreshes, and
 // shown with their stops, while the own activity file says that the caller reads.
-#include <cctype>
 #include <filesystem>
 
 #include "door/message_file.h"
@@ -90,9 +89,8 @@ TEST_P(ActivityFileTest, IsTheOneThereWhateverItsCase) {
   EXPECT_EQ(activity, "Reading Online Message/Page\r\n");
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::string file = entry.path().filename().string();
-    for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (file.starts_with("USERDOES")) left.push_back(entry.path().filename().string());
+    if (files::upperCased(entry.path().filename().string()).starts_with("USERDOES"))
+      left.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(left, name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name});
   if (!name.empty()) {

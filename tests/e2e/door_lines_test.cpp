@@ -11,22 +11,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "files/letter_case.h"
 #include "tests/e2e/door_bbs.h"
 
 namespace kivot::e2e {
 namespace {
 
 constexpr std::string_view kPrompt = "(S)end Message To Node, (Enter) To Continue:";
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 class DoorLines : public ::testing::Test, public DoorBbs {
  protected:
@@ -60,7 +55,7 @@ class DoorLines : public ::testing::Test, public DoorBbs {
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(p.consoleInRawMode());
     EXPECT_FALSE(p.caller().contains("Alice")) << "nothing went to the caller";
-    return upper(p.stderrBytes());
+    return files::upperCased(p.stderrBytes());
   }
   // The listing reaches the caller, who leaves with Enter.
   void callerSeesTheListingAndLeaves(Program& p) {
@@ -264,8 +259,8 @@ TEST_F(DoorLines, ASerialPortWithoutItsUartIsRefused) {
     o.caller = CallerLine::None;
     o.env[variable] = node;
     std::string said = refusal(o);
-    EXPECT_NE(said.find(upper(std::string(variable) + ": cannot open the caller's line " + node + ": " +
-                              std::strerror(error))),
+    EXPECT_NE(said.find(files::upperCased(std::string(variable) + ": cannot open the caller's line " + node + ": " +
+                                          std::strerror(error))),
               std::string::npos)
         << said;
   }

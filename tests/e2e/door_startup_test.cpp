@@ -4,17 +4,13 @@
 
 #include <filesystem>
 
+#include "files/letter_case.h"
 #include "tests/e2e/door_bbs.h"
 
 namespace kivot::e2e {
 namespace {
 
 class DoorStartup : public ::testing::Test, public DoorBbs {};
-
-std::string upper(std::string text) {
-  for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return text;
-}
 
 // The door ends at once. The SysOp reads why on the terminal as well as on standard error (which
 // the harness keeps apart, as a BBS that logs it does), and the terminal is left as it was.
@@ -39,8 +35,8 @@ TEST_F(DoorStartup, ADropFileItCannotRunOnIsReportedWithItsCause) {
     o.argv[1] = dir.file(c.file);
     Program p(o);
     EXPECT_EQ(p.waitExit(), 1);
-    const std::string said = upper(p.stderrBytes()), shown = upper(p.consoleBytes());
-    const std::string first = "ERROR: " + upper(dir.file(c.file)) + c.first;
+    const std::string said = files::upperCased(p.stderrBytes()), shown = files::upperCased(p.consoleBytes());
+    const std::string first = "ERROR: " + files::upperCased(dir.file(c.file)) + c.first;
     EXPECT_NE(said.find(first), std::string::npos) << said;
     EXPECT_NE(shown.find(first), std::string::npos) << shown;
     if (!c.cause.empty()) {
@@ -73,7 +69,7 @@ TEST_F(DoorStartup, ANodeItCannotUseIsToldNamingKivotNode) {
     ASSERT_TRUE(p.waitCaller("(Enter) To Continue:"));
     p.sendCaller("\r");
     EXPECT_EQ(p.waitExit(), 0);
-    const std::string said = upper(p.stderrBytes()), logged = upper(dir.read("door.log"));
+    const std::string said = files::upperCased(p.stderrBytes()), logged = files::upperCased(dir.read("door.log"));
     EXPECT_NE(said.find(c.told), std::string::npos) << said;
     EXPECT_NE(said.find("KIVOT_NODE"), std::string::npos) << said;
     EXPECT_NE(logged.find(": NOTE "), std::string::npos) << logged;

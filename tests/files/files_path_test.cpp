@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <optional>
+#include <vector>
+
 #include "files/dos_path.h"
+#include "files/record_file.h"
+#include "files/text_file.h"
 #include "tests/files/files_test_support.h"
 
 namespace kivot::files {
@@ -105,6 +111,28 @@ TEST_F(FilesHostPath, DirectoryNamesFollowTheRuleOfHostPath) {
   EXPECT_EQ(names.hostPathOf("USERDOES.4"), std::nullopt);
   EXPECT_EQ(DirectoryNames("C:\\MIX").hostPathOf("ab"), dir_.path() + "/Mix/ab");
   EXPECT_EQ(DirectoryNames("C:\\NOSUCH\\").hostPathOf("ab"), std::nullopt);
+}
+
+// The files of a directory listed once are opened from the directory held open since, not by
+// their paths: a directory moved away meanwhile is still the one they are read from and created
+// in, and their host paths still name them in messages.
+TEST_F(FilesHostPath, DirectoryNamesOpenTheirFilesFromTheDirectoryHeldOpen) {
+  dir_.write("Ra/userdoes.3", "Playing LORD\r\n");
+  const DirectoryNames names("C:\\RA\\");
+  std::filesystem::rename(dir_.file("Ra"), dir_.file("Moved"));
+  const std::optional<FileAt> activity = names.fileAt("USERDOES.3");
+  ASSERT_TRUE(activity);
+  EXPECT_EQ(activity->hostPath(), dir_.path() + "/Ra/userdoes.3");
+  EXPECT_EQ(readFirstLineIfPresent(*activity), "Playing LORD");
+  EXPECT_EQ(testing::dosErrorOf([&] { readFirstLineIfPresent(ResolvedPath{activity->hostPath()}); }),
+            err::kPathNotFound)
+      << "the path leads nowhere now";
+  EXPECT_FALSE(names.fileAt("USERDOES.4"));
+  RecordFile(names.fileAtOrNew("USERON.BBS"), 4).write(1, std::vector<std::uint8_t>(4, 'x'));
+  EXPECT_EQ(dir_.read("Moved/USERON.BBS"), "xxxx");
+  // A directory that cannot be opened gives its files by their paths, which then say why.
+  const DirectoryNames missing("C:\\NOSUCH\\");
+  EXPECT_EQ(testing::dosErrorOf([&] { RecordFile(missing.fileAtOrNew("USERON.BBS"), 4); }), err::kPathNotFound);
 }
 
 TEST_F(FilesHostPath, DirectoryFromEnvironmentJoinsToAFileName) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <limits>
 #include <vector>
 
 #include "files/dos_error.h"
@@ -39,6 +40,25 @@ TEST(FilesRecordFile, RecordsCountFromOneAndAPartialRecordEndsInZeros) {
   EXPECT_EQ(file.read(3), Bytes(4, 0));  // the gap reads as zeros
   file.close();
   EXPECT_EQ(dir.read("R.DAT"), std::string("abcdef\0\0\0\0\0\0WXYZ", 16));
+}
+
+// Several records read at once are the records read one by one, side by side.
+TEST(FilesRecordFile, ARunOfRecordsReadsAsItsRecordsOneAfterAnother) {
+  TempDir dir;
+  dir.write("R.DAT", "abcdef");
+  RecordFile file(dir.file("R.DAT"), 4);
+  struct Case {
+    long first, count;
+    Bytes bytes;
+  } cases[] = {
+      {1, 3, {'a', 'b', 'c', 'd', 'e', 'f', 0, 0, 0, 0, 0, 0}},
+      {2, 1, {'e', 'f', 0, 0}},
+      {5, 2, Bytes(8, 0)},
+      {1, 0, {}},
+      {std::numeric_limits<long>::max() / 2, 2, Bytes(8, 0)},  // beyond any file the host holds
+  };
+  for (const Case& c : cases) EXPECT_EQ(file.read(c.first, c.count), c.bytes) << c.first << " " << c.count;
+  EXPECT_EQ(dosErrorOf([&] { file.read(0, 2); }), err::kBadRecordNumber);
 }
 
 TEST(FilesRecordFile, CountsItsRecordsAPartialOneIncluded) {

@@ -1,4 +1,5 @@
 // Text files: line and field input, the whole-file helpers, and their error codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "files/dos_error.h"
+#include "files/host_io.h"
 #include "files/text_file.h"
 #include "tests/files/files_test_support.h"
 
@@ -122,6 +124,20 @@ TEST(FilesTextReader, OpenIfPresentTellsAMissingFileFromAMissingDirectory) {
   EXPECT_EQ(dosErrorOf([&] { TextReader r(dir.file("USERDOES.3")); }), err::kFileNotFound);
 }
 
+// A read stops at the size fstat gave after the open; a file that has grown past it since, or
+// shrunk below it, is still read to its end.
+TEST(FilesTextReader, AReadTakesTheSizeAtTheOpenOnlyWhereTheFileEndsThere) {
+  TempDir dir;
+  dir.write("USERDOES.1", "Reading Mail\r\n");  // 14 bytes
+  for (off_t knownSize : {off_t{-1}, off_t{0}, off_t{5}, off_t{14}, off_t{40}}) {
+    ScopedFd fd(openRetrying(dir.file("USERDOES.1"), O_RDONLY));
+    ASSERT_GE(fd.get(), 0);
+    EXPECT_EQ(readToEnd(fd.get(), dir.file("USERDOES.1"), knownSize), "Reading Mail\r\n") << knownSize;
+    std::uint8_t bytes[32];
+    EXPECT_EQ(readAt(fd.get(), bytes, sizeof bytes, 2, dir.file("USERDOES.1"), knownSize), 12u) << knownSize;
+  }
+}
+
 // The beginning of a file and its owner, whatever its size: a sparse file of a gigabyte costs a
 // few bytes to read; a name that is no regular file reads as no file.
 TEST(FilesTextReader, TheStartOfAFileIsReadUpToItsLimit) {
@@ -133,21 +149,21 @@ TEST(FilesTextReader, TheStartOfAFileIsReadUpToItsLimit) {
     sparse.put('x');
   }
   ASSERT_EQ(mkfifo(dir.file("OWNER.3").c_str(), 0600), 0);
-  auto small = readStartIfPresent({dir.file("OWNER.1")}, 16);
+  auto small = readStartIfPresent(FileAt(dir.file("OWNER.1")), 16);
   ASSERT_TRUE(small);
   EXPECT_EQ(small->bytes, "0 0 0 Ann\r\n");
   EXPECT_TRUE(small->whole);
   EXPECT_EQ(small->owner, ::geteuid());
-  auto exact = readStartIfPresent({dir.file("OWNER.1")}, 11);
+  auto exact = readStartIfPresent(FileAt(dir.file("OWNER.1")), 11);
   ASSERT_TRUE(exact);
   EXPECT_TRUE(exact->whole) << "a file of the limit's size ends within it";
-  auto large = readStartIfPresent({dir.file("OWNER.2")}, 16);
+  auto large = readStartIfPresent(FileAt(dir.file("OWNER.2")), 16);
   ASSERT_TRUE(large);
   EXPECT_EQ(large->bytes, std::string(16, '\0'));
   EXPECT_FALSE(large->whole);
-  EXPECT_FALSE(readStartIfPresent({dir.file("OWNER.3")}, 16));
-  EXPECT_FALSE(readStartIfPresent({dir.file("OWNER.4")}, 16));
-  EXPECT_EQ(dosErrorOf([&] { readStartIfPresent({dir.file("NODIR/OWNER.1")}, 16); }), err::kPathNotFound);
+  EXPECT_FALSE(readStartIfPresent(FileAt(dir.file("OWNER.3")), 16));
+  EXPECT_FALSE(readStartIfPresent(FileAt(dir.file("OWNER.4")), 16));
+  EXPECT_EQ(dosErrorOf([&] { readStartIfPresent(FileAt(dir.file("NODIR/OWNER.1")), 16); }), err::kPathNotFound);
 }
 
 TEST(FilesTextReader, FirstLineIfPresent) {

@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/dos_error.h"
+#include "files/dos_path.h"
 #include "files/record_file.h"
 #include "files/set_aside.h"
 #include "files/text_file.h"
@@ -90,6 +92,19 @@ TEST(SharedNames, APlantedNameReadsAsNoFileAndAFileThatMustBeThereIsRefused) {
     EXPECT_FALSE(TextReader::openIfPresent(dir.file("USERDOES.2")).has_value()) << plant.what;
     EXPECT_EQ(dosErrorOf([&] { TextReader r(dir.file("USERDOES.2")); }), err::kPathFileAccess) << plant.what;
     EXPECT_EQ(dosErrorOf([&] { RecordFile(dir.file("USERDOES.2"), 4).read(1); }), err::kPathFileAccess) << plant.what;
+  }
+  // The same for a name opened from its directory held open (a reader of every node's files).
+  for (const Plant& plant : kPlants) {
+    TempDir dir;
+    dir.write("victim", kVictim);
+    plant.make(dir, "OWNER.2");
+    const DirectoryNames names(dir.path());
+    const std::optional<FileAt> owner = names.fileAt("OWNER.2");
+    ASSERT_TRUE(owner) << plant.what;
+    EXPECT_FALSE(TextReader::openIfPresent(*owner).has_value()) << plant.what;
+    EXPECT_FALSE(readStartIfPresent(*owner, 16).has_value()) << plant.what;
+    EXPECT_EQ(dosErrorOf([&] { RecordFile(*owner, 4).read(1); }), err::kPathFileAccess) << plant.what;
+    EXPECT_EQ(dir.read("victim"), kVictim) << plant.what;
   }
   // A file the user names on a command line is read as named.
   TempDir dir;

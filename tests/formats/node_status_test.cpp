@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "files/dos_error.h"
+#include "files/record_file.h"
 #include "formats/config_record.h"
 #include "formats/node_status.h"
 #include "tests/files/files_test_support.h"
@@ -116,6 +117,19 @@ TEST(NodeStatus, ReadsAPageWithMissingNodesFree) {
   EXPECT_FALSE(page[2].occupied());  // not asked for
   EXPECT_EQ(readOneNodeRecord(dir.file("USERON.BBS"), 3).userName, "Cy");
   EXPECT_FALSE(readOneNodeRecord(dir.file("USERON.BBS"), 250).occupied());
+}
+
+// A reader of every node reads them at once, each as a page or a single record reads it.
+TEST(NodeStatus, ARangeOfNodesReadsAsTheirRecordsOneByOne) {
+  TempDir dir;
+  dir.write("USERON.BBS", fileOf({handMadeRecord("Ann"), handMadeRecord("Bob"), handMadeRecord("Cy")}));
+  files::RecordFile file(dir.file("USERON.BBS"), NodeStatus::kSize);
+  const std::vector<NodeStatus> nodes = readNodeRecordRange(file, 1, 7);
+  ASSERT_EQ(nodes.size(), 7u);
+  for (int node = 1; node <= 7; ++node)
+    EXPECT_EQ(nodes[static_cast<std::size_t>(node - 1)], readOneNodeRecord(dir.file("USERON.BBS"), node)) << node;
+  EXPECT_EQ(readNodeRecordRange(file, 3, 1).front().userName, "Cy");
+  EXPECT_TRUE(readNodeRecordRange(file, 1, 0).empty());
 }
 
 TEST(NodeStatus, AFileCutInsideARecordReadsThatRecordWithZeros) {
