@@ -10,9 +10,9 @@
 //
 // Goal: what list takes beyond --version is at most twice those bare reads. Measured here (a
 // virtual machine of 15 cores, loads 3 to 5): list 3.4 ms, --version 1.1 ms, the bare reads
-// 1.4 ms, so list's own part is 1.7 times the bare reads, and list is 2.9 to 3.2 times --version.
+// 1.4 ms, so list's own share is 1.7 times the bare reads, and list is 2.9 to 3.2 times --version.
 // Before each file was opened from the directory held open (every activity file's ancestors
-// looked up again, each record read on its own): list 5.5 ms, its own part 3.0 times the bare
+// looked up again, each record read on its own): list 5.5 ms, its own share 3.0 times the bare
 // reads, 4.6 times --version. Within twice --version it cannot come here by any way of reading
 // 511 files one by one: an open and a close alone cost about 1.3 us a file on this machine, and
 // the bare reads take 1.2 to 1.3 times --version by themselves.
@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kNodes = 255;
 constexpr int kRuns = 101;
-constexpr double kGoal = 2.0;  // list's own part, in bare reads
+constexpr double kGoal = 2.0;  // list's own share, in bare reads
 
 // Milliseconds from fork to exit of the program with these arguments, output to /dev/null.
 double runMs(const std::string& dir, const std::vector<const char*>& argv) {
@@ -123,8 +123,8 @@ int main() {
   std::printf("kivotnode list --json, %d busy nodes: median %.2f ms; kivotnode --version %.2f ms; /bin/true %.2f ms; "
               "the bare reads of its %zu files %.2f ms (%d runs)\n",
               kNodes, l, v, t, files.size(), b, kRuns);
-  std::printf("  list is %.1f times --version, %.1f times /bin/true; its own part is %.1f times the bare reads, "
-              "which are %.1f times --version (goal: its own part at most %.0f times the bare reads)\n",
+  std::printf("  list is %.1f times --version, %.1f times /bin/true; its own share is %.1f times the bare reads, "
+              "which are %.1f times --version (goal: its own share at most %.0f times the bare reads)\n",
               l / v, l / t, (l - v) / b, b / v, kGoal);
   goals.check(l - v <= kGoal * b, goal, kivot::bench::figure("%.1f times the bare reads", (l - v) / b));
   return goals.exitCode();
